@@ -1,0 +1,63 @@
+#include "dbtools/zipmorn.h"
+
+#include "platform/dblock.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace dbtools {
+
+CompressOutcome compressDatabase(const QString &programFolder, QString *error)
+{
+    const QString data = QDir(programFolder).absoluteFilePath(QStringLiteral("data"));
+    const QString plain = data + QStringLiteral("/dorvxt.dll");
+    const QString packed = data + QStringLiteral("/dorvxt.dlll");
+    const QString journal = plain + QStringLiteral("-journal");
+
+    platform::DatabaseLock lock(data + QStringLiteral("/dorvxt.lock"));
+    if (!lock.tryLock()) {
+        if (error)
+            *error = lock.errorString();
+        return CompressOutcome::Locked;
+    }
+
+    try {
+        // Partial files of an earlier run that was stopped midway.
+        platform::files::removeLeftoverTemporaries(packed);
+
+        if (!QFileInfo(plain).isFile())
+            return CompressOutcome::NoDatabase;
+
+        // A journal left by an unfinished transaction belongs to the plain
+        // file; the next open rolls it back, so the file stays as it is.
+        const QFileInfo journalInfo(journal);
+        if (journalInfo.exists() && journalInfo.size() > 0)
+            return CompressOutcome::HotJournal;
+
+        platform::files::deflateFile(plain, packed, 9);
+
+        // The compressed file is complete and durable: the plain one may go.
+        // Should the delete fail, both hold the same data and the next start
+        // inflates the compressed one.
+        if (::unlink(QFile::encodeName(plain).constData()) != 0) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+            return CompressOutcome::Compressed;
+        }
+        platform::files::syncFolder(data);
+        return CompressOutcome::Compressed;
+    } catch (const platform::FileError &e) {
+        if (error)
+            *error = e.message();
+        return CompressOutcome::Failed;
+    }
+}
+
+} // namespace dbtools

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+namespace dbtools {
+
+// What the compression of the main database at close did.
+enum class CompressOutcome {
+    Compressed,   // data/dorvxt.dlll written and data/dorvxt.dll deleted
+    NoDatabase,   // no data/dorvxt.dll: nothing changed
+    Locked,       // the database lock could not be taken: left plain
+    HotJournal,   // an unfinished transaction's journal lies beside it: left plain
+    Failed,       // reading or writing failed: left plain, no compressed file written
+};
+
+// Compresses data/dorvxt.dll of programFolder into data/dorvxt.dlll (one zlib
+// stream at level 9) and then deletes the plain file. The compressed file is
+// written under a temporary name, synced and renamed, and only after that is
+// the plain file removed; on any failure the temporary file goes and the plain
+// database stays. Takes the database lock without waiting for the whole run.
+CompressOutcome compressDatabase(const QString &programFolder, QString *error = nullptr);
+
+} // namespace dbtools

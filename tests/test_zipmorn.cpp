@@ -1,0 +1,346 @@
+#include "dbtools/zipmorn.h"
+#include "platform/files.h"
+#include "support/fixture.h"
+#include "support/lockholder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using platform::files::StartInflation;
+Q_DECLARE_METATYPE(StartInflation)
+
+namespace {
+
+// Deterministic bytes that compress about five to one, like a database file.
+QByteArray sampleBytes(qsizetype size, quint32 seed = 1)
+{
+    static const char *words[] = {"李娜", "刘洋", "贵宾卡", "储值卡", "磁卡存款", "0000088.00", "2024-06-18 20:15:00", "正常"};
+    QByteArray out;
+    out.reserve(size);
+    quint32 x = seed;
+    while (out.size() < size) {
+        x = x * 1664525u + 1013904223u;
+        if ((x >> 28) < 10)
+            out.append(words[(x >> 16) % 8]);
+        else
+            out.append(char(x >> 8));
+    }
+    out.truncate(size);
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Sets a file's modification time to a fixed second.
+bool setMtime(const QString &path, time_t seconds)
+{
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// The database files in data/ (dorvxt.*), sorted; the lock file is left out.
+QStringList databaseFiles(const testsupport::ProgramFolder &folder)
+{
+    QStringList names = QDir(folder.file("data")).entryList({"dorvxt*"}, QDir::Files | QDir::Hidden, QDir::Name);
+    names.removeAll("dorvxt.lock");
+    return names;
+}
+
+// Runs the folder's Zipmorn; true when it ended normally with status 0.
+bool runZipmorn(const testsupport::ProgramFolder &folder, const std::function<void()> &childSetup = {})
+{
+    QProcess p;
+    if (childSetup)
+        p.setChildProcessModifier(childSetup);
+    p.start(folder.program("Zipmorn"), {});
+    if (!p.waitForFinished(120000))
+        return false;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QByteArray pythonInflate(const QString &path)
+{
+    QProcess p;
+    p.start("/usr/bin/python3",
+            {"-c",
+             "import zlib,sys\n"
+             "d=zlib.decompressobj(); b=d.decompress(open(sys.argv[1],'rb').read())\n"
+             "assert d.eof and not d.unused_data\n"
+             "sys.stdout.buffer.write(b)",
+             path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return "python could not inflate";
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestZipmorn : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripThroughZipmornAndStart();
+    void databaseStaysPlainWhenItCannotBeCompressed_data();
+    void databaseStaysPlainWhenItCannotBeCompressed();
+    void compressedFileAloneIsLeftAlone();
+    void killedMidwayKeepsPlainDatabase();
+    void fullDiskKeepsPlainDatabase();
+    void compressInProcessReportsOutcome();
+    void startInflation_data();
+    void startInflation();
+};
+
+void TestZipmorn::roundTripThroughZipmornAndStart()
+{
+    testsupport::ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QByteArray db = sampleBytes(3 * (1 << 20) + 16534, 11);
+    QVERIFY(writeBytes(folder.file("data/dorvxt.dll"), db));
+
+    QVERIFY(runZipmorn(folder));
+    QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dlll"}));
+    const QByteArray packed = readAll(folder.file("data/dorvxt.dlll"));
+    QVERIFY(packed.size() < db.size());
+    QCOMPARE(quint8(packed.at(0)), quint8(0x78));
+    QCOMPARE(quint8(packed.at(1)), quint8(0xDA)); // level 9
+    QCOMPARE(pythonInflate(folder.file("data/dorvxt.dlll")), db);
+
+    QCOMPARE(platform::files::inflateDatabaseAtStart(folder.path()), StartInflation::Inflated);
+    QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dll"}));
+    QCOMPARE(readAll(folder.file("data/dorvxt.dll")), db);
+}
+
+void TestZipmorn::databaseStaysPlainWhenItCannotBeCompressed_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("lock held by another process") << "locked" << false;
+    QTest::newRow("hot journal beside the database") << "journal" << false;
+    QTest::newRow("empty journal") << "empty journal" << true;
+}
+
+void TestZipmorn::databaseStaysPlainWhenItCannotBeCompressed()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, compressed);
+    testsupport::ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QByteArray db = sampleBytes(200000, 5);
+    QVERIFY(writeBytes(folder.file("data/dorvxt.dll"), db));
+
+    std::unique_ptr<testsupport::LockHolder> holder;
+    QStringList expected = {compressed ? "dorvxt.dlll" : "dorvxt.dll"};
+    if (situation == "locked") {
+        holder = std::make_unique<testsupport::LockHolder>(folder.file("data/dorvxt.lock"));
+        QVERIFY(holder->isHolding());
+    } else if (situation == "journal") {
+        QVERIFY(writeBytes(folder.file("data/dorvxt.dll-journal"), sampleBytes(4096, 2)));
+        expected = QStringList({"dorvxt.dll", "dorvxt.dll-journal"});
+    } else {
+        QVERIFY(writeBytes(folder.file("data/dorvxt.dll-journal"), QByteArray()));
+        expected.append("dorvxt.dll-journal");
+        expected.sort();
+    }
+
+    QVERIFY(runZipmorn(folder));
+    QCOMPARE(databaseFiles(folder), expected);
+    if (compressed)
+        QCOMPARE(pythonInflate(folder.file("data/dorvxt.dlll")), db);
+    else
+        QCOMPARE(readAll(folder.file("data/dorvxt.dll")), db);
+}
+
+void TestZipmorn::compressedFileAloneIsLeftAlone()
+{
+    testsupport::ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QFile::remove(folder.file("data/dorvxt.dll")));
+    QVERIFY(writeBytes(folder.file("data/dorvxt.dlll"), "whatever rests here"));
+    QVERIFY(runZipmorn(folder));
+    QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dlll"}));
+    QCOMPARE(readAll(folder.file("data/dorvxt.dlll")), QByteArray("whatever rests here"));
+}
+
+void TestZipmorn::killedMidwayKeepsPlainDatabase()
+{
+    testsupport::ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QByteArray db = sampleBytes(24 << 20, 17);
+    QVERIFY(writeBytes(folder.file("data/dorvxt.dll"), db));
+
+    QProcess p;
+    p.start(folder.program("Zipmorn"), {});
+    QVERIFY(p.waitForStarted());
+    // Wait until the compressed data has begun to reach the disk.
+    QDir data(folder.file("data"));
+    const QString pattern = "dorvxt.dlll" + platform::files::temporarySuffix() + "*";
+    QElapsedTimer clock;
+    clock.start();
+    bool writing = false;
+    while (!writing && clock.elapsed() < 20000 && p.state() == QProcess::Running) {
+        const QFileInfoList temps = data.entryInfoList({pattern}, QDir::Files);
+        writing = !temps.isEmpty() && temps.first().size() > 0;
+        if (!writing)
+            QTest::qWait(2);
+    }
+    QVERIFY2(writing, "Zipmorn ended before it could be stopped midway");
+    ::kill(pid_t(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+
+    // The plain database is intact; the partial file is not the compressed one.
+    QCOMPARE(readAll(folder.file("data/dorvxt.dll")), db);
+    QVERIFY(!QFile::exists(folder.file("data/dorvxt.dlll")));
+    QCOMPARE(data.entryList({pattern}, QDir::Files).size(), 1);
+
+    // The next start opens the plain file as it is ...
+    QCOMPARE(platform::files::inflateDatabaseAtStart(folder.path()), StartInflation::NoCompressedFile);
+    QCOMPARE(readAll(folder.file("data/dorvxt.dll")), db);
+
+    // ... and the next close compresses it and clears the leftover.
+    QVERIFY(runZipmorn(folder));
+    QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dlll"}));
+    QCOMPARE(platform::files::inflateDatabaseAtStart(folder.path()), StartInflation::Inflated);
+    QCOMPARE(readAll(folder.file("data/dorvxt.dll")), db);
+}
+
+void TestZipmorn::fullDiskKeepsPlainDatabase()
+{
+    testsupport::ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QByteArray db = sampleBytes(3 << 20, 23);
+    QVERIFY(writeBytes(folder.file("data/dorvxt.dll"), db));
+
+    // Room for a quarter of a megabyte only: the compressed file does not fit.
+    QVERIFY(runZipmorn(folder, [] {
+        struct rlimit lim = {256 << 10, 256 << 10};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    }));
+    QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dll"}));
+    QCOMPARE(readAll(folder.file("data/dorvxt.dll")), db);
+}
+
+void TestZipmorn::compressInProcessReportsOutcome()
+{
+    testsupport::ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeBytes(folder.file("data/dorvxt.dll"), sampleBytes(50000, 3)));
+    {
+        testsupport::LockHolder holder(folder.file("data/dorvxt.lock"));
+        QVERIFY(holder.isHolding());
+        QCOMPARE(dbtools::compressDatabase(folder.path()), dbtools::CompressOutcome::Locked);
+    }
+    QVERIFY(writeBytes(folder.file("data/dorvxt.dll-journal"), "x"));
+    QCOMPARE(dbtools::compressDatabase(folder.path()), dbtools::CompressOutcome::HotJournal);
+    QVERIFY(QFile::remove(folder.file("data/dorvxt.dll-journal")));
+    QCOMPARE(dbtools::compressDatabase(folder.path()), dbtools::CompressOutcome::Compressed);
+    QCOMPARE(dbtools::compressDatabase(folder.path()), dbtools::CompressOutcome::NoDatabase);
+    QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dlll"}));
+}
+
+void TestZipmorn::startInflation_data()
+{
+    // plain / compressed: what lies in data/ before the start ("" = no file);
+    // the ages are seconds; "damaged" is a truncated stream.
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<QString>("compressed");
+    QTest::addColumn<int>("plainAge");
+    QTest::addColumn<int>("compressedAge");
+    QTest::addColumn<StartInflation>("outcome");
+    QTest::newRow("no compressed file") << true << "" << 0 << 0 << StartInflation::NoCompressedFile;
+    QTest::newRow("only the compressed file") << false << "good" << 0 << 100 << StartInflation::Inflated;
+    QTest::newRow("compressed newer than plain") << true << "good" << 200 << 100 << StartInflation::Inflated;
+    QTest::newRow("both of the same age") << true << "good" << 100 << 100 << StartInflation::Inflated;
+    QTest::newRow("plain newer than compressed") << true << "good" << 100 << 200 << StartInflation::StaleCompressedMoved;
+    QTest::newRow("damaged, plain present") << true << "damaged" << 200 << 100 << StartInflation::Failed;
+    QTest::newRow("damaged, no plain file") << false << "damaged" << 0 << 100 << StartInflation::Failed;
+}
+
+void TestZipmorn::startInflation()
+{
+    QFETCH(bool, plain);
+    QFETCH(QString, compressed);
+    QFETCH(int, plainAge);
+    QFETCH(int, compressedAge);
+    QFETCH(StartInflation, outcome);
+
+    testsupport::ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QString dll = folder.file("data/dorvxt.dll");
+    const QString dlll = folder.file("data/dorvxt.dlll");
+    const QByteArray oldDb = sampleBytes(300000, 31);
+    const QByteArray restDb = sampleBytes(400000, 37);
+    QVERIFY(writeBytes(folder.file("rest.db"), restDb));
+    QByteArray packed;
+    if (!compressed.isEmpty()) {
+        platform::files::deflateFile(folder.file("rest.db"), dlll, 9);
+        packed = readAll(dlll);
+        if (compressed == "damaged") {
+            packed.chop(1000);
+            QVERIFY(writeBytes(dlll, packed));
+        }
+    }
+    if (plain)
+        QVERIFY(writeBytes(dll, oldDb));
+    else
+        QFile::remove(dll);
+    const time_t now = time(nullptr);
+    if (plain)
+        QVERIFY(setMtime(dll, now - plainAge));
+    if (!compressed.isEmpty())
+        QVERIFY(setMtime(dlll, now - compressedAge));
+    // A partial file left by an inflation that was stopped.
+    QVERIFY(writeBytes(dll + platform::files::temporarySuffix() + "Ab12Cd", "partial"));
+
+    QString error;
+    QCOMPARE(platform::files::inflateDatabaseAtStart(folder.path(), &error), outcome);
+
+    QDir data(folder.file("data"));
+    QVERIFY(data.entryList({"dorvxt.dll" + platform::files::temporarySuffix() + "*"}, QDir::Files).isEmpty());
+    switch (outcome) {
+    case StartInflation::NoCompressedFile:
+        QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dll"}));
+        QCOMPARE(readAll(dll), oldDb);
+        break;
+    case StartInflation::Inflated:
+        QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dll"}));
+        QCOMPARE(readAll(dll), restDb);
+        break;
+    case StartInflation::StaleCompressedMoved: {
+        QCOMPARE(readAll(dll), oldDb);
+        const QStringList names = databaseFiles(folder);
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.at(0), QString("dorvxt.dll"));
+        QVERIFY(names.at(1).startsWith("dorvxt.dlll.stale-"));
+        QCOMPARE(readAll(folder.file("data/" + names.at(1))), packed);
+        break;
+    }
+    case StartInflation::Failed:
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readAll(dlll), packed);
+        QCOMPARE(QFile::exists(dll), plain);
+        if (plain)
+            QCOMPARE(readAll(dll), oldDb);
+        break;
+    }
+}
+
+QTEST_GUILESS_MAIN(TestZipmorn)
+#include "test_zipmorn.moc"
