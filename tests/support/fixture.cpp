@@ -10,9 +10,21 @@
 namespace testsupport {
 
 QString distFolder() { return QStringLiteral(KORVANTA_DIST_DIR "/"); }
+QString deliveredFolder() { return QStringLiteral(KORVANTA_DELIVERED_DIR "/"); }
 QString sourceFolder() { return QStringLiteral(KORVANTA_SOURCE_DIR "/"); }
 
 namespace {
+// The databases of the build's program folder may be in use by a running
+// program; tests always start from the pristine delivered ones.
+bool isDatabaseFile(const QString &relative)
+{
+    if (!relative.startsWith(QLatin1String("data/")) || relative.count('/') != 1)
+        return false;
+    const QString name = relative.mid(5);
+    return name.startsWith(QLatin1String("dorvxt.")) || name.endsWith(QLatin1String(".mdb"))
+           || name.endsWith(QLatin1String("-journal"));
+}
+
 bool copyTree(const QString &from, const QString &to)
 {
     QDir src(from);
@@ -25,6 +37,8 @@ bool copyTree(const QString &from, const QString &to)
         const QFileInfo fi = it.fileInfo();
         const QString rel = src.relativeFilePath(p);
         const QString target = to + "/" + rel;
+        if (fi.isFile() && isDatabaseFile(rel))
+            continue;
         if (fi.isDir()) {
             if (!QDir().mkpath(target))
                 return false;
@@ -45,7 +59,8 @@ ProgramFolder::ProgramFolder()
     if (!m_dir->isValid())
         return;
     const QString root = m_dir->path();
-    m_valid = copyTree(distFolder(), root + "/prog");
+    m_valid = copyTree(distFolder(), root + "/prog")
+              && copyTree(deliveredFolder() + "data", root + "/prog/data");
     QDir().mkpath(root + "/config");
     m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     m_oldConfig = qgetenv("XDG_CONFIG_HOME");

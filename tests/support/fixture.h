@@ -32,8 +32,9 @@ private:
     bool m_valid = false;
 };
 
-// The build's program folder and source tree.
+// The build's program folder, its pristine delivered files and the source tree.
 QString distFolder();
+QString deliveredFolder();
 QString sourceFolder();
 
 } // namespace testsupport
