@@ -1,0 +1,94 @@
+#include "core/form_data.h"
+
+#include "core/form_main.h"
+#include "platform/dialogs.h"
+#include "platform/guard.h"
+#include "platform/paths.h"
+
+namespace core {
+
+namespace {
+TForm_data *g_module = nullptr;
+}
+
+TForm_data *Form_data() { return g_module; }
+void setForm_data(TForm_data *module) { g_module = module; }
+
+QString TForm_data::cardColumns()
+{
+    return QStringLiteral(
+        "zt,kh,skje,je,zk,skrq,ckr,xqxf,dqrq,gklx,gkzjh,gksr,gkdh,zjxfrq,zjckrq,bz,pic,"
+        "sfjc_zkk,jcklx,xfcs,cslx,sfsdck,yxfcs,xb,nl,gj,zw,Email,zz,gs,sj,cz,hjgw,kmc,cwg,"
+        "cwgsl,xfzje,ynjfxf,mxfje,jf,zjf,ydhjf,ssjs,pz1,pz2,pz3,pz4,pz5,pz6");
+}
+
+TForm_data::TForm_data(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("Form_data"));
+}
+
+TForm_data::~TForm_data()
+{
+    closeAll();
+    if (g_module == this)
+        g_module = nullptr;
+}
+
+void TForm_data::FormCreate()
+{
+    using platform::Paths;
+    try {
+        // Another running copy of the program has the database.
+        if (Tform_main *mainWindow = form_main(); mainWindow && !mainWindow->holdsDatabase())
+            throw platform::db::DbError(QStringLiteral("数据库正由另一个程序使用。"));
+        conn.setFileName(Paths::mainDatabase());
+        conn.open();
+        ADOdorv.setQuery(cardColumns(), QStringLiteral("card"));
+        ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf"));
+        ADOczjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xgjr"));
+        ADOcwg.setQuery(QStringLiteral("*"), QStringLiteral("cwg"));
+        ADOjbzl.setQuery(QStringLiteral("*"), QStringLiteral("jbzl"));
+        ADOhp.setQuery(QStringLiteral("*"), QStringLiteral("货品信息表"));
+        ADOhpck_jf.setQuery(QStringLiteral("*"), QStringLiteral("积分出库信息详表"));
+        ADOckcx_jf.setQuery(QStringLiteral("*"), QStringLiteral("积分出库信息表"));
+        ADOksmc.clear();
+        ADOksmc.setQuery(QStringLiteral("*"), QStringLiteral("系统信息表"));
+        m_mainOpen = true;
+    } catch (...) {
+        const QString text = platform::currentExceptionText();
+        platform::dialogs().information(QStringLiteral("数据库连接异常:") + text);
+        return; // without the main database the report databases are not set up
+    }
+
+    try {
+        reportConn.setFileName(Paths::reportDatabase());
+        reportSetupConn.setFileName(Paths::reportDatabase());
+        reportOneConn.setFileName(Paths::reportBufferDatabase());
+        dateConn.setFileName(Paths::reportBufferDatabase());
+        ADOreport_setup.clear();
+        reportSetupConn.open();
+        ADOreport_setup.setQuery(QStringLiteral("*"), QStringLiteral("report"));
+        m_reportsOpen = true;
+    } catch (...) {
+        const QString text = platform::currentExceptionText();
+        platform::dialogs().appMessage(QStringLiteral("加载报表数据出错：") + text);
+    }
+}
+
+void TForm_data::closeAll()
+{
+    for (platform::db::Query *q : {&ADOty, &ADOty1, &ADOty2, &ADOty3, &ADOinsert, &ADOdelete,
+                                   &ADOreport, &ADOreport_one, &ADOdate})
+        q->close();
+    for (platform::db::LazyTableModel *m :
+         {&ADOdorv, &ADOxfjr, &ADOczjr, &ADOcwg, &ADOjbzl, &ADOhp, &ADOhpck_jf, &ADOckcx_jf,
+          &ADOksmc, &ADOjsxf, &ADOsyjsxf, &ADOreport_setup})
+        m->clear();
+    for (platform::db::Connection *c : {&conn, &reportConn, &reportSetupConn, &reportOneConn, &dateConn})
+        c->close();
+    m_mainOpen = false;
+    m_reportsOpen = false;
+}
+
+} // namespace core

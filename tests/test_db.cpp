@@ -1,0 +1,411 @@
+#include "platform/db.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform::db;
+using platform::Money;
+
+namespace {
+
+// A fresh database file in a temporary folder, opened, with the statements
+// given run on it.
+struct TempDb {
+    QTemporaryDir dir;
+    QString path = dir.filePath("test.db");
+    Connection conn{path};
+
+    explicit TempDb(const QStringList &schema = {})
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly); // an empty file is an empty database
+        f.close();
+        conn.open();
+        for (const QString &sql : schema)
+            exec(sql);
+    }
+    qint64 exec(const QString &sql, const QVariantMap &binds = {})
+    {
+        Query q(conn);
+        q.setSql(sql);
+        for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+            q.bind(it.key(), it.value());
+        return q.execSql();
+    }
+    qint64 count(const QString &table)
+    {
+        return aggregate(conn, "select count(*) from " + table).value(0).toLongLong();
+    }
+};
+
+} // namespace
+
+class TestDb : public QObject {
+    Q_OBJECT
+private slots:
+    void openMissingFileFailsAndCreatesNothing()
+    {
+        QTemporaryDir dir;
+        for (const QString &path : {dir.filePath("dorvxt.dll"), dir.filePath("no/such/folder/dorvxt.dll")}) {
+            Connection conn(path);
+            QVERIFY_THROWS_EXCEPTION(DbError, conn.open());
+            QVERIFY(!conn.isOpen());
+            QVERIFY(!QFile::exists(path));
+            // A statement on it fails the same way and creates nothing either.
+            Query q(conn);
+            q.setSql("select 1");
+            QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+            QVERIFY(!QFile::exists(path));
+        }
+    }
+
+    void openFileThatIsNotADatabaseFails()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("dorvxt.dll");
+        const QByteArray junk = QByteArray("this is not a database file\n").repeated(200);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+        f.close();
+        Connection conn(path);
+        try {
+            conn.open();
+            QFAIL("opened a file that is not a database");
+        } catch (const DbError &e) {
+            QVERIFY2(QString(e.what()).contains("not a database"), e.what());
+        }
+        QVERIFY(!conn.isOpen());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), junk);
+    }
+
+    void openUsesRollbackJournalAndFullSync()
+    {
+        TempDb db;
+        QCOMPARE(aggregate(db.conn, "PRAGMA journal_mode").value(0).toString(), QString("delete"));
+        QCOMPARE(aggregate(db.conn, "PRAGMA synchronous").value(0).toInt(), 2);
+        // A path with blanks, '#', '?' and Chinese reaches the right file.
+        const QString odd = db.dir.filePath("数据 #1?.dll");
+        QVERIFY(QFile::copy(db.path, odd));
+        Connection other(odd);
+        other.open();
+        QVERIFY(other.isOpen());
+        QVERIFY(!QFile::exists(db.dir.filePath("数据 ")));
+    }
+
+    void statementErrorsCarryTheDatabaseText()
+    {
+        TempDb db;
+        Query q(db.conn);
+        q.setSql("insert into nosuch values (1)");
+        try {
+            q.execSql();
+            QFAIL("no error");
+        } catch (const DbError &e) {
+            QVERIFY2(QString(e.what()).contains("no such table"), e.what());
+        }
+        q.setSql("select * from");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        QVERIFY(!q.isOpen());
+    }
+
+    void boundValuesCarryQuotesAndPatternCharacters_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("percent") << "%" << QStringList{"a%c"};
+        QTest::newRow("underscore") << "_" << QStringList{"a_c"};
+        QTest::newRow("backslash") << "\\" << QStringList{"a\\c"};
+        QTest::newRow("quote") << "'" << QStringList{"O'Brien", "'; drop table t; --"};
+        QTest::newRow("statement text") << "'; drop table t; --" << QStringList{"'; drop table t; --"};
+        QTest::newRow("letter, any case") << "I" << QStringList{"O'Brien"};
+    }
+    void boundValuesCarryQuotesAndPatternCharacters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        TempDb db({"create table t (id integer primary key, name text)"});
+        for (const char *name : {"abc", "a%c", "a_c", "a\\c", "O'Brien", "'; drop table t; --"})
+            insertRow(db.conn, "t", {{"name", name}});
+
+        Query q(db.conn);
+        q.setSql("select name from t where name like :p escape '\\' order by id");
+        q.bind(":p", likePattern(typed));
+        q.open();
+        QStringList names;
+        for (q.first(); !q.eof(); q.next())
+            names << q.asString("name");
+        QCOMPARE(names, found);
+
+        // Exact comparison by position, the same text read back.
+        q.setSql("select count(*) as n from t where name = ?");
+        q.addBind(found.first());
+        q.open();
+        QCOMPARE(q.asInt("n"), 1);
+        QCOMPARE(db.count("t"), 6);
+    }
+
+    void fieldsByNameIgnoreCaseAndNullReadsAsEmpty()
+    {
+        TempDb db({"create table card (kh text, je real, xfcs integer, yxrq text, 金额 real)"});
+        db.exec("insert into card (kh) values ('A1')");
+        db.exec("insert into card values ('B2', 120.5, 3, '2024-01-05 00:00:00', 7.25)");
+
+        Query q(db.conn);
+        q.setSql("select * from card where kh = :kh or kh = :kh2 order by kh");
+        q.bind(":kh", QString("a1")); // text compares as stored: 'a1' is not 'A1'
+        q.bind("kh2", QString("B2"));
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.asString("KH"), QString("B2"));
+        QCOMPARE(q.asMoney("Je"), Money::fromText("120.5"));
+        QCOMPARE(q.asInt("XFCS"), 3);
+        QCOMPARE(q.asDateTime("yxrq"), QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
+        QCOMPARE(q.asMoney("金额"), Money::fromText("7.25"));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.value("nosuch"));
+
+        q.setSql("select * from card where kh = 'A1'");
+        q.open();
+        QVERIFY(q.value("je").isNull());
+        QCOMPARE(q.asMoney("je"), Money());
+        QCOMPARE(q.asDouble("je"), 0.0);
+        QCOMPARE(q.asInt("xfcs"), 0);
+        QCOMPARE(q.asString("yxrq"), QString(""));
+        QVERIFY(!q.asDateTime("yxrq").isValid());
+
+        // Walking the rows: eof after the last, and at once when empty.
+        q.setSql("select kh from card order by kh");
+        q.open();
+        QStringList seen;
+        for (q.first(); !q.eof(); q.next())
+            seen << q.asString("kh");
+        QCOMPARE(seen, (QStringList{"A1", "B2"}));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.value("kh"));
+        q.setSql("select kh from card where 0");
+        q.open();
+        QVERIFY(q.isEmpty());
+        QVERIFY(q.eof());
+        QCOMPARE(q.fieldNames(), QStringList{"kh"});
+    }
+
+    void valuesBindInTheColumnForms()
+    {
+        TempDb db({"create table log (sj text, flag integer, note text)"});
+        insertRow(db.conn, "log", {{"sj", QDate(2024, 1, 5)}, {"flag", true}, {"note", QString()}});
+        insertRow(db.conn, "log", {{"sj", QDateTime(QDate(2024, 1, 5), QTime(9, 30, 0))}, {"note", QVariant()}});
+        Query q(db.conn);
+        q.setSql("select sj, flag, note, typeof(note) as t from log order by rowid");
+        q.open();
+        QCOMPARE(q.value("sj").toString(), QString("2024-01-05 00:00:00"));
+        QCOMPARE(q.value("flag").toInt(), 1);
+        QCOMPARE(q.value("t").toString(), QString("text")); // a null QString is the empty text
+        q.next();
+        QCOMPARE(q.value("sj").toString(), QString("2024-01-05 09:30:00"));
+        QCOMPARE(q.value("t").toString(), QString("null"));
+
+        // A date alone compares as midnight.
+        q.setSql("select count(*) as n from log where sj > :d");
+        q.bind(":d", QDate(2024, 1, 5));
+        q.open();
+        QCOMPARE(q.asInt("n"), 1);
+
+        // One name used twice in a statement.
+        q.setSql("select :x || '-' || :x as v");
+        q.bind("x", QString("ab"));
+        q.open();
+        QCOMPARE(q.asString("v"), QString("ab-ab"));
+    }
+
+    void transactionsLeaveNothingHalfWritten()
+    {
+        TempDb db({"create table xf (kh text, je real)", "create table card (kh text, je real)"});
+        auto post = [&] {
+            insertRow(db.conn, "xf", {{"kh", "A1"}, {"je", 10.0}});
+            Query q(db.conn);
+            q.setSql("insert into card values (:kh, :je)");
+            q.bind(":kh", QString("A1"));
+            q.bind(":je", Money::fromText("10"));
+            q.execSql();
+            RowBuffer buf(db.conn, "card");
+            buf.setValue("je", Money::fromText("20"));
+            buf.post();
+        };
+
+        // A thrown error after two writes.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, transaction(db.conn, [&] {
+            post();
+            throw std::runtime_error("printer on fire");
+        }));
+        QCOMPARE(db.count("xf") + db.count("card"), 0);
+        QCOMPARE(db.conn.transactionDepth(), 0);
+
+        // An injected failure of the first, second and third write.
+        for (int n = 0; n < 3; ++n) {
+            db.conn.failWriteAfter(n);
+            QVERIFY_THROWS_EXCEPTION(DbError, transaction(db.conn, post));
+            QCOMPARE(db.count("xf") + db.count("card"), 0);
+        }
+
+        // The failure is used up: the same posting now commits whole.
+        transaction(db.conn, post);
+        QCOMPARE(db.count("xf"), 1);
+        QCOMPARE(aggregate(db.conn, "select je from card").value(0).toDouble(), 20.0);
+
+        // Nested: the inner part rolls back alone when the outer goes on.
+        int innerDepth = -1;
+        const int returned = transaction(db.conn, [&] {
+            insertRow(db.conn, "xf", {{"kh", "outer"}});
+            try {
+                transaction(db.conn, [&] {
+                    insertRow(db.conn, "xf", {{"kh", "inner"}});
+                    throw DbError("inner failure");
+                });
+            } catch (const DbError &) {
+            }
+            innerDepth = db.conn.transactionDepth();
+            return 7;
+        });
+        QCOMPARE(returned, 7);
+        QCOMPARE(innerDepth, 1);
+        QCOMPARE(aggregate(db.conn, "select group_concat(kh) from xf where kh <> 'A1'").value(0).toString(),
+                 QString("outer"));
+
+        // An outer failure undoes an inner part that had succeeded.
+        QVERIFY_THROWS_EXCEPTION(DbError, transaction(db.conn, [&] {
+            transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "inner2"}}); });
+            db.conn.failWriteAfter(0);
+            insertRow(db.conn, "xf", {{"kh", "outer2"}});
+        }));
+        QCOMPARE(db.count("xf"), 2);
+    }
+
+    void rowBufferKeepsExactlyOneRow()
+    {
+        TempDb db({"create table cssd (name text, jgtx real default 0, flag text)"});
+        RowBuffer empty(db.conn, "cssd");
+        QVERIFY(empty.isNew());
+        QVERIFY(empty.value("name").isNull());
+        empty.setValue("NAME", QString("first"));
+        empty.post();
+        QVERIFY(!empty.isNew());
+        QCOMPARE(empty.asDouble("jgtx"), 0.0); // the stored row, default included
+        QCOMPARE(db.count("cssd"), 1);
+
+        RowBuffer one(db.conn, "cssd");
+        QVERIFY(!one.isNew());
+        QCOMPARE(one.asString("name"), QString("first"));
+        one.setValue("jgtx", 2.5);
+        one.post();
+        one.setValue("flag", QString("false"));
+        one.post();
+        QCOMPARE(db.count("cssd"), 1);
+        RowBuffer again(db.conn, "cssd");
+        QCOMPARE(again.asString("name"), QString("first"));
+        QCOMPARE(again.asDouble("jgtx"), 2.5);
+        QCOMPARE(again.asString("flag"), QString("false"));
+
+        // Unknown columns are refused; a row deleted meanwhile is an error.
+        QVERIFY_THROWS_EXCEPTION(DbError, again.setValue("nosuch", 1));
+        db.exec("delete from cssd");
+        again.setValue("name", QString("lost"));
+        QVERIFY_THROWS_EXCEPTION(DbError, again.post());
+        QCOMPARE(db.count("cssd"), 0);
+
+        // With a condition: the matching row, or a new one.
+        db.exec("insert into cssd (name) values ('a'), ('b')");
+        RowBuffer b(db.conn, "cssd", "name = :n", {{":n", "b"}});
+        QCOMPARE(b.asString("name"), QString("b"));
+        b.setValue("jgtx", 9);
+        b.post();
+        QCOMPARE(aggregate(db.conn, "select jgtx from cssd where name = 'a'").value(0).toDouble(), 0.0);
+        QCOMPARE(aggregate(db.conn, "select jgtx from cssd where name = 'b'").value(0).toDouble(), 9.0);
+    }
+
+    void insertRowChecksColumns()
+    {
+        TempDb db({"create table card (id integer primary key autoincrement, kh text, je real)"});
+        const qint64 id = insertRow(db.conn, "card", {{"KH", "A1"}, {"je", Money::fromText("1.5").toDatabase()}});
+        QCOMPARE(aggregate(db.conn, "select kh, je from card where id = :id", {{":id", id}}),
+                 (QVariantList{"A1", 1.5}));
+        QVERIFY_THROWS_EXCEPTION(DbError, insertRow(db.conn, "card", {{"kh) values ('x'); --", "y"}}));
+        QVERIFY_THROWS_EXCEPTION(DbError, insertRow(db.conn, "nosuch", {{"kh", "y"}}));
+        QCOMPARE(db.count("card"), 1);
+    }
+
+    void lazyModelOverManyRows()
+    {
+        TempDb db({"create table big (id integer primary key, n integer, name text, grp integer)"});
+        db.exec("with recursive s(i) as (select 1 union all select i + 1 from s where i < 200000) "
+                "insert into big (id, n, name, grp) select i, (i * 7919) % 200003, 'row' || i, i % 2 from s");
+
+        LazyTableModel model(db.conn);
+        model.setQuery("id, n, name", "big");
+        QCOMPARE(model.rowCount(), 200000);
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QString("name"));
+        QVERIFY(model.rowsFetched() <= LazyTableModel::PageSize);
+
+        // A far row reads one more page only.
+        QCOMPARE(model.data(model.index(150000, 0)).toLongLong(), 150001);
+        QCOMPARE(model.value(199999, "NAME").toString(), QString("row200000"));
+        QVERIFY(model.rowsFetched() <= 3 * LazyTableModel::PageSize);
+        // Walking many pages keeps values right while the cache evicts.
+        for (int row = 0; row < 200000; row += 7001)
+            QCOMPARE(model.value(row, "id").toLongLong(), row + 1);
+        QCOMPARE(model.value(0, "id").toLongLong(), 1);
+
+        // Totals over the same filter, with bound values.
+        model.setQuery("id, n, name", "big where grp = :g", {{":g", 1}});
+        QCOMPARE(model.rowCount(), 100000);
+        const QVariantList totals = model.aggregate("count(*), sum(id)");
+        QCOMPARE(totals.value(0).toLongLong(), 100000);
+        QCOMPARE(totals.value(1).toLongLong(), 100000LL * 100000LL); // sum of odd numbers 1..199999
+
+        // Sorting only by allowed columns.
+        model.setSortableColumns({"id", "n"});
+        QVERIFY(model.setOrderBy("N", Qt::DescendingOrder));
+        const qint64 top = model.value(0, "n").toLongLong();
+        QCOMPARE(top, aggregate(db.conn, "select max(n) from big where grp = 1").value(0).toLongLong());
+        QVERIFY(model.value(1, "n").toLongLong() <= top);
+        for (const char *column : {"name", "n; drop table big", "n desc, (select 1)"}) {
+            QVERIFY(!model.setOrderBy(column));
+            QCOMPARE(model.orderColumn(), QString("n"));
+        }
+        model.sort(2, Qt::AscendingOrder); // a title click on a column not allowed
+        QCOMPARE(model.orderColumn(), QString("n"));
+        QCOMPARE(model.value(0, "n").toLongLong(), top);
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(model.value(0, "id").toLongLong(), 199999);
+
+        // Row colours through the callback.
+        model.setRowColor([&model](int row) {
+            return model.value(row, "id").toLongLong() % 4 == 1 ? QColor(Qt::red) : QColor();
+        });
+        QVERIFY(!model.data(model.index(0, 0), Qt::ForegroundRole).isValid()); // id 199999
+        QCOMPARE(model.data(model.index(1, 0), Qt::ForegroundRole).value<QBrush>().color(),
+                 QColor(Qt::red)); // id 199997
+
+        // After a write, refresh shows it.
+        db.exec("delete from big where grp = 1 and id > 100");
+        model.refresh();
+        QCOMPARE(model.rowCount(), 50);
+        QCOMPARE(model.value(0, "id").toLongLong(), 99);
+    }
+
+    void lazyModelRefusesABadStatementAndStaysEmpty()
+    {
+        TempDb db({"create table t (a integer)"});
+        LazyTableModel model(db.conn);
+        QVERIFY_THROWS_EXCEPTION(DbError, model.setQuery("*", "nosuch"));
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 0);
+        model.setQuery("*", "t");
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.fieldNames(), QStringList{"a"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "test_db.moc"

@@ -1,0 +1,308 @@
+// Start-up and close of the main program: the database at rest, the main
+// caption, the installation path, the data module, the exit question, the
+// backup reminder and the start of the compressor.
+#include "core/apptitle.h"
+#include "core/form_data.h"
+#include "core/form_main.h"
+#include "core/form_sjbfdhk.h"
+#include "platform/db.h"
+#include "platform/dblock.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "support/fixture.h"
+#include "support/recording_shell.h"
+#include "support/scripted_dialogs.h"
+#include "ui_form_sjbfdhk.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+using namespace core;
+using platform::DialogAnswer;
+using testsupport::ProgramFolder;
+using testsupport::RecordingShell;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+// The main window and the data module as the program creates them.
+struct Program {
+    std::unique_ptr<Tform_main> main;
+    std::unique_ptr<TForm_data> data;
+    Program()
+    {
+        main = std::make_unique<Tform_main>();
+        setForm_main(main.get());
+        data = std::make_unique<TForm_data>();
+        setForm_data(data.get());
+        data->FormCreate();
+    }
+    ~Program()
+    {
+        data.reset();
+        main.reset();
+    }
+    bool close() { return main->close(); }
+};
+
+qint64 count(const QString &file, const QString &sql)
+{
+    platform::db::Connection c(file);
+    c.open();
+    platform::db::Query q(c);
+    q.setSql(sql);
+    q.open();
+    return q.value(q.fieldNames().first()).toLongLong();
+}
+
+void exec(const QString &file, const QString &sql)
+{
+    platform::db::Connection c(file);
+    c.open();
+    platform::db::Query q(c);
+    q.setSql(sql);
+    q.execSql();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A reminder script that records that the reminder was shown and leaves it.
+std::function<int(QDialog &)> leaveReminder(int *shown)
+{
+    return [shown](QDialog &d) {
+        if (qobject_cast<TForm_sjbfdhk *>(&d))
+            ++*shown;
+        return int(QDialog::Rejected);
+    };
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void restoresTheDatabaseAtRest()
+    {
+        ProgramFolder folder;
+        const QString plain = folder.file("data/dorvxt.dll");
+        const QString packed = folder.file("data/dorvxt.dlll");
+        exec(plain, "insert into card (kh, zt, je) values ('A1', '正常', 12.5)");
+        const QByteArray original = readAll(plain);
+        platform::files::deflateFile(plain, packed, 9);
+        QFile::remove(plain);
+
+        ScriptedDialogs dialogs;
+        Program program;
+        QVERIFY(program.main->holdsDatabase());
+        QVERIFY(!QFile::exists(packed));
+        QCOMPARE(readAll(plain), original);
+        QVERIFY(program.data->mainDatabaseOpen());
+        QVERIFY(program.data->reportDatabasesOpen());
+        QCOMPARE(program.data->ADOdorv.rowCount(), 1);
+        QVERIFY(dialogs.calls().isEmpty());
+    }
+
+    void aDamagedStreamLeavesBothFiles()
+    {
+        ProgramFolder folder;
+        const QString plain = folder.file("data/dorvxt.dll");
+        const QString packed = folder.file("data/dorvxt.dlll");
+        QFile f(packed);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\x78\xda not a deflate stream at all");
+        f.close();
+        const QByteArray before = readAll(plain);
+
+        ScriptedDialogs dialogs;
+        Program program;
+        QVERIFY(QFile::exists(packed));
+        QCOMPARE(readAll(plain), before);
+        QVERIFY(program.data->mainDatabaseOpen());
+        QVERIFY(dialogs.calls().isEmpty());
+    }
+
+    void captionUnlockSettingsAndInstallationPath_data()
+    {
+        QTest::addColumn<QString>("copyright");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("own caption") << "示例会所收银系统" << "示例会所收银系统";
+        QTest::newRow("empty value") << "" << applicationTitle();
+    }
+    void captionUnlockSettingsAndInstallationPath()
+    {
+        QFETCH(QString, copyright);
+        QFETCH(QString, caption);
+        ProgramFolder folder;
+        platform::IniFile(folder.file("_qvbqxx.ini")).writeString("bqxx", "版权信息", copyright);
+        platform::IniFile cssz(folder.file("card_cssz.ini"));
+        cssz.writeString("zdjs", "js", "T");
+        cssz.writeString("sdsj", "sdsj", "12");
+
+        ScriptedDialogs dialogs;
+        Program program;
+        QCOMPARE(program.main->windowTitle(), caption);
+        QVERIFY(program.main->autoUnlockOn());
+        QCOMPARE(program.main->Label_xfsj()->text(), QString("12"));
+        QCOMPARE(platform::IniFile("path_dorvxtV6.ini").readString("path", "安装路径"), folder.path());
+        QVERIFY(QFile::exists(folder.configFolder() + "path_dorvxtV6.ini"));
+    }
+
+    void withoutTheUnlockSettingsTheDefaultsStay()
+    {
+        ProgramFolder folder;
+        QFile::remove(folder.file("_qvbqxx.ini"));
+        ScriptedDialogs dialogs;
+        Program program;
+        QCOMPARE(program.main->windowTitle(), applicationTitle());
+        QVERIFY(!program.main->autoUnlockOn());
+        QCOMPARE(program.main->Label_xfsj()->text(), QString("8"));
+    }
+
+    void aDatabaseHeldByAnotherProgramIsNotTouched()
+    {
+        ProgramFolder folder;
+        const QString plain = folder.file("data/dorvxt.dll");
+        const QString packed = folder.file("data/dorvxt.dlll");
+        platform::files::deflateFile(plain, packed, 9);
+        platform::DatabaseLock other;
+        QVERIFY(other.tryLock());
+
+        ScriptedDialogs dialogs;
+        Program program;
+        QVERIFY(!program.main->holdsDatabase());
+        QVERIFY(QFile::exists(packed)); // not inflated under another holder
+        QVERIFY(!program.data->mainDatabaseOpen());
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(dialogs.lastBox().text().startsWith("数据库连接异常:"));
+        QCOMPARE(dialogs.lastBox().caption(), QString("提示"));
+        QVERIFY(!program.data->reportDatabasesOpen());
+    }
+
+    void exitQuestionCancelledTouchesNothing()
+    {
+        ProgramFolder folder;
+        const QString db = folder.file("data/dorvxt.dll");
+        exec(db, "insert into kjcz_date (cz_name, cz_caption, cz_user, cz_cs) values ('N4', '磁卡消费', '超级管理员', 1)");
+        RecordingShell shell;
+        ScriptedDialogs dialogs;
+        Program program;
+        dialogs.answer(DialogAnswer::Cancel);
+        QVERIFY(!program.close());
+        QCOMPARE(dialogs.beeps(), 1);
+        QCOMPARE(dialogs.lastBox().text(),
+                 QString("你确定要退出【Mirvane磁卡消费管理系统V6.0】吗？"));
+        QCOMPARE(dialogs.lastBox().caption(), QString("询问"));
+        QVERIFY(shell.starts.isEmpty());
+        QVERIFY(program.main->holdsDatabase());
+        program.data->closeAll();
+        QCOMPARE(count(db, "select count(*) from kjcz_date"), 1);
+    }
+
+    void closeAskedAndConfirmed_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<bool>("reminder");
+        QTest::newRow("delivered true") << QVariant("true") << true;
+        QTest::newRow("false") << QVariant("false") << false;
+        QTest::newRow("False") << QVariant("False") << true;
+        QTest::newRow("empty") << QVariant("") << true;
+        QTest::newRow("null") << QVariant() << true;
+    }
+    void closeAskedAndConfirmed()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(bool, reminder);
+        ProgramFolder folder;
+        const QString db = folder.file("data/dorvxt.dll");
+        {
+            platform::db::Connection c(db);
+            c.open();
+            platform::db::Query q(c);
+            q.setSql("update cssd set tcsxsbfdhk = :v");
+            q.bind("v", setting);
+            q.execSql();
+            q.setSql("insert into kjcz_date (cz_name, cz_caption, cz_user, cz_cs) values ('N4', '磁卡消费', '超级管理员', 1)");
+            q.execSql();
+        }
+        RecordingShell shell;
+        ScriptedDialogs dialogs;
+        int shown = 0;
+        Program program;
+        dialogs.answer(DialogAnswer::Ok);
+        if (reminder)
+            dialogs.answerModal(leaveReminder(&shown));
+        QVERIFY(program.close());
+        QCOMPARE(shown, reminder ? 1 : 0);
+        QCOMPARE(shell.starts.size(), 1);
+        QCOMPARE(shell.starts.first().program, folder.file("Zipmorn"));
+        QVERIFY(shell.starts.first().arguments.isEmpty());
+        QVERIFY(!program.main->holdsDatabase());
+        QVERIFY(!program.data->mainDatabaseOpen());
+        QCOMPARE(count(db, "select count(*) from kjcz_date"), 0);
+    }
+
+    void labelMainOkSkipsQuestionAndReminder()
+    {
+        ProgramFolder folder;
+        const QString db = folder.file("data/dorvxt.dll");
+        exec(db, "insert into kjcz_date (cz_name, cz_caption, cz_user, cz_cs) values ('N4', '磁卡消费', '超级管理员', 1)");
+        RecordingShell shell;
+        ScriptedDialogs dialogs;
+        Program program;
+        program.main->Label_main()->setText("OK");
+        QVERIFY(program.close());
+        QVERIFY(dialogs.calls().isEmpty());
+        QVERIFY(shell.started("Zipmorn"));
+        QCOMPARE(count(db, "select count(*) from kjcz_date"), 0);
+    }
+
+    void theReminderOffersTheBackupCommandWhenThereIsOne()
+    {
+        TForm_sjbfdhk reminder;
+        QVERIFY(!reminder.form()->BitBtn1->isEnabled());
+        int backups = 0;
+        reminder.setBackupCommand([&] { ++backups; });
+        QVERIFY(reminder.form()->BitBtn1->isEnabled());
+        reminder.BitBtn1Click();
+        QCOMPARE(backups, 1);
+        QCOMPARE(reminder.result(), int(QDialog::Accepted));
+        reminder.BitBtn2Click();
+        QCOMPARE(reminder.result(), int(QDialog::Rejected));
+    }
+
+    // The whole cycle with the real compressor: after a close only the
+    // compressed file rests, and the next start restores every row.
+    void restsCompressedAndComesBack()
+    {
+        ProgramFolder folder;
+        const QString plain = folder.file("data/dorvxt.dll");
+        const QString packed = folder.file("data/dorvxt.dlll");
+        {
+            ScriptedDialogs dialogs;
+            Program program;
+            program.data->ADOty.setSql("insert into card (kh, zt, je) values ('B7', '正常', 99.5)");
+            program.data->ADOty.execSql();
+            program.main->Label_main()->setText("OK");
+            QVERIFY(program.close());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(packed) && !QFile::exists(plain), 30000);
+        {
+            ScriptedDialogs dialogs;
+            Program program;
+            QVERIFY(!QFile::exists(packed));
+            program.data->ADOty.setSql("select je from card where kh = 'b7'");
+            program.data->ADOty.open();
+            QCOMPARE(program.data->ADOty.asMoney("je").toDouble(), 99.5);
+        }
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
