@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Starts what the tests need beside the programs: the CUPS scheduler with a
+# default printer "PDF" that writes PDF files (cups-pdf, into $HOME/PDF), so
+# printing is tested on a real default printer. Safe to run again.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+if ! lpstat -r >/dev/null 2>&1; then
+  $SUDO mkdir -p /run/cups
+  # In the foreground of a session of its own: the daemonizing start exits
+  # at once on some machines.
+  $SUDO setsid cupsd -f </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 1 50); do
+    lpstat -r >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+fi
+if ! lpstat -p PDF >/dev/null 2>&1; then
+  $SUDO lpadmin -p PDF -v cups-pdf:/ -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
+fi
+# Render jobs with cairo: it keeps the text of the printed PDF readable
+# (the ghostscript route turns the fonts into unreadable bitmaps).
+$SUDO lpadmin -p PDF -o pdftops-renderer-default=pdftocairo
+$SUDO lpadmin -d PDF
+$SUDO cupsenable PDF >/dev/null 2>&1 || true
+$SUDO cupsaccept PDF >/dev/null 2>&1 || true
+mkdir -p "$HOME/PDF"
