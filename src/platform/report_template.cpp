@@ -328,7 +328,7 @@ QJsonObject bandToJson(const Band &b)
     return QJsonObject{{"height", b.height}, {"items", items}};
 }
 
-bool finite(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
+bool inRange(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
 
 QString mm(double v) { return QString::number(v, 'g', 6) + QStringLiteral("mm"); }
 
@@ -552,7 +552,7 @@ QString Template::check() const
         for (int i = 0; i < b.items.size(); ++i) {
             const Item &it = b.items[i];
             const QString at = where + QStringLiteral("第%1项：").arg(i + 1);
-            if (!finite(it.x) || !finite(it.y) || !finite(it.w) || !finite(it.h))
+            if (!inRange(it.x) || !inRange(it.y) || !inRange(it.w) || !inRange(it.h))
                 return at + QStringLiteral("位置或大小无效");
             if (it.type != ItemType::Line && (it.w < 0 || it.h < 0))
                 return at + QStringLiteral("宽度和高度不能为负");
