@@ -1,0 +1,96 @@
+#pragma once
+// The data a report reads: named data sets, each a table of rows and columns.
+// Windows bind their datasets to the names the templates use ("消费业务打印",
+// "会员资料报表", "查询日期", ...); a template reaches data only through them.
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+class QAbstractItemModel;
+class QSqlQuery;
+
+namespace platform::report {
+
+class ReportDataSet {
+public:
+    virtual ~ReportDataSet() = default;
+    virtual QStringList columns() const = 0;
+    // Makes every row available (a lazily fetched model fetches the rest);
+    // called once before a report is laid out.
+    virtual void fetchAll() {}
+    virtual int rowCount() const = 0;
+    virtual QVariant value(int row, int column) const = 0;
+
+    // Index of a column compared without regard to case; -1 when absent.
+    int columnIndex(const QString &name) const;
+};
+
+// Rows held in memory.
+class MemoryDataSet : public ReportDataSet {
+public:
+    MemoryDataSet() = default;
+    explicit MemoryDataSet(QStringList columns, QVector<QVector<QVariant>> rows = {});
+    void setColumns(const QStringList &columns) { m_columns = columns; }
+    void appendRow(const QVector<QVariant> &row) { m_rows.append(row); }
+    void clear() { m_rows.clear(); }
+
+    QStringList columns() const override { return m_columns; }
+    int rowCount() const override { return int(m_rows.size()); }
+    QVariant value(int row, int column) const override;
+
+private:
+    QStringList m_columns;
+    QVector<QVector<QVariant>> m_rows;
+};
+
+// A read-only view of a model's rows (a QSqlQueryModel, a lazily fetching
+// table model, ...). Column names come from the SQL record of a
+// QSqlQueryModel, otherwise from the horizontal header (role nameRole),
+// unless given explicitly. Values are read with valueRole.
+class ModelDataSet : public ReportDataSet {
+public:
+    explicit ModelDataSet(QAbstractItemModel *model, QStringList columns = {},
+                          int valueRole = Qt::EditRole, int nameRole = Qt::DisplayRole);
+    QStringList columns() const override;
+    void fetchAll() override;
+    int rowCount() const override;
+    QVariant value(int row, int column) const override;
+
+private:
+    QPointer<QAbstractItemModel> m_model;
+    QStringList m_columns;
+    int m_valueRole;
+    int m_nameRole;
+};
+
+// The rows of an executed SELECT, copied when the data set is made: a
+// forward-only query can be read only once.
+std::shared_ptr<MemoryDataSet> snapshot(QSqlQuery &query);
+
+// The registry of named data sets. Names compare without regard to case.
+// Several names may share one data set.
+class ReportData {
+public:
+    void bind(const QString &name, std::shared_ptr<ReportDataSet> dataSet);
+    void unbind(const QString &name);
+    ReportDataSet *dataSet(const QString &name) const;
+    bool contains(const QString &name) const { return dataSet(name) != nullptr; }
+    // Names in the order they were first bound.
+    QStringList names() const;
+
+private:
+    struct Entry {
+        QString name;
+        std::shared_ptr<ReportDataSet> set;
+    };
+    QList<Entry> m_entries;
+};
+
+} // namespace platform::report

@@ -1,0 +1,669 @@
+#include "platform/report.h"
+#include "platform/report_designer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRawFont>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform::report;
+
+namespace {
+
+const QString kJournal = QStringLiteral("会员消费记录");
+
+// Amount of journal row i in cents: exact, so expected sums need no doubles.
+int cents(int i) { return 110 * (i + 1) + (i % 3); }
+QString money(qint64 c) { return QStringLiteral("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QChar('0')); }
+
+// Rows of the money journal: operator changes every 50 rows, card every 10.
+std::shared_ptr<MemoryDataSet> journal(int rows)
+{
+    auto set = std::make_shared<MemoryDataSet>(QStringList{"kh", "ckr", "xfje", "czy", "xfrq", "pic"});
+    for (int i = 0; i < rows; ++i)
+        set->appendRow({QStringLiteral("K%1").arg(i / 10, 3, 10, QChar('0')), QStringLiteral("持卡人%1").arg(i),
+                        cents(i) / 100.0, QStringLiteral("操作员%1").arg(i / 50), "2024-03-05 14:07:00",
+                        i == 0 ? QStringLiteral("../secret.png") : QStringLiteral("p.png")});
+    return set;
+}
+
+std::unique_ptr<ReportData> reportData(int rows)
+{
+    auto data = std::make_unique<ReportData>();
+    data->bind(kJournal, journal(rows));
+    data->bind("查询日期", std::make_shared<MemoryDataSet>(QStringList{"yhmc", "date1", "date2"},
+                                                        QVector<QVector<QVariant>>{{"超级管理员", "2024-03-01", "2024-03-31"}}));
+    data->bind("公司信息", std::make_shared<MemoryDataSet>(QStringList{"ksmc"},
+                                                        QVector<QVector<QVariant>>{{"星光会所"}}));
+    return data;
+}
+
+Item text(double x, double y, double w, const QString &s, const QString &format = {})
+{
+    Item it;
+    it.x = x;
+    it.y = y;
+    it.w = w;
+    it.h = 5;
+    it.text = s;
+    it.format = format;
+    return it;
+}
+
+// A list report of the journal grouped by operator, then by card.
+Template journalTemplate()
+{
+    Template t;
+    t.title = "会员消费报表";
+    t.master = kJournal;
+    t.reportHeader = Band{20, {text(0, 0, 190, "会员消费报表"),
+                               text(0, 8, 190, "[公司信息.ksmc] [查询日期.date1] 至 [查询日期.date2]"),
+                               text(0, 14, 190, "合计笔数：[COUNT]")}};
+    t.pageHeader = Band{10, {text(0, 0, 60, "第[PAGE]页/共[PAGES]页"), text(100, 0, 90, "页首行：[会员消费记录.kh]")}};
+    Group byOperator;
+    byOperator.field = kJournal + ".czy";
+    byOperator.header = Band{6, {text(0, 0, 100, "操作员：[会员消费记录.czy]")}};
+    byOperator.footer = Band{6, {text(0, 0, 190, "操作员合计：[SUM(会员消费记录.xfje)]", "0.00")}};
+    Group byCard;
+    byCard.field = kJournal + ".KH"; // columns compare without regard to case
+    byCard.header = Band{6, {text(0, 0, 100, "卡号：[会员消费记录.kh]")}};
+    byCard.footer = Band{6, {text(0, 0, 190, "小计：[SUM(会员消费记录.xfje)] 笔数：[COUNT]", "0.00")}};
+    t.groups = {byOperator, byCard};
+    t.detail = Band{5, {text(0, 0, 40, "明细 [会员消费记录.ckr]"), text(40, 0, 30, "[会员消费记录.XFJE]", "0.00"),
+                        text(70, 0, 40, "[会员消费记录.xfrq]", "yyyy-MM-dd")}};
+    t.pageFooter = Band{10, {text(0, 0, 190, "本页小计：[SUM(会员消费记录.xfje)]", "0.00")}};
+    t.reportFooter = Band{10, {text(0, 0, 190, "总计：[SUM(会员消费记录.xfje)]", "#,##0.00")}};
+    return t;
+}
+
+QStringList textsOf(const Document &doc, BandKind kind, int group = -1)
+{
+    QStringList out;
+    for (const Page &p : doc.pages)
+        for (const DisplayItem &d : p.items)
+            if (d.type == ItemType::Text && d.band == kind && (group < 0 || d.group == group))
+                out << d.text;
+    return out;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Qt's PDF writer labels each glyph with the lowest code point that the font
+// maps to it, so ideographs that share a glyph with a CJK radical come back
+// from pdftotext as the radical (页 as U+2EDA). Maps them back through the
+// same font; the printed page itself is unaffected.
+QString unifyRadicals(const QString &s)
+{
+    static const QHash<QChar, QChar> map = [] {
+        QHash<QChar, QChar> m;
+        const QRawFont raw = QRawFont::fromFont(QFont("Noto Sans CJK SC"));
+        QHash<quint32, QChar> ideographOfGlyph;
+        for (char16_t u = 0x4E00; u <= 0x9FFF; ++u) {
+            const auto g = raw.glyphIndexesForString(QString(QChar(u)));
+            if (!g.isEmpty() && g[0] && !ideographOfGlyph.contains(g[0]))
+                ideographOfGlyph.insert(g[0], QChar(u));
+        }
+        for (char16_t u = 0x2E80; u <= 0x2FDF; ++u) {
+            const auto g = raw.glyphIndexesForString(QString(QChar(u)));
+            if (!g.isEmpty() && ideographOfGlyph.contains(g[0]))
+                m.insert(QChar(u), ideographOfGlyph.value(g[0]));
+        }
+        return m;
+    }();
+    QString out = s;
+    for (QChar &c : out)
+        c = map.value(c, c);
+    return out;
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    if (!p.waitForFinished(60000))
+        return {};
+    return unifyRadicals(QString::fromUtf8(p.readAllStandardOutput()));
+}
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { setModalHook({}); }
+
+    void saveThenLoadGivesAnEqualTemplate()
+    {
+        QTemporaryDir dir;
+        Template t = journalTemplate();
+        t.page.paper = Paper::Custom;
+        t.page.width = 80;
+        t.page.height = 0;
+        t.page.marginLeft = 2.5;
+        // Every kind of item, with every property away from its default.
+        Item line;
+        line.type = ItemType::Line;
+        line.w = 76;
+        line.h = 0;
+        line.lineWidth = 0.35;
+        Item rect;
+        rect.type = ItemType::Rect;
+        rect.x = 1.25;
+        Item pic;
+        pic.type = ItemType::Picture;
+        pic.picture = "[会员消费记录.pic]";
+        pic.keepAspect = false;
+        Item styled = text(3, 1, 20, "[[字面]", "yyyy-MM-dd HH:mm");
+        styled.font = FontSpec{"Noto Serif CJK SC", 12.5, true, true};
+        styled.align = HAlign::Right;
+        styled.valign = VAlign::Bottom;
+        styled.wrap = styled.frame = true;
+        t.reportFooter->items << line << rect << pic << styled;
+        t.groups[1].header.reset();
+
+        const QString path = dir.filePath("a.apt");
+        QString error;
+        QVERIFY2(t.save(path, &error), qPrintable(error));
+        auto back = Template::load(path, &error);
+        QVERIFY2(back, qPrintable(error));
+        QVERIFY(*back == t);
+        QCOMPARE(back->toJson(), t.toJson());
+    }
+
+    void refusesUnsoundTemplates_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("why");
+        const QByteArray good = journalTemplate().toJson();
+        auto replaced = [&](const char *from, const char *to) {
+            QByteArray b = good;
+            b.replace(QByteArray(from), QByteArray(to));
+            return b;
+        };
+        auto withItem = [](const Item &it) {
+            Template t = journalTemplate();
+            t.detail->items << it;
+            return t.toJson();
+        };
+        Item escaping;
+        escaping.type = ItemType::Picture;
+        QByteArray padded = good;
+        padded.append(QByteArray(int(kMaxTemplateBytes), ' '));
+
+        QTest::newRow("bad json") << good.left(good.size() / 2) << "格式错误";
+        QTest::newRow("not a template") << QByteArray("{\"a\":1}") << "格式错误";
+        QTest::newRow("unknown data set") << replaced("[公司信息.ksmc]", "[公司资料.ksmc]") << "不存在的数据集【公司资料】";
+        QTest::newRow("unknown master") << replaced("会员消费记录", "消费明细") << "不存在的数据集【消费明细】";
+        QTest::newRow("unknown field") << replaced("[会员消费记录.ckr]", "[会员消费记录.nope]") << "没有字段【nope】";
+        QTest::newRow("too large") << padded << "过大";
+        QTest::newRow("unknown property") << replaced("\"height\": 5", "\"heigth\": 5") << "未知的属性";
+        QTest::newRow("unclosed field") << replaced("[会员消费记录.ckr]", "[会员消费记录.ckr") << "缺少 ]";
+        QTest::newRow("sum of another data set")
+            << replaced("[SUM(会员消费记录.xfje)]", "[SUM(公司信息.ksmc)]") << "主数据集";
+        QTest::newRow("band taller than the page") << replaced("\"height\": 5", "\"height\": 300") << "可打印高度";
+        escaping.picture = "../dorvxt.dll";
+        QTest::newRow("picture leaves pic/") << withItem(escaping) << "pic 文件夹";
+        escaping.picture = "/etc/passwd";
+        QTest::newRow("picture by absolute path") << withItem(escaping) << "pic 文件夹";
+        escaping.picture = "..\\data\\x.bmp";
+        QTest::newRow("picture by backslash path") << withItem(escaping) << "pic 文件夹";
+    }
+
+    void refusesUnsoundTemplates()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.apt");
+        QVERIFY(writeFile(path, content));
+        auto data = reportData(3);
+        Report report;
+        report.setData(data.get());
+        QVERIFY(!report.loadFromFile(path));
+        QVERIFY2(report.errorString().contains(why), qPrintable(report.errorString()));
+        QVERIFY(!report.isLoaded());
+        QVERIFY(!report.print()); // nothing to print after a refused load
+    }
+
+    void layoutOfAHundredRows()
+    {
+        auto data = reportData(100);
+        QString error;
+        auto doc = layout(journalTemplate(), *data, &error);
+        QVERIFY2(doc, qPrintable(error));
+        QCOMPARE(doc->pageCount(), 3);
+
+        // Nothing unresolved, every page numbered against the final count.
+        for (int p = 0; p < doc->pageCount(); ++p) {
+            for (const QString &s : doc->texts(p))
+                QVERIFY2(!s.contains('[') && !s.contains(']'), qPrintable(s));
+            QVERIFY(doc->texts(p).contains(QStringLiteral("第%1页/共3页").arg(p + 1)));
+        }
+
+        // Headers where the value changes, footers with that group's sums.
+        QStringList cards, cardFooters, operatorFooters;
+        for (int g = 0; g < 10; ++g) {
+            cards << QStringLiteral("卡号：K%1").arg(g, 3, 10, QChar('0'));
+            qint64 sum = 0;
+            for (int i = g * 10; i < g * 10 + 10; ++i)
+                sum += cents(i);
+            cardFooters << QStringLiteral("小计：%1 笔数：10").arg(money(sum));
+        }
+        for (int g = 0; g < 2; ++g) {
+            qint64 sum = 0;
+            for (int i = g * 50; i < g * 50 + 50; ++i)
+                sum += cents(i);
+            operatorFooters << QStringLiteral("操作员合计：%1").arg(money(sum));
+        }
+        QCOMPARE(textsOf(*doc, BandKind::GroupHeader, 1), cards);
+        QCOMPARE(textsOf(*doc, BandKind::GroupFooter, 1), cardFooters);
+        QCOMPARE(textsOf(*doc, BandKind::GroupHeader, 0), QStringList({"操作员：操作员0", "操作员：操作员1"}));
+        QCOMPARE(textsOf(*doc, BandKind::GroupFooter, 0), operatorFooters);
+
+        // The whole sequence on the pages: header of the outer group before
+        // the inner one, footers innermost first, rows in order.
+        QStringList flow;
+        for (int p = 0; p < doc->pageCount(); ++p)
+            for (const DisplayItem &d : doc->pages[p].items)
+                if (d.band == BandKind::GroupHeader || d.band == BandKind::GroupFooter
+                    || (d.band == BandKind::Detail && d.text.startsWith("明细")))
+                    flow << d.text;
+        QCOMPARE(flow.mid(0, 3), QStringList({"操作员：操作员0", "卡号：K000", "明细 持卡人0"}));
+        const int lastRowOfFirstOperator = int(flow.indexOf("明细 持卡人49"));
+        QCOMPARE(flow.mid(lastRowOfFirstOperator + 1, 4),
+                 QStringList({cardFooters[4], operatorFooters[0], "操作员：操作员1", "卡号：K005"}));
+
+        qint64 total = 0;
+        for (int i = 0; i < 100; ++i)
+            total += cents(i);
+        const QStringList footer = textsOf(*doc, BandKind::ReportFooter);
+        QCOMPARE(total, 555599);
+        QCOMPARE(footer, QStringList({"总计：5,555.99"}));
+        QVERIFY(doc->texts(0).contains("合计笔数：100"));
+        QVERIFY(doc->texts(0).contains("星光会所 2024-03-01 至 2024-03-31"));
+        QVERIFY(doc->texts(0).contains("页首行：K000"));
+
+        // Page sums add up to the total; each page's rows stay above its footer.
+        qint64 pages = 0;
+        for (int p = 0; p < doc->pageCount(); ++p) {
+            qint64 rows = 0;
+            double footerTop = 0, lowest = 0;
+            for (const DisplayItem &d : doc->pages[p].items) {
+                if (d.band == BandKind::Detail && d.text.contains('.'))
+                    rows += qRound64(d.text.toDouble() * 100);
+                if (d.band == BandKind::PageFooter)
+                    footerTop = d.rect.top();
+                else
+                    lowest = std::max(lowest, d.rect.bottom());
+            }
+            QVERIFY(lowest <= footerTop + 1e-9);
+            QVERIFY(doc->texts(p).contains("本页小计：" + money(rows)));
+            pages += rows;
+        }
+        QCOMPARE(pages, total);
+    }
+
+    void layoutOfNoneAndOneRow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("groupHeaders");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("none") << 0 << QStringList() << "总计：0.00";
+        QTest::newRow("one") << 1 << QStringList({"操作员：操作员0", "卡号：K000"}) << "总计：1.10";
+    }
+
+    void layoutOfNoneAndOneRow()
+    {
+        QFETCH(int, rows);
+        QFETCH(QStringList, groupHeaders);
+        QFETCH(QString, total);
+        auto data = reportData(rows);
+        QString error;
+        auto doc = layout(journalTemplate(), *data, &error);
+        QVERIFY2(doc, qPrintable(error));
+        QCOMPARE(doc->pageCount(), 1);
+        QCOMPARE(textsOf(*doc, BandKind::GroupHeader), groupHeaders);
+        QCOMPARE(textsOf(*doc, BandKind::Detail).size(), rows * 3);
+        QCOMPARE(textsOf(*doc, BandKind::ReportFooter), QStringList{total});
+        QVERIFY(doc->texts(0).contains("第1页/共1页"));
+        QVERIFY(doc->texts(0).contains(QStringLiteral("合计笔数：%1").arg(rows)));
+        for (const QString &s : doc->texts(0))
+            QVERIFY2(!s.contains('['), qPrintable(s));
+    }
+
+    void formatsValues_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("half away from zero") << QVariant(2.675) << "0.00" << "2.68";
+        QTest::newRow("negative half") << QVariant(-2.675) << "0.00" << "-2.68";
+        QTest::newRow("no negative zero") << QVariant(-0.001) << "0.00" << "0.00";
+        QTest::newRow("carry") << QVariant(9.995) << "0.00" << "10.00";
+        QTest::newRow("thousands") << QVariant(1234567.5) << "#,##0.00" << "1,234,567.50";
+        QTest::newRow("integer") << QVariant(0.5) << "0" << "1";
+        QTest::newRow("optional decimals") << QVariant(3.10) << "0.##" << "3.1";
+        QTest::newRow("numeric text") << QVariant("12.5") << "0.00" << "12.50";
+        QTest::newRow("text stays") << QVariant("K001") << "0.00" << "K001";
+        QTest::newRow("plain double") << QVariant(0.1 + 0.2) << "" << "0.3";
+        QTest::newRow("plain integer") << QVariant(qlonglong(42)) << "" << "42";
+        QTest::newRow("null") << QVariant() << "0.00" << "";
+        QTest::newRow("stored date") << QVariant("2024-03-05 14:07:00") << "yyyy-MM-dd" << "2024-03-05";
+        QTest::newRow("log time with two blanks") << QVariant("2024-03-05  14:07:09") << "HH:mm" << "14:07";
+    }
+
+    void formatsValues()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        QCOMPARE(formatValue(value, format), expected);
+    }
+
+    void picturesStayInsidePic()
+    {
+        QTemporaryDir dir;
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(dir.filePath("p.png")));
+        Template t;
+        t.master = kJournal;
+        Item fromData;
+        fromData.type = ItemType::Picture;
+        fromData.picture = "[会员消费记录.pic]";
+        fromData.keepAspect = false;
+        Item fixed = fromData;
+        fixed.x = 40;
+        fixed.picture = "p.png";
+        t.detail = Band{30, {fromData, fixed}};
+        auto data = reportData(2);
+        LayoutOptions options;
+        options.pictureFolder = dir.path() + "/";
+        QString error;
+        auto doc = layout(t, *data, &error, options);
+        QVERIFY2(doc, qPrintable(error));
+        const auto &items = doc->pages[0].items;
+        QCOMPARE(items.size(), 4);
+        QCOMPARE(items[0].text, QString()); // "../secret.png" from the data is not used
+        QCOMPARE(items[1].text, dir.filePath("p.png"));
+        QCOMPARE(items[2].text, dir.filePath("p.png"));
+        const QImage page = renderPage(*doc, 0, 96);
+        const double px = 96 / 25.4;
+        QCOMPARE(page.pixelColor(int((10 + 5) * px), int((10 + 35) * px)), QColor(Qt::red));
+        QCOMPARE(page.pixelColor(int((10 + 5) * px), int((10 + 5) * px)), QColor(Qt::white));
+    }
+
+    void receiptRollIsOnePageAsLongAsItsContent()
+    {
+        Template t;
+        t.page.paper = Paper::Custom;
+        t.page.width = 80;
+        t.page.height = 0;
+        t.page.marginTop = t.page.marginBottom = 5;
+        t.master = kJournal;
+        t.reportHeader = Band{12, {text(0, 0, 60, "[公司信息.ksmc]")}};
+        t.detail = Band{6, {text(0, 0, 60, "[会员消费记录.kh] [会员消费记录.xfje]", "0.00")}};
+        t.reportFooter = Band{8, {text(0, 0, 60, "共[COUNT]笔")}};
+        auto data = reportData(40);
+        QString error;
+        auto doc = layout(t, *data, &error);
+        QVERIFY2(doc, qPrintable(error));
+        QCOMPARE(doc->pageCount(), 1);
+        QCOMPARE(doc->height, 5.0 + 12 + 40 * 6 + 8 + 5);
+        QVERIFY(doc->texts(0).contains("共40笔"));
+    }
+
+    void modelDataSetFetchesEveryRow()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "report-model");
+        db.setDatabaseName(":memory:");
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            QVERIFY(q.exec("create table card_xf (kh text, xfje real)"));
+            db.transaction();
+            QVERIFY(q.prepare("insert into card_xf values (?, ?)"));
+            for (int i = 0; i < 1000; ++i) {
+                q.addBindValue(QStringLiteral("K%1").arg(i));
+                q.addBindValue(1.5);
+                QVERIFY(q.exec());
+            }
+            db.commit();
+            QSqlQueryModel model;
+            model.setQuery(QSqlQuery("select kh, xfje from card_xf order by kh", db));
+            QVERIFY(model.canFetchMore()); // a model fetches lazily
+            ReportData data;
+            data.bind(kJournal, std::make_shared<ModelDataSet>(&model));
+            QSqlQuery sys("select 'admin' as YHMC", db);
+            data.bind("查询日期", snapshot(sys));
+            Template t;
+            t.master = kJournal;
+            t.detail = Band{0, {text(0, 0, 10, "[会员消费记录.KH]")}};
+            t.reportFooter = Band{10, {text(0, 0, 100, "[COUNT] [SUM(会员消费记录.xfje)] [查询日期.yhmc]", "0.0")}};
+            QString error;
+            auto doc = layout(t, data, &error);
+            QVERIFY2(doc, qPrintable(error));
+            QCOMPARE(textsOf(*doc, BandKind::ReportFooter), QStringList{"1000 1500.0 admin"});
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("report-model");
+    }
+
+    void pdfHoldsTheChineseText()
+    {
+        QTemporaryDir dir;
+        auto data = reportData(100);
+        QString error;
+        auto doc = layout(journalTemplate(), *data, &error);
+        QVERIFY2(doc, qPrintable(error));
+        const QString pdf = dir.filePath("r.pdf");
+        QVERIFY2(writePdf(*doc, pdf, &error), qPrintable(error));
+        const QString out = pdfText(pdf);
+        QVERIFY2(out.contains("会员消费报表"), qPrintable(out.left(400)));
+        QVERIFY(out.contains("第3页/共3页"));
+        QVERIFY(out.contains("操作员：操作员1"));
+        QVERIFY(out.contains("总计：5,555.99"));
+        QCOMPARE(out.count('\f'), 3);
+    }
+
+    void printsEveryPageOnTheDefaultPrinter()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.apt");
+        // The job title names the file that a PDF printer writes.
+        const QString title = QStringLiteral("kvprint%1x%2")
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(QDateTime::currentMSecsSinceEpoch());
+        Template t = journalTemplate();
+        t.title = title;
+        QVERIFY(t.save(path, nullptr));
+        auto data = reportData(100);
+        Report report;
+        report.setData(data.get());
+        QVERIFY(report.loadFromFile(path));
+        if (QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("no default printer (the test services set up a PDF printer)");
+        // A default printer that writes PDF files into ~/PDF (CUPS-PDF in the
+        // test services): every page arrives once. Its filter chain turns the
+        // fonts into outlines, so the text is not read back here.
+        QVERIFY2(report.print(), qPrintable(report.errorString()));
+        QDir out(QDir::homePath() + "/PDF");
+        QStringList mine;
+        auto printed = [&] {
+            // The file may appear before the printer has finished writing it.
+            mine = out.entryList({title + "*.pdf"}, QDir::Files);
+            if (mine.isEmpty())
+                return QString();
+            QProcess info;
+            info.start("pdfinfo", {out.filePath(mine.first())});
+            info.waitForFinished(60000);
+            return QString::fromUtf8(info.readAllStandardOutput());
+        };
+        QString meta;
+        QTRY_VERIFY_WITH_TIMEOUT((meta = printed()).contains("Pages:"), 120000);
+        QVERIFY2(meta.contains(QRegularExpression("Pages:\\s+3\\n")), qPrintable(meta));
+        QVERIFY(meta.contains("(A4)"));
+        for (const QString &f : mine)
+            out.remove(f);
+    }
+
+    void refusesToPrintWithoutAPrinter()
+    {
+        // Runs again as a child whose print system has no printer at all.
+        if (!qEnvironmentVariableIsSet("KORVANTA_REPORT_NO_PRINTER")) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("KORVANTA_REPORT_NO_PRINTER", "1");
+            env.insert("CUPS_SERVER", QDir::tempPath() + "/no-such-cups-server.sock");
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {"refusesToPrintWithoutAPrinter"});
+            QVERIFY(child.waitForFinished(120000));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     child.readAll().constData());
+            return;
+        }
+        QVERIFY(QPrinterInfo::defaultPrinter().isNull());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.apt");
+        QVERIFY(journalTemplate().save(path, nullptr));
+        auto data = reportData(5);
+        Report report;
+        report.setData(data.get());
+        QVERIFY(report.loadFromFile(path));
+        QVERIFY(!report.print());
+        QCOMPARE(report.errorString(), QStringLiteral("没有安装打印机，无法打印！"));
+    }
+
+    void previewShowsTheRenderedPages()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.apt");
+        QVERIFY(journalTemplate().save(path, nullptr));
+        auto data = reportData(100);
+        Report report;
+        report.setData(data.get());
+        QVERIFY(report.loadFromFile(path));
+        int pages = -1;
+        bool modal = false;
+        setModalHook([&](QDialog &dialog) {
+            modal = qobject_cast<QPrintPreviewDialog *>(&dialog) != nullptr;
+            auto *widget = dialog.findChild<QPrintPreviewWidget *>();
+            widget->updatePreview();
+            pages = widget->pageCount();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(report.preview());
+        QVERIFY(modal);
+        QCOMPARE(pages, 3);
+    }
+
+    void designerEditIsSavedToTheSameFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("hyxfbbdyyb1.apt");
+        QVERIFY(journalTemplate().save(path, nullptr));
+        auto data = reportData(12);
+        Report report;
+        report.setData(data.get());
+        QVERIFY(report.loadFromFile(path));
+        const FontSpec big{"Noto Sans CJK SC", 14, true, false};
+        QStringList failed;
+        auto expect = [&](bool ok, const char *what) {
+            if (!ok)
+                failed << what;
+        };
+        setModalHook([&](QDialog &dialog) {
+            auto *designer = qobject_cast<ReportDesigner *>(&dialog);
+            if (!designer)
+                return int(QDialog::Rejected);
+            expect(designer->fieldList().contains(kJournal + ".czy"), "field list");
+            expect(designer->selectBand({BandKind::Detail, -1}), "select detail");
+            expect(designer->insertField(kJournal, "czy"), "insert field");
+            expect(designer->setItemFont(big), "font");
+            expect(designer->setItemGeometry(120, 0, 40, 5), "geometry");
+            // A change that no page could hold is refused and changes nothing.
+            const Template before = designer->templ();
+            expect(!designer->setBandHeight(400), "too tall refused");
+            expect(designer->templ() == before, "unchanged after refusal");
+            expect(!designer->insertField(kJournal, "nope"), "unknown field refused");
+            designer->refreshPreview();
+            expect(designer->previewError().isEmpty(), "preview");
+            expect(!designer->previewImage().isNull(), "preview image");
+            expect(designer->save(), "save");
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(report.design());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(", ")));
+
+        auto saved = Template::load(path, nullptr);
+        QVERIFY(saved);
+        const Item &added = saved->detail->items.last();
+        QCOMPARE(added.text, "[会员消费记录.czy]");
+        QCOMPARE(added.font, big);
+        QCOMPARE(added.x, 120.0);
+        QVERIFY(report.templ() == *saved);
+        auto doc = report.render();
+        QVERIFY(doc);
+        QVERIFY(textsOf(*doc, BandKind::Detail).contains("操作员0"));
+    }
+
+    void designerAsksBeforeDroppingChanges()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.apt");
+        QVERIFY(journalTemplate().save(path, nullptr));
+        const QByteArray original = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        auto data = reportData(3);
+        ReportDesigner designer(journalTemplate(), path, data.get(), dir.path());
+        QVERIFY(designer.removeGroup(0));
+        QVERIFY(designer.addGroup(kJournal + ".czy"));
+        QVERIFY(designer.selectBand({BandKind::GroupFooter, 1}));
+        QVERIFY(designer.addItem(ItemType::Text));
+        QVERIFY(designer.setItemText("[SUM(会员消费记录.xfje)]"));
+        QVERIFY(designer.removeBand({BandKind::PageFooter, -1}));
+        QVERIFY(!designer.addGroup("公司信息.ksmc")); // groups run over the master only
+        QVERIFY(designer.isModified());
+
+        QStringList asked;
+        QList<int> answers{QMessageBox::Cancel, QMessageBox::No};
+        setModalHook([&](QDialog &dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&dialog))
+                asked << box->text();
+            return answers.takeFirst();
+        });
+        QSignalSpy closed(&designer, &QDialog::finished);
+        designer.reject(); // Cancel: stays open
+        QCOMPARE(asked, QStringList{"报表已修改，是否保存？"});
+        QCOMPARE(closed.count(), 0);
+        designer.reject(); // No: closes without writing
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!designer.wasSaved());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), original);
+    }
+};
+
+QTEST_MAIN(TestReport)
+#include "test_report.moc"
