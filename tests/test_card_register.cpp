@@ -129,6 +129,11 @@ private slots:
         QCOMPARE(items, names);
         QCOMPARE(p.ui()->DateTimePicker8->date(), QDate(2024, 3, 5));
         QVERIFY(!p.ui()->CheckBox1->isChecked());
+        // The card-number box keeps the digits, "-" and "." only.
+        QTest::keyClicks(p.ui()->Edit1, "1a2-.x3 ");
+        QCOMPARE(p.ui()->Edit1->text(), QStringLiteral("12-.3"));
+        QTest::keyClick(p.ui()->Edit1, Qt::Key_Backspace);
+        QCOMPARE(p.ui()->Edit1->text(), QStringLiteral("12-."));
         QCOMPARE(cards::openCardRegister(), w); // one at a time
         QCOMPARE(cards::Form_dorv_rl(), w);
 
