@@ -713,6 +713,26 @@ QVariantList LazyTableModel::aggregate(const QString &selectList) const
     return platform::db::aggregate(*m_conn, QStringLiteral("select %1 from %2").arg(selectList, m_source), m_binds);
 }
 
+int LazyTableModel::findRow(const QString &field, const QString &pattern, int fromRow) const
+{
+    const int column = fieldIndex(field);
+    if (column < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(field));
+    if (m_source.isEmpty() || fromRow >= m_count)
+        return -1;
+    // Row numbers in the very order the pages are read in.
+    const QString order = orderClause();
+    const QString sql =
+        QStringLiteral("select rn_ from (select row_number() over (%1) - 1 as rn_, %2 from %3) "
+                       "where %4 like :find_pattern_ escape '\\' and rn_ >= :find_from_ order by rn_ limit 1")
+            .arg(order.trimmed(), m_columns, m_source, quoteName(m_names[column]));
+    QVariantMap binds = m_binds;
+    binds.insert(QStringLiteral(":find_pattern_"), pattern);
+    binds.insert(QStringLiteral(":find_from_"), qMax(fromRow, 0));
+    const QVariantList row = platform::db::aggregate(*m_conn, sql, binds);
+    return row.isEmpty() ? -1 : int(row.first().toLongLong());
+}
+
 int LazyTableModel::fieldIndex(const QString &name) const
 {
     return m_index.value(name.toCaseFolded(), -1);

@@ -288,6 +288,13 @@ public:
     // aggregate("count(*), sum(xfje)").
     QVariantList aggregate(const QString &selectList) const;
 
+    // The first row at or after `fromRow`, in the current order, whose field
+    // (one of fieldNames()) matches a LIKE pattern written with a backslash as the
+    // escape (see likePattern); -1 when there is none. The search runs in SQL
+    // over the same statement, so no rows are fetched. A field that is not
+    // one of the statement's throws DbError.
+    int findRow(const QString &field, const QString &pattern, int fromRow = 0) const;
+
     QStringList fieldNames() const { return m_names; }
     int fieldIndex(const QString &name) const;
     // A field of a row, read on demand; NULL when the row cannot be read.

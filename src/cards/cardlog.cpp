@@ -1,0 +1,324 @@
+#include "cards/cardlog.h"
+
+#include "core/form_data.h"
+#include "platform/clock.h"
+#include "platform/datetext.h"
+
+namespace cards {
+
+using platform::Clock;
+using platform::db::Query;
+using platform::db::RowBuffer;
+
+namespace {
+
+const QString kNormal = QStringLiteral("正常");
+
+// The card columns a log row copies from a stored card row.
+const QStringList &storedColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("zt"),    QStringLiteral("kh"),    QStringLiteral("skrq"),  QStringLiteral("zjxfrq"),
+        QStringLiteral("zjckrq"), QStringLiteral("ckr"),  QStringLiteral("gklx"),  QStringLiteral("gkzjh"),
+        QStringLiteral("gksr"),  QStringLiteral("gkdh"),  QStringLiteral("xqxf"),  QStringLiteral("dqrq"),
+        QStringLiteral("bz")};
+    return columns;
+}
+
+// The card columns a log row takes from what a registration window saved.
+const QStringList &savedColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("kh"),   QStringLiteral("skje"), QStringLiteral("je"),   QStringLiteral("zk"),
+        QStringLiteral("ckr"),  QStringLiteral("gklx"), QStringLiteral("gkzjh"), QStringLiteral("gkdh"),
+        QStringLiteral("ssjs"), QStringLiteral("xqxf"), QStringLiteral("dqrq"), QStringLiteral("gksr"),
+        QStringLiteral("nl"),   QStringLiteral("hjgw"), QStringLiteral("kmc"),  QStringLiteral("xb"),
+        QStringLiteral("gj"),   QStringLiteral("zw"),   QStringLiteral("gs"),   QStringLiteral("sj"),
+        QStringLiteral("cz"),   QStringLiteral("zz"),   QStringLiteral("Email"), QStringLiteral("bz")};
+    return columns;
+}
+
+// A value of a map whose keys compare without regard to case.
+QVariant valueOf(const QVariantMap &map, const QString &column, bool *found = nullptr)
+{
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0) {
+            if (found)
+                *found = true;
+            return it.value();
+        }
+    }
+    if (found)
+        *found = false;
+    return {};
+}
+
+QString khOf(const QVariantMap &card)
+{
+    return platform::db::textOf(valueOf(card, QStringLiteral("kh")));
+}
+
+Money balanceOf(const QVariantMap &card)
+{
+    return platform::db::moneyOf(valueOf(card, QStringLiteral("je")));
+}
+
+// Writes the given columns into the stored row of a card.
+void updateCard(Connection &conn, const QString &kh, const QVariantMap &changes)
+{
+    RowBuffer row(conn, QStringLiteral("card"), QStringLiteral("kh = :kh"), {{QStringLiteral(":kh"), kh}});
+    if (row.isNew())
+        throw CardRefused(QStringLiteral("卡号为：【%1】的卡记录不存在！").arg(kh));
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        row.setValue(it.key(), it.value());
+    row.post();
+}
+
+} // namespace
+
+QString runningTimingNotice()
+{
+    return QStringLiteral("该卡正在实时计时，请先结束计时后再退卡！");
+}
+
+QVariantMap readCard(Connection &conn, const QString &kh)
+{
+    Query q(conn);
+    q.setSql(QStringLiteral("select %1 from card where kh = :kh").arg(core::TForm_data::cardColumns()));
+    q.bind(QStringLiteral(":kh"), kh);
+    q.open();
+    if (q.isEmpty())
+        throw CardRefused(QStringLiteral("卡号为：【%1】的卡记录不存在！").arg(kh));
+    QVariantMap card;
+    for (const QString &name : q.fieldNames())
+        card.insert(name, q.value(name));
+    return card;
+}
+
+bool hasRunningTiming(Connection &conn, const QString &kh)
+{
+    const QVariantList row = platform::db::aggregate(
+        conn, QStringLiteral("select count(*) from card_ssjs where kh = :kh"), {{QStringLiteral(":kh"), kh}});
+    return !row.isEmpty() && row.first().toLongLong() > 0;
+}
+
+QVariantMap snapshotValues(const QVariantMap &card)
+{
+    QVariantMap values;
+    for (const QString &column : storedColumns())
+        values.insert(column, valueOf(card, column));
+    values.insert(QStringLiteral("je"), balanceOf(card).toDatabase());
+    values.insert(QStringLiteral("zk"), platform::db::doubleOf(valueOf(card, QStringLiteral("zk"))));
+    return values;
+}
+
+QVariantMap windowValues(const QVariantMap &saved)
+{
+    QVariantMap values;
+    for (const QString &column : savedColumns()) {
+        bool found = false;
+        const QVariant value = valueOf(saved, column, &found);
+        if (found)
+            values.insert(column, value);
+    }
+    return values;
+}
+
+void appendLogRow(Connection &conn, const QVariantMap &cardValues, const QString &word, const QString &sentence,
+                  const QString &op)
+{
+    QVariantMap row;
+    for (auto it = cardValues.cbegin(); it != cardValues.cend(); ++it)
+        if (it.key().compare(QLatin1String("mm"), Qt::CaseInsensitive) != 0)
+            row.insert(it.key(), it.value());
+    row.insert(QStringLiteral("czy"), op);
+    row.insert(QStringLiteral("xgsj"), platform::datetext::logTimeText(Clock::now()));
+    row.insert(QStringLiteral("xgrr"), word);
+    row.insert(QStringLiteral("ms"), sentence);
+    platform::db::insertRow(conn, QStringLiteral("card_XGJR"), row);
+}
+
+void appendJournalRow(Connection &conn, const QVariant &kh, const QVariant &ckr, const QString &xfsm, Money ckje,
+                      Money jcje, const QString &op)
+{
+    const QDateTime now = Clock::now();
+    platform::db::insertRow(conn, QStringLiteral("card_xf"),
+                            {{QStringLiteral("kh"), kh},
+                             {QStringLiteral("ckr"), ckr},
+                             {QStringLiteral("xfrq"), now},
+                             {QStringLiteral("djh"), QString(QLatin1String(""))},
+                             {QStringLiteral("xfsm"), xfsm},
+                             {QStringLiteral("xfje"), Money().toDatabase()},
+                             {QStringLiteral("ckje"), ckje.toDatabase()},
+                             {QStringLiteral("jcje"), jcje.toDatabase()},
+                             {QStringLiteral("czy"), op},
+                             {QStringLiteral("xfrqrq"), now.date()}});
+}
+
+QString balanceText(const QVariant &je)
+{
+    return platform::db::moneyOf(je).toPlainText();
+}
+
+// --- the operations ---------------------------------------------------------
+
+void writeSale(Connection &conn, const QVariantMap &card, const QString &balanceTyped, const QString &op)
+{
+    platform::db::transaction(conn, [&] {
+        QVariantMap row = card;
+        row.insert(QStringLiteral("zt"), kNormal);
+        row.insert(QStringLiteral("skrq"), Clock::today());
+        platform::db::insertRow(conn, QStringLiteral("card"), row);
+
+        const QString kh = khOf(row);
+        QVariantMap values = windowValues(row);
+        values.insert(QStringLiteral("zt"), kNormal);
+        values.insert(QStringLiteral("skrq"), Clock::today());
+        appendLogRow(conn, values, QStringLiteral("售卡"),
+                     QStringLiteral("售出卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(kh, balanceTyped), op);
+
+        const QVariantMap stored = readCard(conn, kh);
+        const Money balance = balanceOf(stored);
+        appendJournalRow(conn, kh, valueOf(stored, QStringLiteral("ckr")), QStringLiteral("购卡消费"), balance,
+                         balance, op);
+    });
+}
+
+void writeModify(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &op)
+{
+    platform::db::transaction(conn, [&] {
+        updateCard(conn, kh, changes);
+        const QVariantMap stored = readCard(conn, khOf(changes).isEmpty() ? kh : khOf(changes));
+        appendLogRow(conn, snapshotValues(stored), QStringLiteral("修改"),
+                     QStringLiteral("修改卡号为【%1】的磁卡记录，磁卡余额为【%2】元")
+                         .arg(khOf(stored), balanceText(valueOf(stored, QStringLiteral("je")))),
+                     op);
+    });
+}
+
+void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &balanceTyped,
+                     const QString &op)
+{
+    platform::db::transaction(conn, [&] {
+        updateCard(conn, kh, changes);
+        const QVariantMap stored = readCard(conn, khOf(changes).isEmpty() ? kh : khOf(changes));
+        QVariantMap values = windowValues(changes);
+        for (const char *column : {"zt", "skrq", "zjxfrq", "zjckrq"})
+            values.insert(QLatin1String(column), valueOf(stored, QLatin1String(column)));
+        if (!values.contains(QStringLiteral("kh")))
+            values.insert(QStringLiteral("kh"), valueOf(stored, QStringLiteral("kh")));
+        appendLogRow(conn, values, QStringLiteral("修改"),
+                     QStringLiteral("修改卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(khOf(stored), balanceTyped), op);
+    });
+}
+
+namespace {
+
+// Deposit and correction: the same three writes with their own words.
+Money addToBalance(Connection &conn, const QString &kh, Money amount, bool deposit, const QString &op)
+{
+    return platform::db::transaction(conn, [&] {
+        const QVariantMap card = readCard(conn, kh);
+        const Money balance = (balanceOf(card) + amount).round2();
+        QVariantMap changes{{QStringLiteral("je"), balance.toDatabase()}};
+        if (deposit)
+            changes.insert(QStringLiteral("zjckrq"), Clock::today());
+        updateCard(conn, kh, changes);
+        appendJournalRow(conn, valueOf(card, QStringLiteral("kh")), valueOf(card, QStringLiteral("ckr")),
+                         deposit ? QStringLiteral("磁卡存款") : QStringLiteral("磁卡冲帐"), amount, balance, op);
+        const QVariantMap stored = readCard(conn, kh);
+        const QString sentence =
+            deposit ? QStringLiteral("卡号为【%1】的磁卡存款，存款后磁卡余额为【%2】元")
+                    : QStringLiteral("卡号为【%1】的磁卡冲帐，冲帐后磁卡余额为【%2】元");
+        appendLogRow(conn, snapshotValues(stored), deposit ? QStringLiteral("存款") : QStringLiteral("冲帐"),
+                     sentence.arg(khOf(stored), balanceText(valueOf(stored, QStringLiteral("je")))), op);
+        return balance;
+    });
+}
+
+} // namespace
+
+Money writeDeposit(Connection &conn, const QString &kh, Money amount, const QString &op)
+{
+    return addToBalance(conn, kh, amount, true, op);
+}
+
+Money writeCorrection(Connection &conn, const QString &kh, Money amount, const QString &op)
+{
+    return addToBalance(conn, kh, amount, false, op);
+}
+
+CountRecharge writeCountRecharge(Connection &conn, const QString &kh, Money paid, double addedUses,
+                                 const QString &op)
+{
+    return platform::db::transaction(conn, [&] {
+        const QVariantMap card = readCard(conn, kh);
+        CountRecharge result;
+        result.balance = (balanceOf(card) + paid).round2();
+        result.uses =
+            platform::plainNumberText(platform::db::doubleOf(valueOf(card, QStringLiteral("xfcs"))) + addedUses);
+        updateCard(conn, kh,
+                   {{QStringLiteral("je"), result.balance.toDatabase()},
+                    {QStringLiteral("xfcs"), result.uses},
+                    {QStringLiteral("zjckrq"), Clock::today()}});
+        appendJournalRow(conn, valueOf(card, QStringLiteral("kh")), valueOf(card, QStringLiteral("ckr")),
+                         QStringLiteral("磁卡冲次"), paid, result.balance, op);
+        const QVariantMap stored = readCard(conn, kh);
+        appendLogRow(conn, snapshotValues(stored), QStringLiteral("冲次"),
+                     QStringLiteral("卡号为【%1】的磁卡冲次，冲次后磁卡次数为【%2】次")
+                         .arg(khOf(stored), platform::db::textOf(valueOf(stored, QStringLiteral("xfcs")))),
+                     op);
+        return result;
+    });
+}
+
+void writeDisable(Connection &conn, const QString &kh, const QString &reason, const QString &op)
+{
+    platform::db::transaction(conn, [&] {
+        updateCard(conn, kh, {{QStringLiteral("zt"), reason}});
+        const QVariantMap stored = readCard(conn, kh);
+        appendLogRow(conn, snapshotValues(stored), reason,
+                     reason + QStringLiteral("卡号为【%1】的磁卡记录，磁卡余额为【%2】元")
+                                  .arg(khOf(stored), balanceText(valueOf(stored, QStringLiteral("je")))),
+                     op);
+    });
+}
+
+bool writeReenable(Connection &conn, const QString &kh, const QString &op)
+{
+    return platform::db::transaction(conn, [&] {
+        const QVariantMap card = readCard(conn, kh);
+        if (platform::db::textOf(valueOf(card, QStringLiteral("zt"))) == kNormal)
+            return false;
+        updateCard(conn, kh, {{QStringLiteral("zt"), kNormal}});
+        const QVariantMap stored = readCard(conn, kh);
+        appendLogRow(conn, snapshotValues(stored), QStringLiteral("解禁"),
+                     QStringLiteral("解禁卡号为【%1】的磁卡记录，磁卡余额为【%2】元")
+                         .arg(khOf(stored), balanceText(valueOf(stored, QStringLiteral("je")))),
+                     op);
+        return true;
+    });
+}
+
+Money writeRefund(Connection &conn, const QString &kh, const QString &op)
+{
+    return platform::db::transaction(conn, [&] {
+        const QVariantMap card = readCard(conn, kh);
+        if (hasRunningTiming(conn, kh))
+            throw CardRefused(runningTimingNotice());
+        const Money balance = balanceOf(card);
+        appendLogRow(conn, snapshotValues(card), QStringLiteral("退卡"),
+                     QStringLiteral("退掉卡号为【%1】的磁卡，磁卡余额为【%2】元").arg(khOf(card), balance.toPlainText()),
+                     op);
+        appendJournalRow(conn, valueOf(card, QStringLiteral("kh")), valueOf(card, QStringLiteral("ckr")),
+                         QStringLiteral("退卡"), -balance, Money(), op);
+        Query del(conn);
+        del.setSql(QStringLiteral("delete from card where kh = :kh"));
+        del.bind(QStringLiteral(":kh"), kh);
+        if (del.execSql() != 1)
+            throw CardRefused(QStringLiteral("卡号为：【%1】的卡记录不存在！").arg(kh));
+        return balance;
+    });
+}
+
+} // namespace cards

@@ -1,0 +1,119 @@
+#pragma once
+#include "platform/db.h"
+#include "platform/money.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <stdexcept>
+
+// The write paths of the card operations: each changes the `card` row and
+// appends its money-journal row (`card_xf`) and its operation-log row
+// (`card_XGJR`) in one transaction, in a fixed order, reading the card again
+// inside the transaction so that a window opened earlier never writes back a
+// stale balance. A failure anywhere leaves nothing written. Every window that
+// performs one of these operations, from the card register or from the card
+// password gate, calls the function here.
+namespace cards {
+
+using platform::Money;
+using platform::db::Connection;
+
+// An operation refused before anything was written; the text is the notice
+// for the operator.
+class CardRefused : public std::runtime_error {
+public:
+    explicit CardRefused(const QString &notice) : std::runtime_error(notice.toStdString()), m_notice(notice) {}
+    QString notice() const { return m_notice; }
+
+private:
+    QString m_notice;
+};
+
+// Notice of a refund refused while a real-time timing of the card runs.
+QString runningTimingNotice();
+
+// --- rows -------------------------------------------------------------------
+
+// The stored `card` row of a number, every column but the password; throws
+// CardRefused when there is none.
+QVariantMap readCard(Connection &conn, const QString &kh);
+// Whether a real-time timing of the card is in progress (a `card_ssjs` row).
+bool hasRunningTiming(Connection &conn, const QString &kh);
+
+// The card values of a log row taken from a stored card row: the texts and
+// dates as they stand (empty stays empty), `je` and `zk` as numbers.
+QVariantMap snapshotValues(const QVariantMap &card);
+// The card values of a log row taken from what a registration window saved:
+// only the columns such a row carries (never the password).
+QVariantMap windowValues(const QVariantMap &saved);
+
+// Appends one operation-log row: the card values given, the operator `czy`,
+// the time `xgsj` (now, as a log time text), the word `xgrr` and the
+// sentence `ms`. The password column stays empty whatever is given.
+void appendLogRow(Connection &conn, const QVariantMap &cardValues, const QString &word,
+                  const QString &sentence, const QString &op);
+// Appends one money-journal row of an account operation: `xfje` 0, `djh`
+// empty, the money moved in `ckje`, the balance after in `jcje`, now and
+// today in `xfrq` and `xfrqrq`.
+void appendJournalRow(Connection &conn, const QVariant &kh, const QVariant &ckr, const QString &xfsm,
+                      Money ckje, Money jcje, const QString &op);
+
+// A balance in a log sentence: the plain number, "120.5", "100".
+QString balanceText(const QVariant &je);
+
+// --- the operations ---------------------------------------------------------
+
+// Sale: the new `card` row (the columns the registration window writes;
+// `zt` "正常" and `skrq` today are set here), the log row "售卡" from those
+// values, then the journal row "购卡消费" with the stored balance.
+// `balanceTyped` is the balance box as typed, for the sentence. A number
+// that exists already is refused by the database.
+void writeSale(Connection &conn, const QVariantMap &card, const QString &balanceTyped, const QString &op);
+
+// Modify from the card register: the changed columns of the card, then the
+// log row "修改" from the stored row.
+void writeModify(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &op);
+
+// Modify through the card password gate: the changed columns, then the log
+// row "修改" from the values saved (`zt`, `skrq`, `zjxfrq`, `zjckrq` from the
+// stored row); `balanceTyped` is the balance box as shown.
+void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &changes,
+                     const QString &balanceTyped, const QString &op);
+
+// Deposit: `je` := balance + amount (two decimals) and `zjckrq` := today,
+// the journal row "磁卡存款" (the amount as given, the new balance), the log
+// row "存款". Returns the new balance.
+Money writeDeposit(Connection &conn, const QString &kh, Money amount, const QString &op);
+
+// Correction: `je` := balance + amount (two decimals; a negative amount
+// lowers it), the journal row "磁卡冲帐", the log row "冲帐". Returns the new
+// balance.
+Money writeCorrection(Connection &conn, const QString &kh, Money amount, const QString &op);
+
+struct CountRecharge {
+    Money balance; // the new balance
+    QString uses;  // the new allowed uses `xfcs`
+};
+// Count recharge: `je` := balance + paid (two decimals), `xfcs` := allowed
+// uses + added (a plain number text), `zjckrq` := today; the journal row
+// "磁卡冲次" (the money paid), the log row "冲次". Allowed uses that are not
+// a number stop it with ConversionError.
+CountRecharge writeCountRecharge(Connection &conn, const QString &kh, Money paid, double addedUses,
+                                 const QString &op);
+
+// Disable: `zt` := the reason as given, the log row with the reason as its
+// word. A reason longer than `zt` holds is refused by the database.
+void writeDisable(Connection &conn, const QString &kh, const QString &reason, const QString &op);
+
+// Re-enable: `zt` := "正常", the log row "解禁". A card whose state is
+// "正常" already is left alone and nothing is written: returns false.
+bool writeReenable(Connection &conn, const QString &kh, const QString &op);
+
+// Refund: the log row "退卡" with the card as it stands, the journal row
+// "退卡" (minus the balance found, balance after 0), then the card row is
+// deleted. Refused (CardRefused, nothing written) while a real-time timing
+// of the card runs. Returns the balance refunded.
+Money writeRefund(Connection &conn, const QString &kh, const QString &op);
+
+} // namespace cards

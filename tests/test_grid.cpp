@@ -1,0 +1,213 @@
+// The data grid: lazy fetching over a long list, footers from SQL, sorting
+// on the grid's columns only, values by kind, row colours and the find
+// dialog.
+#include "platform/db.h"
+#include "platform/grid.h"
+#include "support/fixture.h"
+#include "support/scripted_dialogs.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+
+using platform::DataGrid;
+using platform::GridColumn;
+using platform::GridFindDialog;
+using platform::db::Connection;
+using platform::db::LazyTableModel;
+using platform::db::LikeMatch;
+using testsupport::ProgramFolder;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+void exec(Connection &conn, const QString &sql)
+{
+    platform::db::Query q(conn);
+    q.setSql(sql);
+    q.execSql();
+}
+
+QList<GridColumn> cardColumns()
+{
+    auto col = [](const char *field, const char *title, GridColumn::Kind kind = GridColumn::Kind::Text,
+                  GridColumn::Footer footer = GridColumn::Footer::None) {
+        GridColumn c;
+        c.field = QLatin1String(field);
+        c.title = QString::fromUtf8(title);
+        c.kind = kind;
+        c.footer = footer;
+        return c;
+    };
+    return {col("zt", "状态", GridColumn::Kind::Text, GridColumn::Footer::Count),
+            col("kh", "卡号"),
+            col("je", "可消费金额", GridColumn::Kind::Money, GridColumn::Footer::Sum),
+            col("skje", "售卡金额", GridColumn::Kind::Money, GridColumn::Footer::Sum),
+            col("zk", "折扣", GridColumn::Kind::Number),
+            col("yxfcs", "已消费次数", GridColumn::Kind::Number, GridColumn::Footer::Sum),
+            col("dqrq", "到期日期", GridColumn::Kind::Date)};
+}
+
+// A venue with 100,000 cards: every tenth lost, balances cycling through
+// 0.00 .. 249.75 in steps of 0.25, a sale amount of 10 each.
+struct BigVenue {
+    ProgramFolder folder;
+    Connection conn{folder.file("data/dorvxt.dll")};
+    LazyTableModel model{conn};
+    DataGrid grid;
+
+    BigVenue()
+    {
+        exec(conn, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                   "insert into card (kh, zt, je, skje, yxfcs) "
+                   "select 'K' || printf('%06d', i), case when i % 10 = 0 then '挂失' else '正常' end, "
+                   "(i % 1000) / 4.0, 10, 1 from n");
+        model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq,mm", "card");
+        grid.setColumns(cardColumns());
+        grid.setSource(&model);
+        grid.resize(900, 500);
+        grid.show();
+        exposed = QTest::qWaitForWindowExposed(&grid);
+        grid.view()->viewport()->repaint();
+    }
+    bool exposed = false;
+};
+
+struct SmallVenue {
+    ProgramFolder folder;
+    Connection conn{folder.file("data/dorvxt.dll")};
+    LazyTableModel model{conn};
+    DataGrid grid;
+
+    SmallVenue()
+    {
+        exec(conn, "insert into card (kh, zt, je, zk, dqrq) values "
+                   "('A1', '正常', 120.5, 0.85, '2024-01-02 00:00:00'), "
+                   "('A%1', '正常', -3, 1, '2024-01-02 13:45:00'), "
+                   "('AB1', '挂失', null, null, null)");
+        model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq", "card");
+        grid.setColumns(cardColumns());
+        grid.setSource(&model);
+    }
+};
+
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void aLongListOpensWithAFewRowsAndItsFooterFromSql()
+    {
+        BigVenue v;
+        QVERIFY(v.exposed);
+        QVERIFY(v.grid.view()->indexAt(QPoint(5, 5)).isValid()); // rows are on screen
+        QCOMPARE(v.grid.rowCount(), 100000);
+        QCOMPARE(v.grid.currentRow(), 0);
+        QVERIFY(v.model.rowsFetched() <= LazyTableModel::PageSize);
+        QCOMPARE(v.grid.footerText("zt"), QStringLiteral("100000"));
+        QCOMPARE(v.grid.footerText("je"), QStringLiteral("12487500.00"));
+        QCOMPARE(v.grid.footerText("skje"), QStringLiteral("1000000.00"));
+        QCOMPARE(v.grid.footerText("yxfcs"), QStringLiteral("100000"));
+        QCOMPARE(v.grid.footerText("kh"), QString());
+
+        // The last row reads its own page only.
+        QVERIFY(v.grid.last());
+        QCoreApplication::processEvents();
+        QCOMPARE(v.grid.value("kh").toString(), QStringLiteral("K100000"));
+        QVERIFY(v.model.rowsFetched() <= 3 * LazyTableModel::PageSize);
+
+        // A filtered statement: the footer follows the same condition.
+        v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq", "card where zt = :zt", {{":zt", QStringLiteral("挂失")}});
+        QCOMPARE(v.grid.rowCount(), 10000);
+        QCOMPARE(v.grid.footerText("zt"), QStringLiteral("10000"));
+        // Balances of the lost cards: i % 1000 runs through 0, 10, ..., 990.
+        QCOMPARE(v.grid.footerText("je"), QStringLiteral("1237500.00"));
+        QVERIFY(v.model.rowsFetched() <= LazyTableModel::PageSize);
+    }
+
+    void titleClicksSortByTheGridsColumnsOnly()
+    {
+        BigVenue v;
+        const int je = v.grid.columnOf("je");
+        v.grid.titleClick(je);
+        QCOMPARE(v.model.orderColumn(), QStringLiteral("je"));
+        QCOMPARE(v.model.sortOrder(), Qt::AscendingOrder);
+        QCOMPARE(v.grid.view()->horizontalHeader()->sortIndicatorSection(), je);
+        QCOMPARE(v.grid.value(0, "je").toDouble(), 0.0);
+
+        v.grid.titleClick(je);
+        QCOMPARE(v.model.sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(v.grid.view()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(v.grid.value(0, "je").toDouble(), 249.75);
+        v.grid.titleClick(je);
+        QCOMPARE(v.model.sortOrder(), Qt::AscendingOrder);
+
+        // A field of the statement that is no column of the grid is refused.
+        QVERIFY(!v.grid.sortBy("mm", Qt::AscendingOrder));
+        QVERIFY(!v.model.setOrderBy("mm"));
+        QVERIFY(!v.model.setOrderBy("je; drop table card"));
+        QCOMPARE(v.model.orderColumn(), QStringLiteral("je"));
+        QCOMPARE(v.grid.rowCount(), 100000);
+
+        // A new statement drops the order and its marker.
+        v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq", "card");
+        QVERIFY(!v.grid.view()->horizontalHeader()->isSortIndicatorShown());
+    }
+
+    void valuesAreWrittenByTheirKindAndRowsTakeTheirColour()
+    {
+        SmallVenue v;
+        const int je = v.grid.columnOf("je"), zk = v.grid.columnOf("zk"), dqrq = v.grid.columnOf("dqrq");
+        QCOMPARE(v.grid.text(0, je), QStringLiteral("120.50"));
+        QCOMPARE(v.grid.text(1, je), QStringLiteral("-3.00"));
+        QCOMPARE(v.grid.text(2, je), QString());
+        QCOMPARE(v.grid.text(0, zk), QStringLiteral("0.85"));
+        QCOMPARE(v.grid.text(0, dqrq), QStringLiteral("2024-01-02"));
+        QCOMPARE(v.grid.text(1, dqrq), QStringLiteral("2024-01-02 13:45:00"));
+        QCOMPARE(v.grid.footerText("je"), QStringLiteral("117.50"));
+
+        v.grid.setRowColor([&](int row) { return row == 1 ? QColor(Qt::red) : QColor(); });
+        const QAbstractItemModel *m = v.grid.view()->model();
+        QCOMPARE(m->data(m->index(1, zk), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+        QVERIFY(!m->data(m->index(0, zk), Qt::ForegroundRole).isValid());
+    }
+
+    void findNextSearchesInTheCurrentOrderWithoutFetching()
+    {
+        BigVenue v;
+        v.grid.sortBy("je", Qt::DescendingOrder);
+        const qint64 fetched = v.model.rowsFetched();
+        // Balances 249.75 are the cards i % 1000 == 999, in number order.
+        QVERIFY(v.grid.findNext("kh", "K050999", LikeMatch::Exact));
+        QCOMPARE(v.grid.value("kh").toString(), QStringLiteral("K050999"));
+        QCOMPARE(v.grid.currentRow(), 50);
+        QVERIFY(!v.grid.findNext("kh", "K050999", LikeMatch::Exact)); // no further match
+        QCOMPARE(v.grid.currentRow(), 50);
+        QVERIFY(v.grid.findNext("kh", "K0519", LikeMatch::StartsWith));
+        QCOMPARE(v.grid.value("kh").toString(), QStringLiteral("K051999"));
+        QVERIFY(v.model.rowsFetched() - fetched <= LazyTableModel::PageSize);
+    }
+
+    void theFindDialogTakesTextLiterally()
+    {
+        SmallVenue v;
+        ScriptedDialogs dialogs;
+        // "%" is a character to find, not a pattern.
+        dialogs.answerModal([](QDialog &d) {
+            auto &find = dynamic_cast<GridFindDialog &>(d);
+            find.columnBox()->setCurrentIndex(find.columnBox()->findText(QStringLiteral("卡号")));
+            find.textBox()->setText("%");
+            if (!find.findNext())
+                return int(QDialog::Rejected);
+            return find.findNext() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        v.grid.showFindDialog();
+        QCOMPARE(v.grid.value("kh").toString(), QStringLiteral("A%1"));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("没有找到“%”。")});
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "test_grid.moc"
