@@ -128,11 +128,12 @@ Tform_main::Tform_main(QWidget *parent)
     setObjectName(QStringLiteral("form_main"));
     setWindowTitle(applicationTitle());
 
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kBackground);
-    setPalette(pal);
+    // The background: the client area and the row of the tab strip.
     ui->ClientArea->setBackground(kBackground);
-    ui->centralwidget->setAutoFillBackground(true);
+    QPalette rowPal = ui->Panel_tabs->palette();
+    rowPal.setColor(QPalette::Window, kBackground);
+    ui->Panel_tabs->setPalette(rowPal);
+    ui->Panel_tabs->setAutoFillBackground(true);
 
     // Status bar: operator, current operator, time label, current time, last
     // consumption.
@@ -153,10 +154,6 @@ Tform_main::Tform_main(QWidget *parent)
         ui->StatusBar1->addWidget(label, i == 4 ? 1 : 0);
         m_panels[i] = label;
     }
-    ui->StatusBar1->setAutoFillBackground(true);
-    QPalette barPal = ui->StatusBar1->palette();
-    barPal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    ui->StatusBar1->setPalette(barPal);
 
     // Tab strip with its fixed first page, and the quick-operation box.
     ui->Tabbedform1->setDrawBase(false);
@@ -315,7 +312,7 @@ void Tform_main::placeQuickOperationBox()
     const int left = width() - ui->ComboBox1->width() - 8;
     ui->ComboBox1->move(left, 0);
     ui->ComboBox1->raise();
-    ui->Tabbedform1->setGeometry(0, 0, qMax(0, ui->Panel_tabs->width()), 21);
+    ui->Tabbedform1->setGeometry(0, 0, width(), 21);
 }
 
 void Tform_main::Actiondelete_czjr_dateExecute()
@@ -694,6 +691,7 @@ bool Tform_main::eventFilter(QObject *watched, QEvent *event)
                     event->accept();
                     return true;
                 }
+                event->accept();
                 runCommand(action->objectName());
                 return true;
             }
@@ -801,7 +799,7 @@ void Tform_main::Tabbedform1Click()
         }
         return true;
     };
-    QWidget *window = text == QLatin1String("导航图") ? m_navigationChart.data() : m_pageWindows.value(text).data();
+    QWidget *window = text == QStringLiteral("导航图") ? m_navigationChart.data() : m_pageWindows.value(text).data();
     if (!show(window))
         show(m_navigationChart.data());
 }
@@ -922,7 +920,7 @@ TForm_user *Tform_main::newLoginWindow()
 void Tform_main::openLogin(const QString &item, const QString &mode)
 {
     TForm_user *login = newLoginWindow();
-    login->openLogin(mode == QLatin1String("锁定系统"));
+    login->openLogin(mode == QStringLiteral("锁定系统"));
     recordUse(item);
     login->setMode(mode);
 }

@@ -85,8 +85,10 @@ void OwnerWindowLock::attach(QWidget *dialog)
     Tform_main *owner = form_main();
     if (!owner || !dialog)
         return;
-    if (owner == dialog || owner->isAncestorOf(dialog))
-        throw std::logic_error("a dialog that locks the main window must not be its child");
+    for (const QWidget *w = dialog; w; w = w->parentWidget()) {
+        if (w == owner)
+            throw std::logic_error("a dialog that locks the main window must not be its child");
+    }
     if (holderOf(dialog))
         return;
     new LockHolder(dialog, owner);
