@@ -1,23 +1,53 @@
 #pragma once
 #include "platform/dblock.h"
 
+#include <QHash>
+#include <QKeyCombination>
 #include <QLabel>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
 
+class QAction;
+class QMdiArea;
+class QTabBar;
+
 namespace Ui { class Tform_main; }
 
 namespace core {
 
-class TForm_sjbfdhk;
+class TabbedChildWindow;
+class TForm_user;
+
+// How a menu command is admitted.
+enum class CommandGate {
+    Checked,     // CheckOperatorRight with the item's own name runs first
+    QueryWindow, // an open window comes forward unchecked; otherwise checked
+    Open,        // every operator may use it
+    NoAction,    // a hidden item that does nothing
+};
 
 // The main window: the frame of the program. Its creation step restores the
 // database at rest and holds the database lock until the connections are
-// closed; its close asks the exit question, empties the quick-operation
-// recency list, offers the backup reminder and starts the compressor.
+// closed; its first showing opens the login; every operation command passes
+// through it (right check, quick-operation statistics, window opening); its
+// close asks the exit question, empties the quick-operation recency list,
+// offers the backup reminder and starts the compressor.
+//
+// Commands. Every menu item is an action named like the item (N4, n68, ...).
+// An item whose window is not part of the program yet is disabled; the Part
+// that brings the window registers the item's handler, which enables it:
+//     registerCommand("N33", [main] { ... });          // after the right check
+//     registerQueryWindow<TForm_CZJR>("N13", "操作记录查询");
+// runCommand() runs an item as the menu does (right check included); menu,
+// toolbar, shortcut keys, the quick-operation box and other windows all go
+// through it.
 class Tform_main : public QMainWindow {
     Q_OBJECT
 public:
@@ -26,6 +56,9 @@ public:
 
     // The creation steps, run by the constructor before the data module exists.
     void FormCreate();
+    // The first showing: opens the login over the disabled main window and
+    // places the quick-operation box. Runs once, from the first show event.
+    void FormShow();
 
     // Close query: true lets the close go on.
     bool FormCloseQuery();
@@ -42,6 +75,14 @@ public:
     QLabel *statusPanel(int index) const { return m_panels.at(index); }
     QString CurrentOperator() const;
     QString CurrentTimeText() const;
+    QString LastConsumptionSummary() const;
+    void setLastConsumptionSummary(const QString &text);
+    // Only a successful login sets the operator.
+    void setCurrentOperator(const QString &name);
+
+    // The clock: panel 3 := now as "yyyy-MM-dd HH:mm:ss". Runs every second.
+    void Timer1Timer();
+    QTimer *Timer1() const { return m_timer1; }
 
     // Automatic unlocking as read from card_cssz.ini at creation.
     bool autoUnlockOn() const { return m_autoUnlock; }
@@ -49,24 +90,162 @@ public:
     // Whether this program got the database for itself at start.
     bool holdsDatabase() const { return m_lock.isLocked(); }
 
-    // The backup command that the backup reminder offers; none until the
-    // backup command exists.
-    void setBackupCommand(std::function<void()> command) { m_backupCommand = std::move(command); }
+    // --- Rights and statistics -------------------------------------------
+    // Whether the current operator holds the right `item` (a yhqxb row whose
+    // right code equals the item's name without regard to case and whose pd
+    // is exactly "true"). Database failures throw.
+    bool hasOperatorRight(const QString &item);
+    // The right check of a gated command: without the right it beeps, shows
+    // "你未被授权使用此功能！" (caption 警告) and returns false. Database
+    // failures throw.
+    bool CheckOperatorRight(const QString &item);
+    // Records one use of the command named in Label_name/Label_caption in
+    // kjczmxb, kjcz_date and kjcz; failures are ignored.
+    void ActionkjczExecute();
+    // Sets Label_name/Label_caption to the item and its caption and records.
+    void recordUse(const QString &item);
+    // Stores the current operator in the report_sys row (first step of
+    // printing a designed report). Failures throw.
+    void ActxtdyExecute();
+
+    // --- Commands ---------------------------------------------------------
+    // The menu items with an action (no separators, no submenus), in menu
+    // order, hidden ones included.
+    QList<QAction *> commandActions() const;
+    QAction *commandAction(const QString &item) const;
+    CommandGate commandGate(const QString &item) const;
+    // The item's caption without its shortcut text ("磁卡消费").
+    QString commandCaption(const QString &item) const;
+    // The shortcut shown beside the item (empty when none).
+    QKeyCombination commandShortcut(const QString &item) const;
+    bool isCommandEnabled(const QString &item) const;
+
+    // Gives an item its handler and enables it. The handler of a Checked item
+    // runs after the right check; of an Open item, directly. Query window
+    // items are registered with registerQueryWindow. Throws std::logic_error
+    // for an unknown item or a query-window item.
+    void registerCommand(const QString &item, std::function<void()> handler);
+    // A query window command: when the window of that class is open the
+    // command records and brings it forward without the right check;
+    // otherwise it checks the right, creates the window, shows it with its
+    // caption and tab page and records. Failures inside are ignored.
+    void registerQueryWindow(const QString &item, const QString &key, const QString &caption,
+                             std::function<TabbedChildWindow *()> create);
+    template <class W> void registerQueryWindow(const QString &item, const QString &caption)
+    {
+        registerQueryWindow(item, QString::fromLatin1(W::staticMetaObject.className()), caption,
+                            [] { return new W; });
+    }
+    // Runs an item as the menu does: nothing when it is disabled; a failure
+    // is shown in the standard error box.
+    void runCommand(const QString &item);
+    // Menu handlers that other windows call by name.
+    void N4Click() { runCommand(QStringLiteral("N4")); }
+    void N9Click() { runCommand(QStringLiteral("N9")); }
+    void N15Click() { runCommand(QStringLiteral("N15")); }
+    void n68Click() { runCommand(QStringLiteral("n68")); }
+
+    // The shortcut keys: the first item in menu order (hidden ones included)
+    // that carries the key runs when it is enabled. True when a command ran.
+    bool dispatchShortcut(QKeyCombination key);
+
+    // Remembers that `window` serves command `item`: a login of an operator
+    // without that right closes it.
+    void bindRight(QWidget *window, const QString &item);
+    // Closes the remembered windows whose right the current operator lacks.
+    void closeWindowsWithoutRight();
+
+    // --- Client area and tab strip ------------------------------------------
+    QMdiArea *clientArea() const;
+    QTabBar *tabStrip() const;
+    // Shows a window as a child of the client area and makes it active.
+    void showChild(QWidget *window);
+    // Shows a query window: caption, child of the client area, kept as the
+    // open window of its class, and a tab page with the caption.
+    void showTabbedWindow(TabbedChildWindow *window, const QString &caption);
+    // Adds a page to the tab strip for `window` and makes it the active page.
+    void addTabPage(const QString &text, QWidget *window);
+    // Makes the page with that text active; false when there is none.
+    bool selectTabPage(const QString &text);
+    // Removes the active page unless it is the first; failures are ignored.
+    void Actiontabbedform01Execute();
+    // The tab strip's click: shows the window of the active page.
+    void Tabbedform1Click();
+    // The navigation chart behind the fixed first page "导航图".
+    void setNavigationChart(QWidget *chart);
+    QWidget *navigationChart() const { return m_navigationChart; }
+
+    // --- Quick-operation box --------------------------------------------------
+    void ComboBox1DropDown();
+    // Runs the command whose caption the box's text equals.
+    void ComboBox1Change();
+    // Left edge := main width - box width - 8.
+    void placeQuickOperationBox();
+
+    // --- Window locks (see OwnerWindowLock) -----------------------------------
+    void addWindowLock(QObject *holder);
+    void removeWindowLock(QObject *holder);
+    bool holdsWindowLock(QObject *holder) const { return m_windowLocks.contains(holder); }
+
+    // --- Login ---------------------------------------------------------------
+    // The login window opened last (the one that succeeded stays hidden).
+    TForm_user *loginWindow() const;
+    // A new login window, replacing the previous one.
+    TForm_user *newLoginWindow();
+
+    // What a successful login opens beyond this window; each step is set by
+    // the Part that owns its window and skipped while unset.
+    struct AfterLogin {
+        std::function<void()> openExpiryReminder;  // tsck "true"
+        std::function<void()> loadTimingReminder;  // ActjsxfExecute
+        // jrxtdkwebxxc "true": the lines of txt/http.txt for the web window's
+        // address box; the last one is opened.
+        std::function<void(const QStringList &addresses)> showWebAddresses;
+    };
+    AfterLogin &afterLogin() { return m_afterLogin; }
 
     Ui::Tform_main *form() const { return ui.get(); }
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Command {
+        CommandGate gate = CommandGate::Checked;
+        QAction *action = nullptr;
+        QKeyCombination shortcut;
+        std::function<void()> handler;
+        bool enabled = false;
+    };
+
+    void setUpCommands();
+    void setUpToolBar();
+    void setCommandEnabled(const QString &item, bool enabled);
+    void openLogin(const QString &item, const QString &mode);
+    void tileHorizontally();
+    void maximizeNavigationChart();
     void showBackupReminder();
+    QAction *shortcutAction(QKeyCombination key) const;
 
     std::unique_ptr<Ui::Tform_main> ui;
     std::array<QLabel *, 5> m_panels{};
+    QTimer *m_timer1 = nullptr;
     platform::DatabaseLock m_lock;
     bool m_autoUnlock = false;
     bool m_closed = false;
-    std::function<void()> m_backupCommand;
+    bool m_shown = false;
+
+    QHash<QString, Command> m_commands;
+    QList<QAction *> m_menuOrder;
+    QHash<QString, QPointer<QWidget>> m_pageWindows;
+    QPointer<QWidget> m_navigationChart;
+    QList<QPair<QPointer<QWidget>, QString>> m_boundRights;
+    QSet<QObject *> m_windowLocks;
+    QPointer<TForm_user> m_login;
+    AfterLogin m_afterLogin;
 };
 
 // The main window of the running program (null before it is created).

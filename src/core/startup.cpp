@@ -11,7 +11,7 @@
 
 namespace core {
 
-int runKorvanta(QApplication &app)
+int runKorvanta(QApplication &app, const std::function<void(Tform_main &)> &installCommands)
 {
     // The splash alone for about one second.
     auto *splash = new Tform_plash;
@@ -28,11 +28,16 @@ int runKorvanta(QApplication &app)
     auto *data = new TForm_data(&app);
     setForm_data(data);
     data->FormCreate();
+    if (installCommands)
+        installCommands(*mainWindow);
 
     splash->hide();
     delete splash;
 
+    // Closing the main window ends the program, whatever other window is
+    // still open.
     mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(mainWindow, &QObject::destroyed, &app, [] { QCoreApplication::exit(0); });
     mainWindow->showMaximized();
     const int status = app.exec();
 

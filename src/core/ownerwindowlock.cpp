@@ -1,0 +1,109 @@
+#include "core/ownerwindowlock.h"
+
+#include "core/form_main.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <stdexcept>
+
+namespace core {
+
+namespace {
+
+// Lives as a child of the dialog and holds one lock on the main window.
+class LockHolder : public QObject {
+public:
+    LockHolder(QWidget *dialog, Tform_main *owner)
+        : QObject(dialog)
+        , m_dialog(dialog)
+        , m_owner(owner)
+    {
+        setObjectName(QStringLiteral("OwnerWindowLock"));
+        m_owner->addWindowLock(this);
+        dialog->installEventFilter(this);
+        // A dialog that failed before it became visible never hides.
+        QTimer::singleShot(0, this, [this] {
+            if (m_dialog && !m_dialog->isVisible())
+                end();
+        });
+    }
+    ~LockHolder() override { giveUp(); }
+
+    void end()
+    {
+        giveUp();
+        setParent(nullptr);
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Closing hides the dialog; a close that is refused keeps it and
+        // its lock.
+        if (watched == m_dialog && !m_done && event->type() == QEvent::Hide && !event->spontaneous())
+            end();
+        return false;
+    }
+
+private:
+    void giveUp()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        if (m_dialog)
+            m_dialog->removeEventFilter(this);
+        if (m_owner)
+            m_owner->removeWindowLock(this);
+    }
+
+    QPointer<QWidget> m_dialog;
+    QPointer<Tform_main> m_owner;
+    bool m_done = false;
+};
+
+LockHolder *holderOf(const QWidget *dialog)
+{
+    if (!dialog)
+        return nullptr;
+    for (QObject *child : dialog->children()) {
+        if (child->objectName() == QLatin1String("OwnerWindowLock")) {
+            if (auto *holder = dynamic_cast<LockHolder *>(child))
+                return holder;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void OwnerWindowLock::attach(QWidget *dialog)
+{
+    Tform_main *owner = form_main();
+    if (!owner || !dialog)
+        return;
+    for (const QWidget *w = dialog; w; w = w->parentWidget()) {
+        if (w == owner)
+            throw std::logic_error("a dialog that locks the main window must not be its child");
+    }
+    if (holderOf(dialog))
+        return;
+    new LockHolder(dialog, owner);
+}
+
+void OwnerWindowLock::release(QWidget *dialog)
+{
+    if (LockHolder *holder = holderOf(dialog))
+        holder->end();
+}
+
+bool OwnerWindowLock::holds(const QWidget *dialog)
+{
+    LockHolder *holder = holderOf(dialog);
+    return holder && form_main() && form_main()->holdsWindowLock(holder);
+}
+
+} // namespace core
