@@ -1,8 +1,12 @@
+#include "cards/commands.h"
+#include "core/form_main.h"
 #include "core/startup.h"
 #include "platform/guard.h"
 
 int main(int argc, char *argv[])
 {
     platform::GuardedApplication app(argc, argv);
-    return core::runKorvanta(app);
+    return core::runKorvanta(app, [](core::Tform_main &mainWindow) {
+        cards::installCommands(mainWindow);
+    });
 }

@@ -160,7 +160,7 @@ void Tform_dorv_rl::runCommand(Command command, const QString &emptyNotice)
 
 // --- the window -------------------------------------------------------------
 
-Tform_dorv_rl::Tform_dorv_rl(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::Tform_dorv_rl>())
+Tform_dorv_rl::Tform_dorv_rl(QWidget *parent) : core::TabbedChildWindow(parent), ui(std::make_unique<Ui::Tform_dorv_rl>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("form_dorv_rl"));
@@ -200,11 +200,10 @@ Tform_dorv_rl::~Tform_dorv_rl()
         g_register = nullptr;
 }
 
-void Tform_dorv_rl::closeEvent(QCloseEvent *event)
+void Tform_dorv_rl::FormClose()
 {
     if (g_register == this)
         g_register = nullptr;
-    event->accept();
 }
 
 void Tform_dorv_rl::FormShow()
@@ -494,10 +493,13 @@ Tform_dorv_rl *Form_dorv_rl()
 Tform_dorv_rl *openCardRegister(QWidget *parent)
 {
     if (g_register) {
-        g_register->show();
-        g_register->raise();
-        g_register->activateWindow();
+        g_register->bringForward();
         return g_register;
+    }
+    if (core::Tform_main *mainWindow = core::form_main(); mainWindow && !parent) {
+        auto *window = new Tform_dorv_rl;
+        mainWindow->showTabbedWindow(window, QStringLiteral("磁卡综合管理"));
+        return window;
     }
     auto *window = new Tform_dorv_rl(parent);
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include "core/tabbedchildwindow.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -17,7 +19,7 @@ namespace cards {
 // shared card dataset, its filters, colours and totals, and the card
 // operations started on the list's current card. Refund and re-enable are
 // performed here; the other operations open the windows that hold them.
-class Tform_dorv_rl : public QWidget {
+class Tform_dorv_rl : public core::TabbedChildWindow {
     Q_OBJECT
 public:
     // The buttons whose windows live elsewhere. Each stays disabled until
@@ -85,7 +87,7 @@ public:
     Ui::Tform_dorv_rl *form() const { return ui.get(); }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void FormClose() override;
 
 private:
     // Runs a command's handler, after refusing an empty list with its notice
