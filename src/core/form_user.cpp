@@ -75,6 +75,8 @@ TForm_user::TForm_user(QWidget *parent)
     connect(ui->ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn1Click(); }); });
     connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn2Click(); }); });
+    // Enter in the password box confirms, as the OK button does.
+    connect(ui->Edit1, &QLineEdit::returnPressed, this, [this] { platform::guarded([this] { BitBtn1Click(); }); });
 }
 
 TForm_user::~TForm_user() = default;
