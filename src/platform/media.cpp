@@ -1,8 +1,7 @@
 #include "platform/media.h"
 
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
+#include <QSoundEffect>
 #include <QUrl>
 
 namespace platform {
@@ -39,16 +38,13 @@ bool SoundPlayer::play(const QString &path)
         }
         if (!exists)
             return false;
-        // The backend is started only when there is something to play.
-        if (!m_player) {
-            m_player = new QMediaPlayer(this);
-            m_output = new QAudioOutput(this);
-            m_player->setAudioOutput(m_output);
-        }
-        m_player->stop();
-        m_player->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-        m_player->play();
-        return m_player->error() == QMediaPlayer::NoError;
+        // The audio output is opened only when there is something to play.
+        if (!m_effect)
+            m_effect = new QSoundEffect(this);
+        m_effect->stop();
+        m_effect->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        m_effect->play();
+        return m_effect->status() != QSoundEffect::Error;
     } catch (...) {
         return false;
     }
@@ -56,8 +52,8 @@ bool SoundPlayer::play(const QString &path)
 
 void SoundPlayer::stop()
 {
-    if (m_player)
-        m_player->stop();
+    if (m_effect)
+        m_effect->stop();
 }
 
 } // namespace platform

@@ -3,13 +3,12 @@
 #include <QString>
 #include <functional>
 
-class QMediaPlayer;
-class QAudioOutput;
+class QSoundEffect;
 
 namespace platform {
 
-// A window's own hidden player for voice prompts and reminder music. A file
-// that is missing or cannot be played plays nothing: nothing here throws or
+// A window's own hidden player for the voice prompts (WAV files). A file that
+// is missing or cannot be played plays nothing: nothing here throws or
 // reports, so a prompt never stands in the way of the operation around it.
 class SoundPlayer : public QObject {
 public:
@@ -29,8 +28,7 @@ public:
     static Recorder setRecorder(Recorder recorder);
 
 private:
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
+    QSoundEffect *m_effect = nullptr;
 };
 
 } // namespace platform
