@@ -1,0 +1,74 @@
+#include "consumption/form_xtds.h"
+#include "ui_form_xtds.h"
+
+#include "consumption/form_ckywcl.h"
+#include "ui_form_ckywcl.h"
+#include "core/form_data.h"
+#include "platform/db.h"
+#include "platform/guard.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+namespace consumption {
+
+Tform_xtds::Tform_xtds(TForm_ckywcl *consumptionWindow, QWidget *parent)
+    : QWidget(parent, Qt::Dialog)
+    , ui(std::make_unique<Ui::Tform_xtds>())
+    , m_window(consumptionWindow)
+{
+    ui->setupUi(this);
+    // 存款&S opens the deposit window, which is not part of the program yet.
+    ui->BitBtn1->setEnabled(false);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn2Click(); }); });
+    connect(ui->BitBtn3, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn3Click(); }); });
+}
+
+Tform_xtds::~Tform_xtds() = default;
+
+void Tform_xtds::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tform_xtds::FormShow()
+{
+    ui->BitBtn1->setFocus();
+    ui->BitBtn2->setEnabled(false);
+    try {
+        // The overdraft only where the card allows it.
+        platform::db::Query q(core::Form_data()->conn);
+        q.setSql(QStringLiteral("select pz3 from card where kh = :kh"));
+        q.bind(QStringLiteral(":kh"), m_window ? m_window->form()->Edit1->text() : QString());
+        q.open();
+        ui->BitBtn2->setEnabled(!q.isEmpty() && q.asString(QStringLiteral("pz3")) == QStringLiteral("是"));
+    } catch (...) {
+    }
+}
+
+void Tform_xtds::BitBtn2Click()
+{
+    // Checked again here: the button is only the first gate.
+    if (!ui->BitBtn2->isEnabled())
+        return;
+    QPointer<TForm_ckywcl> window = m_window;
+    close();
+    if (window)
+        window->Action_xfbcExecute();
+}
+
+void Tform_xtds::BitBtn3Click()
+{
+    close();
+}
+
+void Tform_xtds::closeEvent(QCloseEvent *event)
+{
+    if (m_window)
+        m_window->setEnabled(true);
+    QWidget::closeEvent(event);
+}
+
+} // namespace consumption

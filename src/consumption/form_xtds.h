@@ -1,0 +1,38 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+namespace Ui { class Tform_xtds; }
+
+namespace consumption {
+
+class TForm_ckywcl;
+
+// The low-balance prompt of a stored-value consumption that the balance does
+// not cover: deposit, overdraft (where the card allows it) or cancel. A new
+// one is created by each save that needs it.
+class Tform_xtds : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tform_xtds(TForm_ckywcl *consumptionWindow, QWidget *parent = nullptr);
+    ~Tform_xtds() override;
+
+    Ui::Tform_xtds *form() const { return ui.get(); }
+
+    void FormShow();
+    // 超支&C: close, then the password step.
+    void BitBtn2Click();
+    // 取消&X.
+    void BitBtn3Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::Tform_xtds> ui;
+    QPointer<TForm_ckywcl> m_window;
+};
+
+} // namespace consumption
