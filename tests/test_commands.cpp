@@ -2,6 +2,8 @@
 // program installs them.
 #include "cards/commands.h"
 #include "cards/form_dorv_rl.h"
+#include "consumption/commands.h"
+#include "consumption/form_ckywcl.h"
 #include "core/tabbedchildwindow.h"
 #include "support/fixture.h"
 #include "support/main_program.h"
@@ -53,6 +55,33 @@ private slots:
         QVERIFY(window->closeWindow());
         QTRY_VERIFY(!cards::Form_dorv_rl());
         QCOMPARE(p.main->tabStrip()->count(), 1);
+    }
+
+    void consumptionWindowKeepsItsInstanceAndLocksTheMainWindow()
+    {
+        ProgramFolder folder;
+        testsupport::RecordingShell shell;
+        ScriptedDialogs dialogs;
+        MainProgram p;
+        consumption::installCommands(*p.main);
+        consumption::TForm_ckywcl *window = consumption::Form_ckywcl();
+        QVERIFY(window);
+        QVERIFY(!window->isVisible());
+        p.main->setCurrentOperator(QStringLiteral("营业员")); // holds n4
+        p.main->setEnabled(true);
+
+        p.main->runCommand(QStringLiteral("N4"));
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("磁卡消费业务处理"));
+        QVERIFY(!p.main->isEnabled());
+        QCOMPARE(p.scalar("select count(*) from kjczmxb where cz_name = 'N4'").toInt(), 1);
+
+        window->close();
+        QTRY_VERIFY(p.main->isEnabled());
+        QCOMPARE(consumption::Form_ckywcl(), window); // kept for the next opening
+        p.main->runCommand(QStringLiteral("N4"));
+        QVERIFY(window->isVisible());
+        window->close();
     }
 };
 

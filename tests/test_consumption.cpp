@@ -5,6 +5,7 @@
 
 #include "consumption_fixture.h"
 #include "consumption/consumption_posting.h"
+#include "core/ownerwindowlock.h"
 #include "platform/guard.h"
 
 #include <QClipboard>
@@ -741,7 +742,9 @@ private slots:
     void closingEnablesTheMainWindowAndKeepsState()
     {
         Counter c;
-        c.main->setEnabled(false);
+        c.window->show();
+        core::OwnerWindowLock::attach(c.window.get()); // as the N4 command locks it
+        QVERIFY(!c.main->isEnabled());
         c.ui()->Edit2->setText("x");
         c.window->BitBtn1Click();
         QVERIFY(c.main->isEnabled());

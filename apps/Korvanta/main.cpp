@@ -1,4 +1,5 @@
 #include "cards/commands.h"
+#include "consumption/commands.h"
 #include "core/form_main.h"
 #include "core/startup.h"
 #include "platform/guard.h"
@@ -8,5 +9,6 @@ int main(int argc, char *argv[])
     platform::GuardedApplication app(argc, argv);
     return core::runKorvanta(app, [](core::Tform_main &mainWindow) {
         cards::installCommands(mainWindow);
+        consumption::installCommands(mainWindow);
     });
 }

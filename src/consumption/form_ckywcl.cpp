@@ -8,6 +8,7 @@
 #include "consumption/form_xtds.h"
 #include "core/form_data.h"
 #include "core/form_main.h"
+#include "core/ownerwindowlock.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
 #include "platform/db.h"
@@ -67,17 +68,11 @@ QDateTime timingNow()
     return platform::Clock::now();
 }
 
-// Whether the operator holds a right: a yhqxb row whose code equals the right
-// without regard to case and whose flag is exactly "true".
-// TODO(wiring): replace with the main window's CheckOperatorRight once it exists.
+// Whether the operator holds a right, by the main window's rights check.
 bool operatorHoldsRight(const QString &op, const QString &right)
 {
-    const QVariantList row = platform::db::aggregate(
-        dataModule().conn,
-        QStringLiteral("select count(*) from yhqxb where yhmc = :op and yhqx = :right "
-                       "and pd = 'true' COLLATE BINARY"),
-        {{QStringLiteral(":op"), op}, {QStringLiteral(":right"), right}});
-    return !row.isEmpty() && row.first().toLongLong() > 0;
+    core::Tform_main *m = core::form_main();
+    return m && m->CurrentOperator() == op && m->hasOperatorRight(right);
 }
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
@@ -184,8 +179,7 @@ void TForm_ckywcl::closeEvent(QCloseEvent *event)
 
 void TForm_ckywcl::enableMainWindow()
 {
-    if (core::Tform_main *m = core::form_main())
-        m->setEnabled(true);
+    core::OwnerWindowLock::release(this);
 }
 
 // ---------------------------------------------------------------- showing
