@@ -231,9 +231,12 @@ private slots:
         QCOMPARE(log.value("je").toDouble(), 120.5);
         QCOMPARE(log.value("zjckrq").toString(), QStringLiteral("2024-03-05 00:00:00"));
 
-        // An amount with three decimals: the balance rounds, the journal keeps it.
-        QCOMPARE(writeDeposit(v.conn, "K1", money("0.555"), kOp), money("121.06"));
-        QCOMPARE(v.row("select ckje from card_xf order by id desc limit 1").value("ckje").toDouble(), 0.555);
+        // An amount with three decimals is rounded once: the journal and the
+        // balance hold the same value.
+        Money balanceBefore;
+        QCOMPARE(writeDeposit(v.conn, "K1", money("0.555"), kOp, &balanceBefore), money("121.06"));
+        QCOMPARE(balanceBefore, money("120.5"));
+        QCOMPARE(v.row("select ckje from card_xf order by id desc limit 1").value("ckje").toDouble(), 0.56);
 
         v.addCard("K2", {{"je", 15.0}});
         QCOMPARE(writeCorrection(v.conn, "K2", money("-20"), kOp), money("-5"));

@@ -214,12 +214,17 @@ void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &cha
 
 namespace {
 
-// Deposit and correction: the same three writes with their own words.
-Money addToBalance(Connection &conn, const QString &kh, Money amount, bool deposit, const QString &op)
+// Deposit and correction: the same three writes with their own words. The
+// amount is rounded once, so the journal and the balance hold the same value.
+Money addToBalance(Connection &conn, const QString &kh, Money given, bool deposit, const QString &op,
+                   Money *balanceBefore)
 {
-    return platform::db::transaction(conn, [&] {
+    const Money amount = given.round2();
+    Money before;
+    const Money result = platform::db::transaction(conn, [&] {
         const QVariantMap card = readCard(conn, kh);
-        const Money balance = (balanceOf(card) + amount).round2();
+        before = balanceOf(card);
+        const Money balance = (before + amount).round2();
         QVariantMap changes{{QStringLiteral("je"), balance.toDatabase()}};
         if (deposit)
             changes.insert(QStringLiteral("zjckrq"), Clock::today());
@@ -234,18 +239,21 @@ Money addToBalance(Connection &conn, const QString &kh, Money amount, bool depos
                      sentence.arg(khOf(stored), balanceText(valueOf(stored, QStringLiteral("je")))), op);
         return balance;
     });
+    if (balanceBefore)
+        *balanceBefore = before;
+    return result;
 }
 
 } // namespace
 
-Money writeDeposit(Connection &conn, const QString &kh, Money amount, const QString &op)
+Money writeDeposit(Connection &conn, const QString &kh, Money amount, const QString &op, Money *balanceBefore)
 {
-    return addToBalance(conn, kh, amount, true, op);
+    return addToBalance(conn, kh, amount, true, op, balanceBefore);
 }
 
-Money writeCorrection(Connection &conn, const QString &kh, Money amount, const QString &op)
+Money writeCorrection(Connection &conn, const QString &kh, Money amount, const QString &op, Money *balanceBefore)
 {
-    return addToBalance(conn, kh, amount, false, op);
+    return addToBalance(conn, kh, amount, false, op, balanceBefore);
 }
 
 CountRecharge writeCountRecharge(Connection &conn, const QString &kh, Money paid, double addedUses,

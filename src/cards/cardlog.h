@@ -81,15 +81,18 @@ void writeModify(Connection &conn, const QString &kh, const QVariantMap &changes
 void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &changes,
                      const QString &balanceTyped, const QString &op);
 
-// Deposit: `je` := balance + amount (two decimals) and `zjckrq` := today,
-// the journal row "磁卡存款" (the amount as given, the new balance), the log
-// row "存款". Returns the new balance.
-Money writeDeposit(Connection &conn, const QString &kh, Money amount, const QString &op);
+// Deposit: the amount is rounded once to two decimals; `je` := balance +
+// that amount (two decimals) and `zjckrq` := today, the journal row
+// "磁卡存款" (the rounded amount, the new balance), the log row "存款".
+// Returns the new balance; `balanceBefore`, when given, receives the balance
+// read inside the transaction.
+Money writeDeposit(Connection &conn, const QString &kh, Money amount, const QString &op,
+                   Money *balanceBefore = nullptr);
 
-// Correction: `je` := balance + amount (two decimals; a negative amount
-// lowers it), the journal row "磁卡冲帐", the log row "冲帐". Returns the new
-// balance.
-Money writeCorrection(Connection &conn, const QString &kh, Money amount, const QString &op);
+// Correction: as a deposit (a negative amount lowers the balance), without
+// touching `zjckrq`; the journal row "磁卡冲帐", the log row "冲帐".
+Money writeCorrection(Connection &conn, const QString &kh, Money amount, const QString &op,
+                      Money *balanceBefore = nullptr);
 
 struct CountRecharge {
     Money balance; // the new balance
