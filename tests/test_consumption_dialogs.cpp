@@ -9,6 +9,8 @@
 #include "consumption/form_khjs.h"
 #include "consumption/form_mmxz.h"
 #include "consumption/form_xtds.h"
+#include "cards/form_ckck.h"
+#include "ui_form_ckck.h"
 #include "platform/guard.h"
 #include "platform/password.h"
 
@@ -146,7 +148,7 @@ private slots:
         QCOMPARE(prompt->windowTitle(), QString("系统提示"));
         QVERIFY(!c.window->isEnabled());
         QVERIFY(!prompt->form()->BitBtn2->isEnabled());
-        QVERIFY(!prompt->form()->BitBtn1->isEnabled()); // the deposit window comes later
+        QVERIFY(prompt->form()->BitBtn1->isEnabled()); // only 存款&S and 取消&X can be used
         prompt->BitBtn2Click();                          // refused however it is reached
         QVERIFY(prompt->isVisible());
         QVERIFY(!c.window->passwordDialog());
@@ -215,6 +217,50 @@ private slots:
         QVERIFY(c.window->isEnabled());
         QCOMPARE(c.value("select je from card").toDouble(), 20.0);
         QCOMPARE(c.value("select jcje from card_xf").toDouble(), 20.0);
+    }
+
+    // The whole path at the counter: a short balance, a deposit from the
+    // prompt, and the consumption saved with the new balance.
+    void aDepositFromThePromptEndsInAPostedConsumption()
+    {
+        Counter c;
+        c.addCard("605", {{"je", 20.0}});
+        startConsumption(c, "605", "30");
+        QVERIFY(save(c));
+        consumption::Tform_xtds *prompt = c.window->lowBalancePrompt();
+        QVERIFY(prompt && prompt->isVisible());
+
+        QVERIFY(platform::guarded([&] { prompt->BitBtn1Click(); }));
+        cards::Tform_ckck *deposit = cards::Tform_ckck::current();
+        QVERIFY(deposit);
+        QCOMPARE(deposit->windowTitle(), QString("消费-磁卡存款"));
+        QVERIFY(!c.window->isEnabled());
+
+        deposit->form()->Edit4->setText("50");
+        QVERIFY(platform::guarded([&] { deposit->BitBtn1Click(); }));
+        flushDeletes();
+
+        QVERIFY(c.window->isEnabled());
+        QCOMPARE(c.value("select je from card where kh = '605'").toDouble(), 40.0);
+        QCOMPARE(c.value("select count(*) from card_xf where kh = '605' and ckje = 50").toInt(), 1);
+        QCOMPARE(c.value("select count(*) from card_xf where kh = '605' and xfje = 30").toInt(), 1);
+        QCOMPARE(c.value("select jcje from card_xf where xfje = 30").toDouble(), 40.0);
+    }
+
+    void anEmptyLookupHasNothingToDeposit()
+    {
+        Counter c;
+        c.addCard("606", {{"je", 5.0}});
+        startConsumption(c, "606", "30");
+        QVERIFY(save(c));
+        consumption::Tform_xtds *prompt = c.window->lowBalancePrompt();
+        QVERIFY(prompt);
+        c.data->ADOty1.setSql("select * from card where kh = 'none'");
+        c.data->ADOty1.open();
+        QVERIFY(platform::guarded([&] { prompt->BitBtn1Click(); }));
+        QCOMPARE(c.dialogs.lastBox().text(), QString("暂时没有磁卡记录可以存款！"));
+        QVERIFY(!cards::Tform_ckck::current());
+        QVERIFY(prompt->isVisible());
     }
 
     void theUnlockButtonFollowsTheRight()

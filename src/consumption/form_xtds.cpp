@@ -1,10 +1,12 @@
 #include "consumption/form_xtds.h"
 #include "ui_form_xtds.h"
 
+#include "cards/form_ckck.h"
 #include "consumption/form_ckywcl.h"
 #include "ui_form_ckywcl.h"
 #include "core/form_data.h"
 #include "platform/db.h"
+#include "platform/dialogs.h"
 #include "platform/guard.h"
 
 #include <QCloseEvent>
@@ -18,8 +20,7 @@ Tform_xtds::Tform_xtds(TForm_ckywcl *consumptionWindow, QWidget *parent)
     , m_window(consumptionWindow)
 {
     ui->setupUi(this);
-    // 存款&S opens the deposit window, which is not part of the program yet.
-    ui->BitBtn1->setEnabled(false);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn1Click(); }); });
     connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn2Click(); }); });
     connect(ui->BitBtn3, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn3Click(); }); });
 }
@@ -46,6 +47,29 @@ void Tform_xtds::FormShow()
         ui->BitBtn2->setEnabled(!q.isEmpty() && q.asString(QStringLiteral("pz3")) == QStringLiteral("是"));
     } catch (...) {
     }
+}
+
+void Tform_xtds::BitBtn1Click()
+{
+    core::TForm_data *data = core::Form_data();
+    if (!data || !data->ADOty1.isOpen() || data->ADOty1.isEmpty()) {
+        platform::dialogs().information(QStringLiteral("暂时没有磁卡记录可以存款！"));
+        return;
+    }
+    QPointer<TForm_ckywcl> window = m_window;
+    if (!window)
+        return;
+    Ui::TForm_ckywcl *w = window->form();
+    const cards::ConsumptionHandOver handOver{QPointer<QWidget>(window.data()), w->Edit3, w->Edit4, w->Edit5, w->Edit6, w->Edit7,
+                                              [window] {
+                                                  if (window)
+                                                      window->BitBtn2Click();
+                                              }};
+    // The prompt goes first (its close enables the consumption window); the
+    // deposit window then holds the consumption window disabled until it
+    // closes.
+    close();
+    cards::Tform_ckck::openForConsumption(handOver);
 }
 
 void Tform_xtds::BitBtn2Click()

@@ -21,6 +21,9 @@ public:
     Ui::Tform_xtds *form() const { return ui.get(); }
 
     void FormShow();
+    // 存款&S: the deposit window in the mode "消费-磁卡存款", which hands the
+    // new balance back and runs the consumption's save again.
+    void BitBtn1Click();
     // 超支&C: close, then the password step.
     void BitBtn2Click();
     // 取消&X.
