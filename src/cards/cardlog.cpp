@@ -205,8 +205,13 @@ void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &cha
         QVariantMap values = windowValues(changes);
         for (const char *column : {"zt", "skrq", "zjxfrq", "zjckrq"})
             values.insert(QLatin1String(column), valueOf(stored, QLatin1String(column)));
+        // What the window did not write (the locked number and balance) is
+        // logged as stored.
         if (!values.contains(QStringLiteral("kh")))
             values.insert(QStringLiteral("kh"), valueOf(stored, QStringLiteral("kh")));
+        for (const char *column : {"je", "skje"})
+            if (!values.contains(QLatin1String(column)))
+                values.insert(QLatin1String(column), platform::db::moneyOf(valueOf(stored, QLatin1String(column))).toDatabase());
         appendLogRow(conn, values, QStringLiteral("修改"),
                      QStringLiteral("修改卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(khOf(stored), balanceTyped), op);
     });

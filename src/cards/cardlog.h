@@ -77,7 +77,8 @@ void writeModify(Connection &conn, const QString &kh, const QVariantMap &changes
 
 // Modify through the card password gate: the changed columns, then the log
 // row "修改" from the values saved (`zt`, `skrq`, `zjxfrq`, `zjckrq` from the
-// stored row); `balanceTyped` is the balance box as shown.
+// stored row, and so are `kh`, `je` and `skje` when the changes leave them
+// out); `balanceTyped` is the balance box as shown.
 void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &changes,
                      const QString &balanceTyped, const QString &op);
 

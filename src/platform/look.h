@@ -1,12 +1,17 @@
 #pragma once
 #include <QColor>
+#include <QHash>
+#include <QObject>
+
+#include <functional>
 
 class QLineEdit;
 class QWidget;
 
 // The shared look of the windows: the background colour (also of the fixed
 // cells of grids), the exit button of the query windows' button panel, and
-// the number boxes.
+// the input boxes of the operation windows (number boxes, password boxes, the
+// Enter chain).
 namespace platform::look {
 
 // Colour 14994108: RGB 188, 202, 228.
@@ -21,8 +26,42 @@ void applyBackground(QWidget *window);
 void pinToPanelBottom(QWidget *button, int gap = 40);
 
 // A number box: typed keys other than the digits, "-", "." and Backspace are
-// dropped (editing and navigation keys pass). What is pasted is not checked;
-// the conversion reports a text that is not a number.
+// dropped (editing and navigation keys pass); of what the operator pastes or
+// drops into the box only those characters are kept. Text the program sets
+// is left as it is. Whether the text reads as a number ("-" alone does not)
+// is for the conversion to say.
 void acceptNumberKeys(QLineEdit *edit);
+
+// A password box: what is typed shows as "#", one per character, and cannot
+// be copied out of the box.
+void makePasswordBox(QLineEdit *edit);
+
+// The Enter chain of a window: Enter (or the keypad's Enter) in a box of the
+// chain moves the focus to the box that follows it, so that the card
+// reader's number followed by Enter lands in the card box and moves on. A box
+// whose next box is decided when Enter comes (by mode, by what is locked or
+// shown) gets a function; it returns the box to go to, or nullptr to leave
+// the focus where it is. Enter in a box that is not in the chain is left to
+// the box. Editable combo boxes take part through their text box as well.
+class EnterChain : public QObject {
+public:
+    using Next = std::function<QWidget *()>;
+
+    explicit EnterChain(QObject *parent = nullptr) : QObject(parent) {}
+
+    void link(QWidget *from, QWidget *to);
+    void link(QWidget *from, Next next);
+    // Where Enter in `from` leads now (nullptr: nowhere, or not in the chain).
+    QWidget *nextOf(QWidget *from) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watch(QWidget *box, QWidget *owner);
+
+    QHash<QWidget *, Next> m_next;
+    QHash<QObject *, QWidget *> m_owner; // watched object -> box of the chain
+};
 
 } // namespace platform::look
