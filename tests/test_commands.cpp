@@ -2,6 +2,7 @@
 // program installs them.
 #include "cards/commands.h"
 #include "cards/form_dorv_rl.h"
+#include "cards/form_dorv_sk.h"
 #include "consumption/commands.h"
 #include "consumption/form_ckywcl.h"
 #include "core/tabbedchildwindow.h"
@@ -82,6 +83,30 @@ private slots:
         p.main->runCommand(QStringLiteral("N4"));
         QVERIFY(window->isVisible());
         window->close();
+    }
+
+    void cardSaleOpensANewWindowOverTheLockedMainWindow()
+    {
+        ProgramFolder folder;
+        testsupport::RecordingShell shell;
+        ScriptedDialogs dialogs;
+        MainProgram p;
+        cards::installCommands(*p.main);
+        p.main->setCurrentOperator(QStringLiteral("营业员")); // holds n33
+        p.main->setEnabled(true);
+
+        p.main->runCommand(QStringLiteral("N33"));
+        QWidget *sale = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<cards::Tform_dorv_sk *>(w) && w->isVisible())
+                sale = w;
+        }
+        QVERIFY(sale);
+        QCOMPARE(sale->windowTitle(), QStringLiteral("磁卡销售管理"));
+        QVERIFY(!p.main->isEnabled());
+        QCOMPARE(p.scalar("select count(*) from kjczmxb where cz_name = 'N33'").toInt(), 1);
+        sale->close();
+        QTRY_VERIFY(p.main->isEnabled());
     }
 };
 

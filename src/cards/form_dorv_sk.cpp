@@ -5,6 +5,7 @@
 #include "cards/plainreceipt.h"
 #include "core/form_data.h"
 #include "core/form_main.h"
+#include "core/ownerwindowlock.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
 #include "platform/db.h"
@@ -257,10 +258,9 @@ void Tform_dorv_sk::lockBox(QWidget *box)
 
 void Tform_dorv_sk::lockMainWindow()
 {
-    core::Tform_main *main = core::form_main();
-    if (!main || m_lockedMain)
+    if (!core::form_main() || m_lockedMain)
         return;
-    main->setEnabled(false);
+    core::OwnerWindowLock::attach(this);
     m_lockedMain = true;
 }
 
@@ -269,8 +269,7 @@ void Tform_dorv_sk::unlockMainWindow()
     if (!m_lockedMain)
         return;
     m_lockedMain = false;
-    if (core::Tform_main *main = core::form_main())
-        main->setEnabled(true);
+    core::OwnerWindowLock::release(this);
 }
 
 void Tform_dorv_sk::reject()

@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "platform/guard.h"
 #include "platform/ini.h"
-#include "platform/numberbox.h"
+#include "platform/look.h"
 #include "platform/paths.h"
 
 #include <QCloseEvent>
@@ -99,7 +99,7 @@ TForm_ckywcl::TForm_ckywcl(QWidget *parent)
     ui->Image1->setScaledContents(true);
 
     for (QLineEdit *box : {ui->Edit1, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit10})
-        platform::makeNumberBox(box);
+        platform::look::acceptNumberKeys(box);
     for (QWidget *w : std::initializer_list<QWidget *>{ui->Edit1, ui->Edit2, ui->Edit4, ui->Edit5, ui->Edit6,
                                                        ui->ComboBox1, ui->Edit9, ui->CheckBox1, ui->CheckBox6,
                                                        ui->Edit10})

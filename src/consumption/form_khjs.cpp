@@ -5,7 +5,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
-#include "platform/numberbox.h"
+#include "platform/look.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -17,7 +17,7 @@ TForm_khjs::TForm_khjs(QWidget *parent)
     , ui(std::make_unique<Ui::TForm_khjs>())
 {
     ui->setupUi(this);
-    platform::makeNumberBox(ui->Edit1);
+    platform::look::acceptNumberKeys(ui->Edit1);
     ui->Edit1->installEventFilter(this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn1Click(); }); });
     connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn2Click(); }); });
