@@ -150,6 +150,7 @@ private slots:
             {"200.00", "100", "0.85", "85.00", "115.00", "0.85"},
             {"200.00", "12.5", "0", "12.5", "187.50", "1.00"},
             {"10.00", "10.05", "0.5", "5.03", "4.97", "0.50"},
+            {"200.00", "1.15", "0.5", "0.58", "199.42", "0.50"},
             {"20.00", "30", "1", "30.00", "-10.00", "1.00"},
         };
         for (const auto &k : cases) {
@@ -290,6 +291,33 @@ private slots:
         QVERIFY(save(c)); // zero hours are accepted
         QCOMPARE(c.value("select ksxfsj from card_js").toString(), QString("2026-12-13 21:00:00"));
         QCOMPARE(c.value("select yjssj from card_js").toString(), QString("2026-12-13 21:00:00"));
+    }
+
+    void prepaidEndCrossesMidnightAndTheYear()
+    {
+        Counter c;
+        c.addCard("4201", {{"je", 1000.0}});
+        const struct {
+            const char *clock, *hours, *end;
+            qint64 end14;
+        } cases[] = {
+            {"2026-12-13 23:30:00", "0.75", "2026-12-14 00:15:00", 20261214001500},
+            {"2026-12-31 23:15:30", "2.25", "2027-01-01 01:30:30", 20270101013030},
+            {"2026-12-31 23:59:59", "24", "2027-01-01 23:59:59", 20270101235959},
+            {"2028-02-28 23:59:59", "0.01", "2028-02-29 00:00:35", 20280229000035},
+        };
+        for (const auto &k : cases) {
+            c.main->statusPanel(3)->setText(k.clock);
+            c.swipe("4201");
+            typeAmount(c, "10");
+            c.ui()->CheckBox1->setChecked(true);
+            c.ui()->Edit10->setText(k.hours);
+            QVERIFY2(save(c), k.clock);
+            const QVariantMap js = c.row("select * from card_js order by id desc limit 1");
+            QCOMPARE(js["ksxfsj"].toString(), QString(k.clock));
+            QCOMPARE(js["yjssj"].toString(), QString(k.end));
+            QCOMPARE(qint64(js["yjssj_sz"].toDouble()), k.end14);
+        }
     }
 
     void cashPaymentKeepsTheBalanceAndLocksTheCard()
@@ -484,6 +512,29 @@ private slots:
         QCOMPARE(c.writtenRows(), (QList<qint64>{1, 1, 1, 0}));
         QCOMPARE(c.value("select je from card").toDouble(), 70.0);
         QCOMPARE(c.value("select zjf from card").toDouble(), 3.0);
+
+        // A customer without a card: journal, log, timing row.
+        const QList<qint64> posted = c.writtenRows();
+        auto prepareTemporary = [&] {
+            c.window->ActclearExecute();
+            c.ui()->Edit2->setText("散客");
+            typeAmount(c, "20");
+            c.ui()->CheckBox1->setChecked(true);
+            c.ui()->Edit10->setText("1");
+            c.dialogs.answer(DialogAnswer::Yes);
+        };
+        for (int n = 0; n < 3; ++n) {
+            c.dialogs.clear();
+            prepareTemporary();
+            c.conn().failWriteAfter(n);
+            QVERIFY(!save(c));
+            c.conn().clearWriteFault();
+            QCOMPARE(c.dialogs.lastBox().request.kind, DialogKind::ErrorBox);
+            QCOMPARE(c.writtenRows(), posted);
+        }
+        prepareTemporary();
+        QVERIFY(save(c));
+        QCOMPARE(c.writtenRows(), (QList<qint64>{2, 2, 2, 0}));
     }
 
     void aSwitchedCardIsFilledWholeAtTheSave()
