@@ -99,12 +99,15 @@ void traceConnection(platform::db::Connection &conn)
 // The shell's own time for a set of statements: the sum of its timer's
 // figures. A statement's figure is its "real" time, which the shell writes to
 // the millisecond; below 5 ms it is its user plus system time, which the
-// shell writes to the microsecond.
+// shell writes to the microsecond. The statements run once untimed first, so
+// that the shell starts as warm as the program's connection, which has read
+// the schema and ran the step in the earlier rounds.
 double shellSeconds(const QString &db, const QStringList &statements)
 {
-    // The schema is read before the timer starts, as the program's
-    // connection has read it before.
-    QString script = QStringLiteral(".output /dev/null\nselect count(*) from sqlite_master;\n.timer on\n");
+    QString script = QStringLiteral(".output /dev/null\n");
+    for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    script += QStringLiteral(".timer on\n");
     for (const QString &s : statements)
         script += s + QStringLiteral(";\n");
     QProcess p;
