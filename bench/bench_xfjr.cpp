@@ -1,0 +1,341 @@
+// Times the consumption records window on a large journal: the opening, each
+// filter of the query, "全部" and the history of one card, each until its
+// first screen is painted, beside the sqlite3 shell's own timer (.timer on)
+// running the very statements the window ran (captured from the connection)
+// on the same file, in one run. Prints one table and the peak memory.
+//
+//   bench_xfjr [--db FILE] [--rounds N]
+// Without --db, build/bench/venue_xfjr.dll is used, generated first when
+// missing (100,000 cards, about 5,000,000 journal rows).
+#include "core/form_data.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "queries/cardhistory.h"
+#include "queries/form_xfjr.h"
+#include "ui_form_xfjr.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTableView>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <numeric>
+
+namespace {
+
+constexpr long kCards = 100000;
+constexpr long kJournal = 4901000; // plus one sale row per card: about 5,000,000 rows
+
+[[noreturn]] void die(const QString &what)
+{
+    std::fprintf(stderr, "bench_xfjr: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// A bench has nobody to answer a box: any box is a failure.
+class FailingDialogs : public platform::Dialogs {
+public:
+    platform::DialogAnswer show(const platform::MessageRequest &request) override
+    {
+        die("unexpected box: " + request.text);
+    }
+    void beep() override {}
+    int execModal(QDialog &) override { die("unexpected modal window"); }
+};
+
+bool run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(program, args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Every statement the connection starts, with its bound values written in.
+QStringList g_statements;
+// Time spent inside the statements, as the library reports it.
+qint64 g_statementNs = 0;
+
+int traceStatement(unsigned type, void *, void *stmt, void *text)
+{
+    if (type == SQLITE_TRACE_PROFILE) {
+        g_statementNs += *static_cast<const qint64 *>(text);
+        return 0;
+    }
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    const char *sql = static_cast<const char *>(text);
+    if (sql && sql[0] == '-' && sql[1] == '-')
+        return 0; // inside a trigger
+    char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
+    g_statements << QString::fromUtf8(expanded ? expanded : sql);
+    sqlite3_free(expanded);
+    return 0;
+}
+
+void traceConnection(platform::db::Connection &conn)
+{
+    const QVariant handle = conn.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        die("the connection gives no sqlite3 handle");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, traceStatement, nullptr);
+}
+
+// The shell's own time for a set of statements: the sum of its timer's
+// figures. A statement's figure is its "real" time, which the shell writes to
+// the millisecond; below 5 ms it is its user plus system time, which the
+// shell writes to the microsecond. The statements run once untimed first, so
+// that the shell starts as warm as the program's connection, which has read
+// the schema and ran the step in the earlier rounds.
+double shellSeconds(const QString &db, const QStringList &statements)
+{
+    QString script = QStringLiteral(".output /dev/null\n");
+    for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    script += QStringLiteral(".timer on\n");
+    for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
+    if (!p.waitForStarted())
+        die("cannot start sqlite3");
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        die("sqlite3 failed: " + QString::fromUtf8(p.readAllStandardError()));
+    static const QRegularExpression timer(QStringLiteral("Run Time: real ([0-9.]+) user ([0-9.]+) sys ([0-9.]+)"));
+    QList<double> times;
+    for (auto it = timer.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double real = m.captured(1).toDouble();
+        times << (real >= 0.005 ? real : m.captured(2).toDouble() + m.captured(3).toDouble());
+    }
+    if (times.size() != statements.size())
+        die(QString("the shell timed %1 statements, expected %2").arg(times.size()).arg(statements.size()));
+    return std::accumulate(times.begin(), times.end(), 0.0);
+}
+
+// Reads the file once, so that both sides start from the page cache.
+void warmPageCache(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        die("cannot read " + path);
+    QByteArray block(16 << 20, Qt::Uninitialized);
+    while (f.read(block.data(), block.size()) > 0) {
+    }
+}
+
+struct Step {
+    QString name;
+    std::function<void()> action;      // timed; leaves the first screen to paint
+    std::function<void()> prepare = {}; // untimed, before each round
+};
+
+struct Result {
+    QString name;
+    double program = 0;
+    double inStatements = 0;
+    double ready = 0;
+    double shell = 0;
+    int statements = 0;
+    int rows = 0;
+};
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
+    QString db = bench + "/venue_xfjr.dll";
+    int rounds = 7;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size())
+            db = args[++i];
+        else if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = qMax(1, args[++i].toInt());
+        else
+            die("usage: bench_xfjr [--db FILE] [--rounds N]");
+    }
+    if (!QFileInfo::exists(db)) {
+        std::printf("generating %s ...\n", qPrintable(db));
+        std::fflush(stdout);
+        if (!run(bench + "/venue_generator", {"--out", db, "--cards", QString::number(kCards), "--journal",
+                                              QString::number(kJournal), "--log", "1000", "--timings", "1000"}))
+            die("the venue generator failed");
+    }
+
+    FailingDialogs dialogs;
+    platform::setDialogs(&dialogs);
+    core::TForm_data data;
+    core::setForm_data(&data);
+    data.conn.setFileName(db);
+    data.conn.open();
+    queries::setRightCheck([](const QString &) { return true; });
+
+    const QVariantList size = platform::db::aggregate(data.conn, "select count(*), count(distinct kh) from card_xf");
+    const qint64 journalRows = size.value(0).toLongLong();
+    const qint64 cards = size.value(1).toLongLong();
+    // A card from the middle of the venue, its holder, and a busy day.
+    const QVariantList card = platform::db::aggregate(
+        data.conn, "select kh, ckr from card_xf where kh = (select kh from card order by kh limit 1 offset "
+                   "(select count(*) / 2 from card))");
+    const QString kh = card.value(0).toString();
+    const QString holder = card.value(1).toString();
+    const QDate day(2023, 6, 15);
+    std::printf("journal %s: %lld rows over %lld card numbers; card %s (%s)\n", qPrintable(db), journalRows, cards,
+                qPrintable(kh), qPrintable(holder));
+    warmPageCache(db);
+    traceConnection(data.conn);
+
+    queries::TForm_XFJR *window = nullptr;
+    auto ui = [&] { return window->form(); };
+    auto tickOnly = [&](std::initializer_list<QCheckBox *> ticked) {
+        for (QCheckBox *box : {ui()->CheckBox1, ui()->CheckBox2, ui()->CheckBox4})
+            box->setChecked(std::find(ticked.begin(), ticked.end(), box) != ticked.end());
+    };
+    const QList<Step> steps{
+        {"opening (all rows by time, whole-journal totals)", [&] { window = queries::runRecordsCommand(); },
+         [&] { delete queries::Form_XFJR(); }},
+        {"query, no filter (operator not empty)",
+         [&] {
+             tickOnly({});
+             window->BitBtn8Click();
+         }},
+        {"query, card number",
+         [&] {
+             tickOnly({ui()->CheckBox1});
+             ui()->Edit2->setText(kh);
+             window->BitBtn8Click();
+         }},
+        {"query, holder",
+         [&] {
+             tickOnly({ui()->CheckBox2});
+             ui()->Edit1->setText(holder);
+             window->BitBtn8Click();
+         }},
+        {"query, one day",
+         [&] {
+             tickOnly({ui()->CheckBox4});
+             ui()->DateTimePicker1->setDate(day);
+             ui()->DateTimePicker2->setDate(day);
+             window->BitBtn8Click();
+         }},
+        {"query, one month",
+         [&] {
+             tickOnly({ui()->CheckBox4});
+             ui()->DateTimePicker1->setDate(day.addDays(-30));
+             ui()->DateTimePicker2->setDate(day);
+             window->BitBtn8Click();
+         }},
+        {"query, card number and a year",
+         [&] {
+             tickOnly({ui()->CheckBox1, ui()->CheckBox4});
+             ui()->Edit2->setText(kh);
+             ui()->DateTimePicker1->setDate(day.addYears(-1));
+             ui()->DateTimePicker2->setDate(day);
+             window->BitBtn8Click();
+         }},
+        {"全部 (all rows by id, whole-journal totals)", [&] { window->BitBtn17Click(); }},
+        {"card history of one card", [&] { queries::ShowCardHistory(kh, holder, "0"); }},
+    };
+
+    QList<Result> results;
+    for (const Step &step : steps) {
+        Result r;
+        r.name = step.name;
+        QList<double> times, inStatements, ready, shell;
+        QStringList statements;
+        for (int round = 0; round < rounds; ++round) {
+            if (step.prepare)
+                step.prepare();
+            app.processEvents();
+            g_statements.clear();
+            g_statementNs = 0;
+            QElapsedTimer t;
+            t.start();
+            step.action();
+            ready << double(t.nsecsElapsed()) / 1e9;
+            // The first screen: the list painted with the rows it shows.
+            window->grid()->view()->viewport()->repaint();
+            app.processEvents();
+            times << double(t.nsecsElapsed()) / 1e9;
+            inStatements << double(g_statementNs) / 1e9;
+            statements = g_statements;
+            // The shell right after, on the same statements: both sides see
+            // the same load of the machine.
+            shell << shellSeconds(db, statements);
+        }
+        r.program = median(times);
+        r.inStatements = median(inStatements);
+        r.ready = median(ready);
+        r.statements = int(statements.size());
+        r.rows = window->grid()->rowCount();
+        r.shell = median(shell);
+        results << r;
+        std::printf("  %-52s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows)\n",
+                    qPrintable(r.name), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows);
+        std::fflush(stdout);
+    }
+    // Painting the screen alone, with the rows already read: what every step
+    // adds to its statements and the shell does not do.
+    QList<double> paints;
+    for (int round = 0; round < rounds; ++round) {
+        window->grid()->view()->viewport()->update();
+        QElapsedTimer t;
+        t.start();
+        window->grid()->view()->viewport()->repaint();
+        app.processEvents();
+        paints << double(t.nsecsElapsed()) / 1e9;
+    }
+    const double paint = median(paints);
+    const QSize viewport = window->grid()->view()->viewport()->size();
+    delete queries::Form_XFJR();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+
+    std::printf("\n%-52s %10s %10s %10s %10s %7s %7s %6s\n", "step (median of rounds)", "painted s", "ready s",
+                "in SQLite", "shell s", "painted", "ready", "bar");
+    std::printf("%-52s %10s %10s %10s %10s %7s %7s\n", "", "", "", "", "", "/shell", "/shell");
+    bool allMet = true;
+    for (const Result &r : results) {
+        const bool met = r.program <= 1.5 * r.shell;
+        allMet = allMet && met;
+        std::printf("%-52s %10.4f %10.4f %10.4f %10.4f %7.2f %7.2f %6s\n", qPrintable(r.name), r.program, r.ready,
+                    r.inStatements, r.shell, r.program / r.shell, r.ready / r.shell, met ? "ok" : "MISSED");
+    }
+    std::printf("%-52s %10.4f s (a %dx%d list)\n", "painting one screen alone", paint, viewport.width(),
+                viewport.height());
+    std::printf("%-52s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
+                peakMb < 300 ? "ok" : "MISSED");
+    std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"
+                " of it inside the statements, to the millisecond; bar: painted within 1.5 x shell)\n");
+    return allMet && peakMb < 300 ? 0 : 2;
+}

@@ -1,0 +1,294 @@
+#include "queries/form_xfjr.h"
+
+#include "core/form_data.h"
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/grid.h"
+#include "platform/guard.h"
+#include "platform/look.h"
+#include "ui_form_xfjr.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace queries {
+
+using platform::DataGrid;
+using platform::GridColumn;
+using platform::Money;
+using Kind = platform::GridColumn::Kind;
+
+namespace {
+
+TForm_XFJR *g_window = nullptr;
+
+const QString kCaption = QStringLiteral("磁卡消费记录查询");
+
+// Centres the text of a grid column.
+class CentredDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignCenter;
+    }
+};
+
+struct ListColumn {
+    GridColumn column;
+    bool centred;
+};
+
+QList<ListColumn> listColumns()
+{
+    auto col = [](const char *field, const char *title, int width, Kind kind, bool centred) {
+        GridColumn c;
+        c.field = QLatin1String(field);
+        c.title = QString::fromUtf8(title);
+        c.kind = kind;
+        c.width = width;
+        return ListColumn{c, centred};
+    };
+    return {
+        col("xfrq", "消费日期", 140, Kind::Date, true),
+        col("kh", "卡号", 90, Kind::Text, false),
+        col("djh", "单据号", 100, Kind::Text, false),
+        col("xfsm", "消费说明", 160, Kind::Text, true),
+        col("ckr", "持卡人", 60, Kind::Text, true),
+        col("xfje", "消费金额", 70, Kind::Money, false),
+        col("ckje", "存款金额", 70, Kind::Money, false),
+        col("jcje", "结存金额", 70, Kind::Money, false),
+        col("czy", "操作员", 80, Kind::Text, false),
+    };
+}
+
+core::TForm_data &dataModule()
+{
+    core::TForm_data *data = core::Form_data();
+    if (!data)
+        throw platform::db::DbError(QStringLiteral("the data module is not created"));
+    return *data;
+}
+
+} // namespace
+
+// --- totals -----------------------------------------------------------------
+
+JournalTotals journalTotals(platform::db::Connection &conn, const QString &where, const QVariantMap &binds)
+{
+    QString sql = QStringLiteral(
+        "select count(*), sum(cast(round(xfje * 10000) as integer)), sum(cast(round(ckje * 10000) as integer)) "
+        "from card_xf");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where;
+    const QVariantList row = platform::db::aggregate(conn, sql, binds);
+    JournalTotals totals;
+    if (row.size() >= 3) {
+        totals.rows = row[0].toLongLong();
+        totals.xfje = Money::fromUnits(row[1].toLongLong());
+        totals.ckje = Money::fromUnits(row[2].toLongLong());
+    }
+    return totals;
+}
+
+QString totalsLine(TotalsForm form, const JournalTotals &totals)
+{
+    const QString what = form == TotalsForm::WholeJournal ? QStringLiteral("张磁卡记录") : QStringLiteral("条记录");
+    return QStringLiteral("合计：【%1】%2,合计消费金额：【%3】元,合计存款金额：【%4】元。")
+        .arg(totals.rows)
+        .arg(what, totals.xfje.toText2(), totals.ckje.toText2());
+}
+
+// --- the window -------------------------------------------------------------
+
+TForm_XFJR::TForm_XFJR(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm_XFJR>())
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form_XFJR"));
+    platform::look::applyBackground(this);
+    platform::look::pinToPanelBottom(ui->BitBtn11, 40);
+    platform::look::acceptNumberKeys(ui->Edit2);
+
+    m_totals = new QLabel(ui->StatusBar1);
+    m_totals->setObjectName(QStringLiteral("StatusPanel0"));
+    ui->StatusBar1->addWidget(m_totals, 1);
+
+    // The summary is shown, not edited: blue text in a disabled group.
+    for (QLineEdit *box : {ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7}) {
+        QPalette palette = box->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::Text, Qt::blue);
+        box->setPalette(palette);
+    }
+
+    DataGrid *list = ui->DBGrid1;
+    QList<GridColumn> columns;
+    const QList<ListColumn> defs = listColumns();
+    for (const ListColumn &def : defs)
+        columns << def.column;
+    list->setColumns(columns);
+    for (int i = 0; i < defs.size(); ++i)
+        if (defs[i].centred)
+            list->view()->setItemDelegateForColumn(i, new CentredDelegate(list->view()));
+    list->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->footerBar()->hide(); // the totals are in the status bar
+    if (core::TForm_data *data = core::Form_data())
+        list->setSource(&data->ADOxfjr);
+    list->setRowColor([this](int row) { return rowColor(row); });
+
+    // The designed print comes with the report manager.
+    ui->BitBtn10->setEnabled(false);
+
+    const std::pair<QPushButton *, void (TForm_XFJR::*)()> clicks[] = {
+        {ui->BitBtn8, &TForm_XFJR::BitBtn8Click},   {ui->BitBtn13, &TForm_XFJR::BitBtn13Click},
+        {ui->BitBtn14, &TForm_XFJR::BitBtn14Click}, {ui->BitBtn17, &TForm_XFJR::BitBtn17Click},
+        {ui->BitBtn11, &TForm_XFJR::BitBtn11Click},
+    };
+    for (const auto &[button, handler] : clicks)
+        connect(button, &QPushButton::clicked, this, [this, h = handler] { platform::guarded([&] { (this->*h)(); }); });
+
+    g_window = this;
+}
+
+TForm_XFJR::~TForm_XFJR()
+{
+    if (g_window == this)
+        g_window = nullptr;
+}
+
+void TForm_XFJR::closeEvent(QCloseEvent *event)
+{
+    if (g_window == this)
+        g_window = nullptr;
+    event->accept();
+}
+
+void TForm_XFJR::FormShow()
+{
+    ui->Edit2->clear();
+    ui->Edit1->clear();
+    const QDate today = platform::Clock::today();
+    ui->DateTimePicker1->setDate(today);
+    ui->DateTimePicker2->setDate(today);
+
+    core::TForm_data &data = dataModule();
+    data.ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf"), {}, QStringLiteral("xfrq, id"));
+    setTotalsText(totalsLine(TotalsForm::WholeJournal, journalTotals(data.conn)));
+}
+
+QString TForm_XFJR::queryCondition(QVariantMap *binds) const
+{
+    QStringList where{QStringLiteral("czy <> ''")};
+    if (ui->CheckBox1->isChecked()) {
+        where << QStringLiteral("kh = :kh");
+        binds->insert(QStringLiteral(":kh"), ui->Edit2->text());
+    }
+    if (ui->CheckBox2->isChecked()) {
+        where << QStringLiteral("ckr = :ckr");
+        binds->insert(QStringLiteral(":ckr"), ui->Edit1->text());
+    }
+    if (ui->CheckBox4->isChecked()) {
+        // The column holds the day at midnight: both days are included.
+        where << QStringLiteral("xfrqrq >= :xfrqrq_from and xfrqrq <= :xfrqrq_to");
+        binds->insert(QStringLiteral(":xfrqrq_from"), ui->DateTimePicker1->date());
+        binds->insert(QStringLiteral(":xfrqrq_to"), ui->DateTimePicker2->date());
+    }
+    return where.join(QStringLiteral(" and "));
+}
+
+QColor TForm_XFJR::rowColor(int row) const
+{
+    try {
+        if (platform::db::moneyOf(grid()->value(row, QStringLiteral("jcje"))).isNegative())
+            return QColor(255, 0, 0);
+    } catch (const std::exception &) {
+        // A balance that does not read as a number colours nothing.
+    }
+    return {};
+}
+
+platform::DataGrid *TForm_XFJR::grid() const
+{
+    return ui->DBGrid1;
+}
+
+QString TForm_XFJR::totalsText() const
+{
+    return m_totals->text();
+}
+
+void TForm_XFJR::setTotalsText(const QString &text)
+{
+    m_totals->setText(text);
+}
+
+void TForm_XFJR::BitBtn8Click()
+{
+    core::TForm_data &data = dataModule();
+    QVariantMap binds;
+    const QString where = queryCondition(&binds);
+    setTotalsText(totalsLine(TotalsForm::Selection, journalTotals(data.conn, where, binds)));
+    data.ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf where ") + where, binds, QStringLiteral("id"));
+}
+
+void TForm_XFJR::BitBtn13Click()
+{
+    grid()->first();
+}
+
+void TForm_XFJR::BitBtn14Click()
+{
+    grid()->last();
+}
+
+void TForm_XFJR::BitBtn17Click()
+{
+    core::TForm_data &data = dataModule();
+    setTotalsText(totalsLine(TotalsForm::WholeJournal, journalTotals(data.conn)));
+    data.ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf"), {}, QStringLiteral("id"));
+}
+
+void TForm_XFJR::BitBtn11Click()
+{
+    close();
+}
+
+// --- opening ----------------------------------------------------------------
+
+TForm_XFJR *Form_XFJR()
+{
+    return g_window;
+}
+
+TForm_XFJR *openXFJR(QWidget *parent)
+{
+    if (g_window) {
+        g_window->show();
+        g_window->raise();
+        g_window->activateWindow();
+        return g_window;
+    }
+    auto *window = new TForm_XFJR(parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (parent)
+        window->setWindowFlag(Qt::Window, true);
+    window->setWindowTitle(kCaption);
+    // A failure of the opening step is not reported; the window stays.
+    try {
+        window->FormShow();
+    } catch (...) {
+    }
+    window->showMaximized();
+    return window;
+}
+
+} // namespace queries
