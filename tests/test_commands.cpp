@@ -6,6 +6,9 @@
 #include "consumption/commands.h"
 #include "consumption/form_ckywcl.h"
 #include "core/tabbedchildwindow.h"
+#include "queries/commands.h"
+#include "queries/form_xfjr.h"
+#include "ui_form_ckywcl.h"
 #include "support/fixture.h"
 #include "support/main_program.h"
 #include "support/recording_shell.h"
@@ -107,6 +110,66 @@ private slots:
         QCOMPARE(p.scalar("select count(*) from kjczmxb where cz_name = 'N33'").toInt(), 1);
         sale->close();
         QTRY_VERIFY(p.main->isEnabled());
+    }
+
+    // The card history from the two windows that hold a card: the register
+    // and the consumption window; refused, the consumption window stays.
+    void cardHistoryFromTheRegisterAndTheCounter()
+    {
+        ProgramFolder folder;
+        testsupport::RecordingShell shell;
+        ScriptedDialogs dialogs;
+        MainProgram p;
+        cards::installCommands(*p.main);
+        consumption::installCommands(*p.main);
+        queries::installCommands(*p.main);
+        p.exec("insert into card (kh, zt, je, ckr) values ('700', '正常', 10, '王五'), ('701', '正常', 5, '赵六')");
+        p.exec("insert into card_xf (kh, ckr, xfrq, xfrqrq, xfje, ckje, jcje, czy) values "
+               "('700', '王五', '2026-12-01 10:00:00', '2026-12-01 00:00:00', 0, 20, 20, '超级管理员'),"
+               "('700', '王五', '2026-12-02 10:00:00', '2026-12-02 00:00:00', 10, 0, 10, '超级管理员'),"
+               "('701', '赵六', '2026-12-02 11:00:00', '2026-12-02 00:00:00', 0, 5, 5, '超级管理员')");
+        p.data->ADOdorv.refresh(); // as the data module reads them at start
+        p.main->setCurrentOperator(QStringLiteral("超级管理员"));
+
+        p.main->runCommand(QStringLiteral("N3"));
+        cards::Tform_dorv_rl *reg = cards::Form_dorv_rl();
+        QVERIFY(reg);
+        QCOMPARE(reg->currentCardNumber(), QStringLiteral("700"));
+        reg->BitBtn15Click();
+        queries::TForm_XFJR *records = queries::Form_XFJR();
+        QVERIFY(records);
+        QCOMPARE(p.data->ADOxfjr.rowCount(), 2);
+        QVERIFY(p.main->selectTabPage(QStringLiteral("磁卡消费记录查询")));
+        QCOMPARE(p.scalar("select count(*) from kjczmxb where cz_name = 'N9'").toInt(), 1);
+        QVERIFY(records->closeWindow());
+        QTRY_VERIFY(!queries::Form_XFJR());
+
+        // At the counter: the card looked up, then its history.
+        consumption::TForm_ckywcl *counter = consumption::Form_ckywcl();
+        p.main->runCommand(QStringLiteral("N4"));
+        QVERIFY(counter->form()->BitBtn4->isEnabled());
+        counter->form()->Edit1->setText(QStringLiteral("701"));
+        QTest::keyClick(counter->form()->Edit1, Qt::Key_Return);
+        counter->BitBtn4Click();
+        QVERIFY(queries::Form_XFJR());
+        QCOMPARE(p.data->ADOxfjr.rowCount(), 1);
+        QVERIFY(!counter->isVisible());
+        QTRY_VERIFY(p.main->isEnabled());
+        queries::Form_XFJR()->closeWindow();
+        QTRY_VERIFY(!queries::Form_XFJR());
+
+        // An operator without the records right: refused, the counter stays.
+        p.exec("insert into yhzl (yhmc, mm) values ('收银员', '')");
+        p.exec("insert into yhqxb (yhmc, yhqx, pd) values ('收银员', 'n4', 'true')");
+        p.main->setCurrentOperator(QStringLiteral("收银员"));
+        p.main->runCommand(QStringLiteral("N4"));
+        counter->form()->Edit1->setText(QStringLiteral("700"));
+        QTest::keyClick(counter->form()->Edit1, Qt::Key_Return);
+        counter->BitBtn4Click();
+        QCOMPARE(dialogs.lastBox().text(), QStringLiteral("你未被授权使用此功能！"));
+        QVERIFY(!queries::Form_XFJR());
+        QVERIFY(counter->isVisible());
+        counter->close();
     }
 };
 

@@ -2,6 +2,7 @@
 #include "consumption/commands.h"
 #include "core/form_main.h"
 #include "core/startup.h"
+#include "queries/commands.h"
 #include "platform/guard.h"
 
 int main(int argc, char *argv[])
@@ -10,5 +11,6 @@ int main(int argc, char *argv[])
     return core::runKorvanta(app, [](core::Tform_main &mainWindow) {
         cards::installCommands(mainWindow);
         consumption::installCommands(mainWindow);
+        queries::installCommands(mainWindow);
     });
 }

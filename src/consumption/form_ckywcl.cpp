@@ -127,6 +127,7 @@ TForm_ckywcl::TForm_ckywcl(QWidget *parent)
     connect(ui->BitBtn2, &QPushButton::clicked, this, handler(&TForm_ckywcl::BitBtn2Click));
     connect(ui->BitBtn3, &QPushButton::clicked, this, handler(&TForm_ckywcl::BitBtn3Click));
     connect(ui->BitBtn1, &QPushButton::clicked, this, handler(&TForm_ckywcl::BitBtn1Click));
+    connect(ui->BitBtn4, &QPushButton::clicked, this, handler(&TForm_ckywcl::BitBtn4Click));
     connect(ui->SpeedButton2, &QToolButton::clicked, this, handler(&TForm_ckywcl::SpeedButton2Click));
     connect(ui->Button1, &QPushButton::clicked, this, handler(&TForm_ckywcl::Button1Click));
 
@@ -147,15 +148,31 @@ TForm_khjs *TForm_ckywcl::unlockDialog() const { return m_unlockDialog.get(); }
 
 bool TForm_ckywcl::manualMode() const { return ui->RadioButton2->isChecked(); }
 
+namespace {
+TForm_ckywcl::CardHistory &cardHistory()
+{
+    static TForm_ckywcl::CardHistory show;
+    return show;
+}
+} // namespace
+
+void TForm_ckywcl::setCardHistory(CardHistory show)
+{
+    cardHistory() = std::move(show);
+    if (TForm_ckywcl *window = Form_ckywcl())
+        window->ui->BitBtn4->setEnabled(static_cast<bool>(cardHistory()));
+}
+
 // The commands whose windows are not part of the program yet stay disabled:
-// the room pick, the real-time start and end dialogs, the locker view, the
-// card history and the receipt.
+// the room pick, the real-time start and end dialogs, the locker view and the
+// receipt; the card history while no history is set.
 void TForm_ckywcl::resetUnbuiltCommands()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{ui->SpeedButton1, ui->SpeedButton6, ui->BitBtn5,
-                                                       ui->BitBtn6, ui->SpeedButton3, ui->BitBtn4,
+                                                       ui->BitBtn6, ui->SpeedButton3,
                                                        ui->CheckBox4, ui->ComboBox2, ui->SpeedButton4})
         w->setEnabled(false);
+    ui->BitBtn4->setEnabled(static_cast<bool>(cardHistory()));
     ui->CheckBox4->setChecked(false);
 }
 
@@ -813,6 +830,17 @@ void TForm_ckywcl::BitBtn3Click()
 {
     ActclearExecute();
     ui->Edit1->setFocus();
+}
+
+void TForm_ckywcl::BitBtn4Click()
+{
+    const CardHistory show = cardHistory();
+    if (!show)
+        return;
+    if (!show(ui->Edit1->text(), ui->Edit2->text(), ui->Edit3->text()))
+        return; // refused: this window stays open
+    enableMainWindow();
+    close();
 }
 
 void TForm_ckywcl::BitBtn1Click()

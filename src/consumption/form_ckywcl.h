@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "consumption/consumption_posting.h"
 #include "platform/money.h"
 
@@ -59,6 +60,15 @@ public:
     void BitBtn2Click(); // 保存&S
     void BitBtn3Click(); // 取消&C
     void BitBtn1Click(); // 退出&X
+    void BitBtn4Click(); // 历史记录
+
+    // The card history (shown in the consumption records window): given the
+    // card number, holder and balance text, true when the history was shown
+    // (false when the operator was refused it). While none is set the
+    // history button is disabled.
+    using CardHistory = std::function<bool(const QString &cardNumber, const QString &holder,
+                                           const QString &balanceText)>;
+    static void setCardHistory(CardHistory show);
     void SpeedButton2Click(); // 解锁
 
     // The password step: a protected card opens the password dialog and waits;

@@ -1,4 +1,5 @@
 #include "queries/cardhistory.h"
+#include "core/form_main.h"
 
 #include "cards/cardlog.h"
 #include "cards/form_dorv_rl.h"
@@ -69,6 +70,13 @@ void setRightCheck(RightCheck check)
 
 TForm_XFJR *runRecordsCommand(QWidget *parent)
 {
+    // In the program the main window's command does it all: the right check,
+    // the recording and the tab page.
+    if (core::Tform_main *mainWindow = core::form_main(); mainWindow && !parent
+        && mainWindow->isCommandEnabled(QStringLiteral("N9"))) {
+        mainWindow->N9Click();
+        return Form_XFJR();
+    }
     if (Form_XFJR())
         return openXFJR(parent); // brought forward, no right check
     const RightCheck &check = rightCheck();

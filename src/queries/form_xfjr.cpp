@@ -1,4 +1,5 @@
 #include "queries/form_xfjr.h"
+#include "core/form_main.h"
 
 #include "core/form_data.h"
 #include "platform/clock.h"
@@ -109,7 +110,7 @@ QString totalsLine(TotalsForm form, const JournalTotals &totals)
 
 // --- the window -------------------------------------------------------------
 
-TForm_XFJR::TForm_XFJR(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm_XFJR>())
+TForm_XFJR::TForm_XFJR(QWidget *parent) : core::TabbedChildWindow(parent), ui(std::make_unique<Ui::TForm_XFJR>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_XFJR"));
@@ -165,11 +166,10 @@ TForm_XFJR::~TForm_XFJR()
         g_window = nullptr;
 }
 
-void TForm_XFJR::closeEvent(QCloseEvent *event)
+void TForm_XFJR::FormClose()
 {
     if (g_window == this)
         g_window = nullptr;
-    event->accept();
 }
 
 void TForm_XFJR::FormShow()
@@ -272,10 +272,18 @@ TForm_XFJR *Form_XFJR()
 TForm_XFJR *openXFJR(QWidget *parent)
 {
     if (g_window) {
-        g_window->show();
-        g_window->raise();
-        g_window->activateWindow();
+        g_window->bringForward();
         return g_window;
+    }
+    if (core::Tform_main *mainWindow = core::form_main(); mainWindow && !parent) {
+        auto *window = new TForm_XFJR;
+        // A failure of the opening step is not reported; the window stays.
+        try {
+            window->FormShow();
+        } catch (...) {
+        }
+        mainWindow->showTabbedWindow(window, kCaption);
+        return window;
     }
     auto *window = new TForm_XFJR(parent);
     window->setAttribute(Qt::WA_DeleteOnClose);

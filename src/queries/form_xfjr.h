@@ -1,4 +1,5 @@
 #pragma once
+#include "core/tabbedchildwindow.h"
 #include "platform/money.h"
 
 #include <QColor>
@@ -38,7 +39,7 @@ QString totalsLine(TotalsForm form, const JournalTotals &totals);
 // and consumption date, with the count and sums of what is listed, red rows
 // for a negative balance after the entry, and the summary of the card whose
 // history is shown (see cardhistory.h).
-class TForm_XFJR : public QWidget {
+class TForm_XFJR : public core::TabbedChildWindow {
     Q_OBJECT
 public:
     explicit TForm_XFJR(QWidget *parent = nullptr);
@@ -69,7 +70,7 @@ public:
     Ui::TForm_XFJR *form() const { return ui.get(); }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void FormClose() override;
 
 private:
     std::unique_ptr<Ui::TForm_XFJR> ui;
