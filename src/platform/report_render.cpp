@@ -116,21 +116,58 @@ bool isNumeric(const QVariant &v)
     }
 }
 
+// Reads a number of `count` digits at text[pos]; -1 when they are not digits.
+int digitsAt(const QString &text, int pos, int count)
+{
+    if (pos + count > text.size())
+        return -1;
+    int n = 0;
+    for (int i = pos; i < pos + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// Stored dates are 'yyyy-MM-dd HH:mm:ss'; log times may carry two blanks, and
+// a date may come alone or with hours and minutes only. The value is only
+// formatted, never moved between zones, so it is read as UTC: that keeps the
+// clock time as written (a local time could fall into a daylight-saving gap)
+// and needs no time-zone look-up for each value of a long report.
+QDateTime parseStoredDateTime(const QString &raw)
+{
+    const QString s = raw.simplified();
+    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    if (y < 0 || mo < 0 || d < 0 || s[4] != '-' || s[7] != '-')
+        return {};
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return {};
+    if (s.size() == 10)
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    if (s[10] != ' ' && s[10] != 'T')
+        return {};
+    const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2);
+    if (h < 0 || mi < 0 || s.size() < 16 || s[13] != ':')
+        return {};
+    int sec = 0;
+    if (s.size() != 16) {
+        sec = digitsAt(s, 17, 2);
+        if (sec < 0 || s.size() != 19 || s[16] != ':')
+            return {};
+    }
+    const QTime time(h, mi, sec);
+    return time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
 QDateTime toDateTime(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return v.toDate().startOfDay();
-    case QMetaType::QString: {
-        // Stored dates are 'yyyy-MM-dd HH:mm:ss'; log times may carry two blanks.
-        const QString s = v.toString().simplified();
-        for (const char *f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss"}) {
-            const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-            if (dt.isValid())
-                return dt;
-        }
-        return {};
-    }
+    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    case QMetaType::QString: return parseStoredDateTime(v.toString());
     default: return {};
     }
 }
