@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
+
 using namespace platform::report;
 
 namespace {
@@ -409,6 +411,25 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, expected);
         QCOMPARE(formatValue(value, format), expected);
+    }
+
+    void aStoredTimeIsPrintedAsWritten()
+    {
+        // 02:30 on that day does not exist in New York's local time; the
+        // report prints the clock time the row holds all the same.
+        const QByteArray tz = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        const QString printed = formatValue(QVariant("2024-03-10 02:30:00"), "yyyy-MM-dd HH:mm");
+        const QString day = formatValue(QVariant("2024-03-10"), "yyyy-MM-dd HH:mm");
+        if (tz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", tz);
+        tzset();
+        QCOMPARE(printed, QString("2024-03-10 02:30"));
+        QCOMPARE(day, QString("2024-03-10 00:00"));
+        QCOMPARE(formatValue(QVariant("2024-02-30 10:00:00"), "yyyy-MM-dd"), QString("2024-02-30 10:00:00"));
     }
 
     void picturesStayInsidePic()
