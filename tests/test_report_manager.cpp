@@ -5,6 +5,7 @@
 #include "core/form_data.h"
 #include "core/form_main.h"
 #include "core/form_report.h"
+#include "core/form_report_new.h"
 #include "core/reportdata.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -12,13 +13,19 @@
 #include "support/cups_pdf.h"
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
+#include "ui_form_bbyj.h"
 #include "ui_form_report.h"
+#include "ui_form_report_new.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileDialog>
+#include "platform/clock.h"
+#include "platform/guard.h"
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace core;
@@ -186,12 +193,13 @@ private slots:
         p.showCategory("储物柜明细报表", "临时报表");
         const int rows = p.catalogueRows();
         // The buttons are hidden, but a handler reached anyway refuses.
-        p.manager->ToolButton6Click();
-        p.manager->ToolButton10Click();
-        p.manager->ToolButton1Click();
-        p.manager->ToolButton5Click();
-        QCOMPARE(p.dialogs.beeps(), 4);
-        QCOMPARE(p.dialogs.texts(), QStringList(4, kRefused));
+        for (auto handler : {&Tform_report::ToolButton6Click, &Tform_report::ToolButton10Click,
+                             &Tform_report::ToolButton1Click, &Tform_report::ToolButton3Click,
+                             &Tform_report::ToolButton8Click, &Tform_report::ToolButton2Click,
+                             &Tform_report::ToolButton5Click})
+            (p.manager.get()->*handler)();
+        QCOMPARE(p.dialogs.beeps(), 7);
+        QCOMPARE(p.dialogs.texts(), QStringList(7, kRefused));
         QCOMPARE(p.dialogs.lastBox().caption(), QString("警告"));
         QCOMPARE(p.dialogs.lastBox().request.icon, DialogIcon::Warning);
         QCOMPARE(p.catalogueRows(), rows);
@@ -505,6 +513,198 @@ private slots:
         p.manager->ToolButton6Click();
         QCOMPARE(p.dialogs.texts(), QStringList{"没有安装打印机，无法打印！"});
         QCOMPARE(p.dialogs.lastBox().request.icon, DialogIcon::Warning);
+    }
+
+    void saveAsFilesACopyUnderTheNextCode()
+    {
+        Program p;
+        p.data->reportConn.open();
+        platform::db::insertRow(p.data->reportConn, "report",
+                                {{"id", 149}, {"bbmc", "其它"}, {"bblb", "其它"}, {"bclj", "report\\"}, {"bclj01", "x.apt"}});
+        QString code, category, title;
+        bool boxEnabled = false, managerEnabled = true;
+        p.dialogs.answerModal([&](QDialog &) { // the manager
+            p.manager->setCurrentRow(0);           // 储物柜明细样本报表一
+            p.manager->ToolButton3Click();
+            p.manager->ToolButton11Click();
+            return int(QDialog::Rejected);
+        });
+        p.dialogs.answerModal([&](QDialog &d) { // the entry dialog
+            auto &entry = static_cast<Tform_report_new &>(d);
+            title = entry.windowTitle();
+            code = entry.form()->Label_bm->text();
+            category = entry.form()->ComboBox1->currentText();
+            boxEnabled = entry.form()->ComboBox1->isEnabled();
+            managerEnabled = p.manager->isEnabled();
+            entry.form()->Edit1->setText("我的柜子 "); // a trailing blank
+            platform::guarded([&] { entry.BitBtn1Click(); });
+            return entry.result();
+        });
+        OpenReportManager("储物柜明细报表");
+        QCOMPARE(title, QString("另存报表"));
+        QCOMPARE(code, QString("150"));
+        QCOMPARE(category, QString("储物柜明细报表"));
+        QVERIFY(boxEnabled);
+        QVERIFY(!managerEnabled);
+        QVERIFY(p.manager->isEnabled());
+        QCOMPARE(p.dialogs.texts(), QStringList{"另存报表成功！"});
+
+        const QString copy = p.folder.file("report/150我的柜子 .apt");
+        QFile a(copy), b(p.folder.file("report/cwgmxybbb1.apt"));
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), b.readAll());
+        Query q(p.data->reportConn);
+        q.setSql("select * from report where id = 150");
+        q.open();
+        QCOMPARE(q.asString("bbmc"), QString("我的柜子"));
+        QCOMPARE(q.asString("bblb"), QString("储物柜明细报表"));
+        QCOMPARE(q.asString("bclj"), QString("report\\"));
+        QCOMPARE(q.asString("bclj01"), QString("150我的柜子 .apt"));
+        QCOMPARE(q.asInt("sfyb"), 0);
+        QCOMPARE(q.asDateTime("jlrq"), platform::Clock::today().startOfDay());
+        QCOMPARE(p.listed("bbmc").size(), 3);
+    }
+
+    void saveAsNeverReplacesAnotherTemplate()
+    {
+        Program p;
+        p.showCategory("储物柜明细报表", "储物柜明细样本报表一");
+        QVERIFY(writeFile(p.folder.file("report/29副本.apt"), "another report"));
+        bool stayedOpen = false;
+        p.dialogs.answerModal([&](QDialog &d) {
+            auto &entry = static_cast<Tform_report_new &>(d);
+            entry.form()->Edit1->setText("副本");
+            platform::guarded([&] { entry.BitBtn1Click(); });
+            stayedOpen = !p.manager->isEnabled() && !entry.form()->ProgressBar1->isHidden();
+            entry.BitBtn2Click();
+            return entry.result();
+        });
+        p.manager->ToolButton3Click();
+        QVERIFY(stayedOpen);
+        QCOMPARE(p.dialogs.lastBox().request.kind, DialogKind::ErrorBox);
+        QCOMPARE(p.dialogs.lastBox().text(), QString("报表文件【29副本.apt】已经存在，请换一个报表名称。"));
+        QCOMPARE(p.catalogueRows(), 28);
+        QFile f(p.folder.file("report/29副本.apt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("another report"));
+        QVERIFY(p.manager->isEnabled());
+
+        // A file name longer than the catalogue takes: no row, and no file.
+        const QString longName(48, QChar(u'长'));
+        p.dialogs.answerModal([&](QDialog &d) {
+            auto &entry = static_cast<Tform_report_new &>(d);
+            entry.form()->Edit1->setText(longName);
+            platform::guarded([&] { entry.BitBtn1Click(); });
+            entry.BitBtn2Click();
+            return entry.result();
+        });
+        p.manager->ToolButton3Click();
+        QCOMPARE(p.dialogs.lastBox().request.kind, DialogKind::ErrorBox);
+        QCOMPARE(p.catalogueRows(), 28);
+        QVERIFY(!QFile::exists(p.folder.file("report/29" + longName + ".apt")));
+    }
+
+    void entryDialogAsksForCategoryAndName()
+    {
+        Program p;
+        p.showCategory("储物柜明细报表", "储物柜明细样本报表一");
+        Tform_report_new &entry = p.manager->entryDialog();
+        entry.FormShow();
+        entry.setWindowTitle("另存报表");
+        QCOMPARE(entry.form()->Label_bm->text(), QString("001"));
+        QCOMPARE(entry.form()->ComboBox1->count(), 16);
+        entry.BitBtn1Click();
+        entry.setCategory("储物柜明细报表");
+        // The category comes from the list only: keys change nothing.
+        QTest::keyClick(entry.form()->ComboBox1, Qt::Key_Down);
+        QTest::keyClick(entry.form()->ComboBox1, Qt::Key_A);
+        QCOMPARE(entry.form()->ComboBox1->currentText(), QString("储物柜明细报表"));
+        entry.BitBtn1Click();
+        QCOMPARE(p.dialogs.texts(), QStringList({"请选择报表类型！", "请录入报表名称！"}));
+        QCOMPARE(p.dialogs.lastBox().caption(), QString("提示"));
+        QCOMPARE(p.catalogueRows(), 28);
+    }
+
+    void modifyingASampleKeepsItsCategory()
+    {
+        Program p;
+        p.showCategory("储物柜明细报表", "储物柜明细样本报表二");
+        bool boxEnabled = true;
+        QString code, name;
+        p.dialogs.answerModal([&](QDialog &d) {
+            auto &entry = static_cast<Tform_report_new &>(d);
+            boxEnabled = entry.form()->ComboBox1->isEnabled();
+            code = entry.form()->Label_bm->text();
+            name = entry.form()->Edit1->text();
+            entry.form()->Edit1->setText("柜子清单");
+            platform::guarded([&] { entry.BitBtn1Click(); });
+            return entry.result();
+        });
+        p.manager->ToolButton8Click();
+        QVERIFY(!boxEnabled);
+        QCOMPARE(code, QString("24"));
+        QCOMPARE(name, QString("储物柜明细样本报表二"));
+        QCOMPARE(p.dialogs.texts(), QStringList{"报表修改成功！"});
+        QCOMPARE(p.listed("bbmc"), QStringList({"储物柜明细样本报表一", "柜子清单"}));
+        QCOMPARE(p.listed("bclj01").last(), QString("cwgmxybbb2.apt")); // the file keeps its name
+        QVERIFY(p.manager->entryDialog().form()->ComboBox1->isEnabled()); // for the next opening
+    }
+
+    void importFilesATemplateUnderTheManagersCategory()
+    {
+        Program p;
+        QTemporaryDir outside;
+        const QString chosen = outside.filePath("柜子.apt");
+        QVERIFY(QFile::copy(p.folder.file("report/cwgmxybbb1.apt"), chosen));
+        p.showCategory("储物柜明细报表", "储物柜明细样本报表一");
+        auto choose = [&](const QString &file) {
+            return [&, file](QDialog &d) {
+                auto &chooser = static_cast<QFileDialog &>(d);
+                chooser.selectFile(file);
+                return int(QDialog::Accepted);
+            };
+        };
+        QString path, nameBefore;
+        auto import = [&](const QString &name) {
+            return [&, name](QDialog &d) {
+                auto &dialog = static_cast<TForm_bbyj &>(d);
+                path = dialog.form()->Edit2->text();
+                nameBefore = dialog.form()->Edit1->text();
+                dialog.form()->Edit1->setText(name);
+                dialog.BitBtn1Click();
+                return dialog.result();
+            };
+        };
+        p.dialogs.answerModal(choose(chosen));
+        p.dialogs.answerModal(import("引进的报表"));
+        p.manager->ToolButton2Click();
+        QCOMPARE(p.dialogs.calls().at(0).caption(), QString("选择报表文件..."));
+        QCOMPARE(path, chosen);
+        QCOMPARE(nameBefore, QString());
+        QCOMPARE(p.dialogs.texts(), QStringList{"报表引进成功！"});
+        QVERIFY(QFile::exists(p.folder.file("report/引进的报表.apt")));
+        QCOMPARE(p.listed("bbmc").last(), QString("引进的报表"));
+        QCOMPARE(p.listed("bblb").last(), QString("储物柜明细报表"));
+        QVERIFY(p.manager->isEnabled());
+
+        // The same name again, and a name that is a path: refused, nothing filed.
+        p.dialogs.clear();
+        p.dialogs.answerModal(choose(chosen));
+        p.dialogs.answerModal(import("引进的报表"));
+        p.dialogs.answerModal(choose(chosen));
+        p.dialogs.answerModal(import("../data/dorvxt"));
+        p.manager->ToolButton2Click();
+        p.manager->ToolButton2Click();
+        QCOMPARE(p.dialogs.texts(),
+                 QStringList({"报表引进失败！报表文件【引进的报表.apt】已经存在，请换一个报表名称。",
+                              "报表引进失败！报表文件不在报表文件夹中，不能使用：report\\../data/dorvxt.apt"}));
+        QCOMPARE(p.catalogueRows(), 29);
+
+        // Cancelling the file choice does nothing.
+        p.dialogs.clear();
+        p.dialogs.answerModal([](QDialog &) { return int(QDialog::Rejected); });
+        p.manager->ToolButton2Click();
+        QCOMPARE(p.dialogs.calls().size(), 1);
     }
 
     void theNamedDataSets()

@@ -2,6 +2,9 @@
 #include "ui_form_report.h"
 
 #include "core/form_data.h"
+#include "core/form_report_new.h"
+#include "ui_form_report_new.h"
+#include "ui_form_bbyj.h"
 #include "core/reportdata.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -11,6 +14,7 @@
 #include "platform/print.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 
@@ -62,10 +66,8 @@ Tform_report::Tform_report(QWidget *parent)
     ui->DBGrid1->verticalHeader()->hide();
     ui->DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
-    // Save as, modify and import belong to the report entry and import
-    // dialogs, which this program does not have yet.
-    for (QWidget *w : {ui->ToolButton3, ui->ToolButton8, ui->ToolButton2})
-        w->setEnabled(false);
+    m_entry = std::make_unique<Tform_report_new>(this);
+    m_import = std::make_unique<TForm_bbyj>(this);
 
     auto guard = [](void (Tform_report::*handler)(), Tform_report *self) {
         return [handler, self] { platform::guarded([&] { (self->*handler)(); }); };
@@ -73,6 +75,9 @@ Tform_report::Tform_report(QWidget *parent)
     connect(ui->ToolButton6, &QToolButton::clicked, this, guard(&Tform_report::ToolButton6Click, this));
     connect(ui->ToolButton10, &QToolButton::clicked, this, guard(&Tform_report::ToolButton10Click, this));
     connect(ui->ToolButton1, &QToolButton::clicked, this, guard(&Tform_report::ToolButton1Click, this));
+    connect(ui->ToolButton3, &QToolButton::clicked, this, guard(&Tform_report::ToolButton3Click, this));
+    connect(ui->ToolButton8, &QToolButton::clicked, this, guard(&Tform_report::ToolButton8Click, this));
+    connect(ui->ToolButton2, &QToolButton::clicked, this, guard(&Tform_report::ToolButton2Click, this));
     connect(ui->ToolButton5, &QToolButton::clicked, this, guard(&Tform_report::ToolButton5Click, this));
     connect(ui->ToolButton11, &QToolButton::clicked, this, guard(&Tform_report::ToolButton11Click, this));
     connect(ui->ComboBox1, &QComboBox::textActivated, this, guard(&Tform_report::ComboBox1Change, this));
@@ -217,6 +222,18 @@ void Tform_report::setCurrentRow(int row)
     ui->DBGrid1->setCurrentIndex(model->index(row, column < 0 ? 0 : column));
 }
 
+QVariant Tform_report::currentValue(const QString &column) const
+{
+    const int row = currentRow();
+    return row < 0 ? QVariant() : module().ADOreport_setup.value(row, column);
+}
+
+QString Tform_report::currentFolder() const
+{
+    return currentRow() < 0 ? QStringLiteral("report\\")
+                            : platform::db::textOf(currentValue(QStringLiteral("bclj")));
+}
+
 void Tform_report::showRowCount()
 {
     const QAbstractItemModel *model = ui->DBGrid1->model();
@@ -303,6 +320,60 @@ void Tform_report::ToolButton1Click()
     TForm_data &data = module();
     if (!data.AcReport1.design(this))
         platform::dialogs().errorBox(data.AcReport1.errorString());
+}
+
+void Tform_report::ToolButton3Click()
+{
+    if (!requireRight(QStringLiteral("N004")))
+        return;
+    Tform_report_new &entry = entryDialog();
+    entry.FormShow();
+    entry.setWindowTitle(QStringLiteral("另存报表"));
+    const QVariantList largest =
+        platform::db::aggregate(module().reportConn, QStringLiteral("select max(id) from report"));
+    const qint64 code = largest.isEmpty() || largest.first().isNull() ? 1 : largest.first().toLongLong() + 1;
+    entry.form()->Label_bm->setText(QString::number(code));
+    if (ui->ComboBox1->currentText() != kAllReports)
+        entry.setCategory(ui->ComboBox1->currentText());
+    entry.form()->ComboBox1->setEnabled(true);
+    setEnabled(false);
+    platform::dialogs().execModal(entry);
+    setEnabled(true);
+}
+
+void Tform_report::ToolButton8Click()
+{
+    if (!requireRight(QStringLiteral("N005")))
+        return;
+    Tform_report_new &entry = entryDialog();
+    entry.FormShow();
+    entry.setWindowTitle(QStringLiteral("修改报表"));
+    if (currentRow() >= 0) {
+        entry.form()->ComboBox1->setEnabled(platform::db::intOf(currentValue(QStringLiteral("sfyb"))) == 0);
+        entry.form()->Label_bm->setText(platform::db::textOf(currentValue(QStringLiteral("id"))));
+        entry.form()->Edit1->setText(platform::db::textOf(currentValue(QStringLiteral("bbmc"))));
+        entry.setCategory(platform::db::textOf(currentValue(QStringLiteral("bblb"))));
+    }
+    setEnabled(false);
+    platform::dialogs().execModal(entry);
+    setEnabled(true);
+}
+
+void Tform_report::ToolButton2Click()
+{
+    if (!requireRight(QStringLiteral("N006")))
+        return;
+    QFileDialog chooser(this, QStringLiteral("选择报表文件..."), QString(), QStringLiteral("*.apt"));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    if (platform::dialogs().execModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    TForm_bbyj &import = importDialog();
+    import.form()->Edit1->clear();
+    import.form()->Edit2->setText(chooser.selectedFiles().first());
+    setEnabled(false);
+    platform::dialogs().execModal(import);
+    setEnabled(true);
 }
 
 void Tform_report::ToolButton5Click()

@@ -9,6 +9,9 @@ namespace Ui { class Tform_report; }
 
 namespace core {
 
+class Tform_report_new;
+class TForm_bbyj;
+
 // The report print manager: the templates of one report category from the
 // catalogue (table report of report.mdb), to print, preview or design; a
 // report that is not a sample can be deleted. Which buttons an operator sees
@@ -37,6 +40,9 @@ public:
     void ToolButton6Click();  // 打印&P  (N001)
     void ToolButton10Click(); // 预览&V  (N002)
     void ToolButton1Click();  // 编辑&F  (N003)
+    void ToolButton3Click();  // 另存为&C (N004)
+    void ToolButton8Click();  // 修改&E  (N005)
+    void ToolButton2Click();  // 引进&J  (N006)
     void ToolButton5Click();  // 删除&D  (N007)
     void ToolButton11Click(); // 退出&X
 
@@ -51,9 +57,17 @@ public:
     // Any other path is refused: empty result, the reason in *error.
     static QString templatePath(const QString &bclj, const QString &bclj01, QString *error);
 
-    // The list's current row (-1 when the list is empty).
+    // The list's current row (-1 when the list is empty) and its fields.
     int currentRow() const;
     void setCurrentRow(int row);
+    QVariant currentValue(const QString &column) const;
+    // The folder of the current row's template, where new templates go; the
+    // report folder when the list is empty.
+    QString currentFolder() const;
+
+    // The report entry and import dialogs, created with the manager.
+    Tform_report_new &entryDialog() const { return *m_entry; }
+    TForm_bbyj &importDialog() const { return *m_import; }
 
     Ui::Tform_report *form() const { return ui.get(); }
 
@@ -66,6 +80,8 @@ private:
     void showRowCount();
 
     std::unique_ptr<Ui::Tform_report> ui;
+    std::unique_ptr<Tform_report_new> m_entry;
+    std::unique_ptr<TForm_bbyj> m_import;
 };
 
 // The one report manager of the program, created on first use unless one was
