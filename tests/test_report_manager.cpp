@@ -217,7 +217,7 @@ private slots:
     {
         Program p("营业员");
         struct Seen {
-            QString caption, category, operatorAtPrepare, yhmc, date1;
+            QString caption, category, operatorAtPrepare, yhmc, date1, printedDate1;
             bool boxEnabled = true;
             QStringList kinds;
             QString footer;
@@ -232,6 +232,9 @@ private slots:
             s.footer = p.ui()->DBGrid1Footer->text();
             s.yhmc = p.reportSys("yhmc");
             s.date1 = p.reportSys("date1");
+            // The data set the templates read holds the row as it now stands.
+            auto *parameters = p.data->reportData.dataSet("查询日期");
+            s.printedDate1 = parameters->value(0, parameters->columnIndex("date1")).toString();
             seen << s;
             p.manager->ToolButton11Click(); // the operator closes the manager
             return int(QDialog::Rejected);
@@ -244,7 +247,12 @@ private slots:
         });
         p.setOperator("收银员");
         p.dialogs.answerModal(look);
-        OpenReportManager("储物柜明细报表");
+        OpenReportManager("储物柜明细报表", [&] {
+            // A window that writes the row by itself.
+            platform::db::RowBuffer row(p.data->dateConn, "report_sys");
+            row.setValue("date3", "2024-05-05");
+            row.post();
+        });
 
         QCOMPARE(operatorAtPrepare, QString("营业员"));
         QCOMPARE(seen.size(), 2);
@@ -255,6 +263,7 @@ private slots:
         QCOMPARE(seen[0].footer, QString("5"));
         QCOMPARE(seen[0].yhmc, QString("营业员"));
         QCOMPARE(seen[0].date1, QString("2024-03-01"));
+        QCOMPARE(seen[0].printedDate1, QString("2024-03-01"));
         // The second showing: the caption the first close left, its own rows,
         // the new operator, the dates as the first print left them.
         QCOMPARE(seen[1].caption, platform::applicationTitle() + "【报表打印】");
@@ -262,6 +271,8 @@ private slots:
         QVERIFY(!seen[1].boxEnabled);
         QCOMPARE(seen[1].yhmc, QString("收银员"));
         QCOMPARE(seen[1].date1, QString("2024-03-01"));
+        auto *parameters = p.data->reportData.dataSet("查询日期");
+        QCOMPARE(parameters->value(0, parameters->columnIndex("date3")).toString(), QString("2024-05-05"));
         // The close step.
         QVERIFY(p.ui()->ComboBox1->isEnabled());
         QCOMPARE(p.manager->windowTitle(), platform::applicationTitle() + "【报表打印】");

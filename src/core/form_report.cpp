@@ -426,6 +426,7 @@ void OpenReportManager(const QString &category, const std::function<void()> &pre
     storePrintOperator();
     if (prepare)
         prepare();
+    openReportParameters(); // also what a caller wrote into report_sys itself
     Tform_report *manager = form_report();
     manager->form()->ComboBox1->setEditText(category);
     manager->form()->ComboBox1->setEnabled(false);

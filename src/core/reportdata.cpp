@@ -166,7 +166,12 @@ void storePrintOperator()
     platform::db::RowBuffer row(data.dateConn, QStringLiteral("report_sys"));
     row.setValue(QStringLiteral("yhmc"), currentOperatorName());
     row.post();
-    openOn(data.ADOdate, QStringLiteral("report_sys"));
+    openReportParameters();
+}
+
+void openReportParameters()
+{
+    openOn(module().ADOdate, QStringLiteral("report_sys"));
 }
 
 void writeReportDateRanges(const QList<DateRange> &ranges)
@@ -184,7 +189,7 @@ void writeReportDateRanges(const QList<DateRange> &ranges)
                      r.ticked ? platform::datetext::dateText(r.to) : none);
     }
     row.post();
-    openOn(data.ADOdate, QStringLiteral("report_sys"));
+    openReportParameters();
 }
 
 bool isOneRowReportBuffer(const QString &table)

@@ -42,6 +42,11 @@ QString currentOperatorName();
 // ADOdate is left open on that row. Database failures throw.
 void storePrintOperator();
 
+// The report_sys row as it now stands, read into ADOdate (the data set
+// "查询日期"), whoever wrote it last. OpenReportManager does this before the
+// manager opens.
+void openReportParameters();
+
 // One date filter of a list window: its two pickers and whether its box is
 // ticked.
 struct DateRange {
