@@ -12,7 +12,7 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libsodium-dev
   libcurl4-openssl-dev unixodbc unixodbc-dev libsqliteodbc
   libcups2-dev cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-dejavu-core
   python3 python3-pyftpdlib
   util-linux
 )

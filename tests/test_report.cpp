@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
+
 using namespace platform::report;
 
 namespace {
@@ -345,6 +347,43 @@ private slots:
             QVERIFY2(!s.contains('['), qPrintable(s));
     }
 
+    void sortingGroupsBringEqualValuesTogether()
+    {
+        // Operators interleaved row by row: without sorting every row would
+        // open a group of its own.
+        auto set = std::make_shared<MemoryDataSet>(QStringList{"czy", "kh", "xfje"});
+        for (int i = 0; i < 12; ++i)
+            set->appendRow({QStringLiteral("操作员%1").arg(i % 3), QStringLiteral("K%1").arg(i % 2), 1.0 + i});
+        ReportData data;
+        data.bind(kJournal, set);
+        Template t;
+        t.master = kJournal;
+        Group byOperator;
+        byOperator.field = kJournal + ".czy";
+        byOperator.sort = true;
+        byOperator.header = Band{6, {text(0, 0, 100, "[会员消费记录.czy]")}};
+        byOperator.footer = Band{6, {text(0, 0, 100, "[COUNT] [SUM(会员消费记录.xfje)]", "0")}};
+        Group byCard; // not sorting itself, but kept inside the operator's run
+        byCard.field = kJournal + ".kh";
+        byCard.header = Band{6, {text(0, 0, 100, "[会员消费记录.czy]/[会员消费记录.kh]")}};
+        t.groups = {byOperator, byCard};
+        t.detail = Band{5, {text(0, 0, 40, "[会员消费记录.xfje]")}};
+        QString error;
+        auto doc = layout(t, data, &error);
+        QVERIFY2(doc, qPrintable(error));
+        QCOMPARE(textsOf(*doc, BandKind::GroupHeader, 0), QStringList({"操作员0", "操作员1", "操作员2"}));
+        // Rows 0,3,6,9 of operator 0: cards K0,K1,K0,K1 in their stored order.
+        QCOMPARE(textsOf(*doc, BandKind::GroupFooter, 0), QStringList({"4 22", "4 26", "4 30"}));
+        QCOMPARE(textsOf(*doc, BandKind::Detail).mid(0, 4), QStringList({"1", "4", "7", "10"}));
+        QCOMPARE(textsOf(*doc, BandKind::GroupHeader, 1).mid(0, 4),
+                 QStringList({"操作员0/K0", "操作员0/K1", "操作员0/K0", "操作员0/K1"}));
+
+        // The flag survives saving.
+        auto back = Template::parse(t.toJson(), &error);
+        QVERIFY2(back, qPrintable(error));
+        QVERIFY(back->groups[0].sort && !back->groups[1].sort);
+    }
+
     void formatsValues_data()
     {
         QTest::addColumn<QVariant>("value");
@@ -372,6 +411,25 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, expected);
         QCOMPARE(formatValue(value, format), expected);
+    }
+
+    void aStoredTimeIsPrintedAsWritten()
+    {
+        // 02:30 on that day does not exist in New York's local time; the
+        // report prints the clock time the row holds all the same.
+        const QByteArray tz = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        const QString printed = formatValue(QVariant("2024-03-10 02:30:00"), "yyyy-MM-dd HH:mm");
+        const QString day = formatValue(QVariant("2024-03-10"), "yyyy-MM-dd HH:mm");
+        if (tz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", tz);
+        tzset();
+        QCOMPARE(printed, QString("2024-03-10 02:30"));
+        QCOMPARE(day, QString("2024-03-10 00:00"));
+        QCOMPARE(formatValue(QVariant("2024-02-30 10:00:00"), "yyyy-MM-dd"), QString("2024-02-30 10:00:00"));
     }
 
     void picturesStayInsidePic()

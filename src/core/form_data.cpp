@@ -1,6 +1,7 @@
 #include "core/form_data.h"
 
 #include "core/form_main.h"
+#include "core/reportdata.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/paths.h"
@@ -26,6 +27,10 @@ TForm_data::TForm_data(QObject *parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("Form_data"));
+    bindReportData(*this, reportData);
+    AcReport1.setData(&reportData);
+    // The report's preview and designer are modal windows like any other.
+    platform::report::setModalHook([](QDialog &dialog) { return platform::dialogs().execModal(dialog); });
 }
 
 TForm_data::~TForm_data()

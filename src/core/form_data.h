@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db.h"
+#include "platform/report.h"
 
 #include <QObject>
 #include <QString>
@@ -62,6 +63,10 @@ public:
     platform::db::LazyTableModel ADOreport_setup{reportSetupConn};
     platform::db::Query ADOreport_one{reportOneConn};
     platform::db::Query ADOdate{dateConn};
+
+    // The report component and its named data sets (core/reportdata.h).
+    platform::report::ReportData reportData;
+    platform::report::Report AcReport1;
 
     // The card columns that lists and reports read: every column of `card`
     // but the password.

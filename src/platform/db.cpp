@@ -341,6 +341,13 @@ QVariant Query::value(const QString &name) const
     return m_rows[m_pos][*it];
 }
 
+QVariant Query::valueAt(int row, int column) const
+{
+    if (!m_open || row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size())
+        return {};
+    return m_rows[row][column];
+}
+
 // --- tables -----------------------------------------------------------------
 
 QString quoteName(const QString &name)

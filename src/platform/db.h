@@ -142,6 +142,9 @@ public:
     double asDouble(const QString &name) const { return doubleOf(value(name)); }
     qint64 asInt(const QString &name) const { return intOf(value(name)); }
     QDateTime asDateTime(const QString &name) const { return dateTimeOf(value(name)); }
+    // Any row's field by position, without moving the current row; an
+    // invalid QVariant outside the rows and columns read.
+    QVariant valueAt(int row, int column) const;
 
 private:
     Connection *m_conn;

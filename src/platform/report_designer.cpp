@@ -215,6 +215,7 @@ void ReportDesigner::buildUi()
     m_lineWidth = spin(0, 50, 0.1);
     m_bandHeight = spin(0, 2000);
     m_groupField = new QLineEdit;
+    m_groupSort = new QCheckBox(QStringLiteral("按分组字段排序"));
     m_form->addRow(QStringLiteral("文本/字段"), m_text);
     m_form->addRow(QStringLiteral("图片"), m_picture);
     m_form->addRow(QStringLiteral("格式"), m_format);
@@ -234,6 +235,7 @@ void ReportDesigner::buildUi()
     m_form->addRow(QStringLiteral("线宽 (mm)"), m_lineWidth);
     m_form->addRow(QStringLiteral("区域高度 (mm)"), m_bandHeight);
     m_form->addRow(QStringLiteral("分组字段"), m_groupField);
+    m_form->addRow(QString(), m_groupSort);
     m_tabs->addTab(props, QStringLiteral("属性"));
 
     connect(m_text, &QLineEdit::editingFinished, this, &ReportDesigner::applyFormText);
@@ -253,6 +255,12 @@ void ReportDesigner::buildUi()
     connect(m_lineWidth, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyFormOptions);
     connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (!m_syncing && !setBandHeight(v)) {
+            showError();
+            syncForm();
+        }
+    });
+    connect(m_groupSort, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_syncing && m_band.group >= 0 && !setGroupSort(m_band.group, on)) {
             showError();
             syncForm();
         }
@@ -652,6 +660,20 @@ bool ReportDesigner::setGroupField(int index, const QString &field)
     });
 }
 
+bool ReportDesigner::setGroupSort(int index, bool sort)
+{
+    if (index < 0 || index >= m_t.groups.size()) {
+        m_error = QStringLiteral("没有这个分组");
+        return false;
+    }
+    if (m_t.groups[index].sort == sort)
+        return true;
+    return change([&](Template &t) {
+        t.groups[index].sort = sort;
+        return true;
+    });
+}
+
 bool ReportDesigner::setPage(const PageSetup &page)
 {
     return change([&](Template &t) {
@@ -816,6 +838,7 @@ void ReportDesigner::syncForm()
     row(m_lineWidth, it && it->type != ItemType::Picture);
     row(m_bandHeight, band && !it);
     row(m_groupField, band && !it && m_band.group >= 0);
+    row(m_groupSort, band && !it && m_band.group >= 0);
     if (it) {
         m_text->setText(it->text);
         m_picture->setText(it->picture);
@@ -837,8 +860,10 @@ void ReportDesigner::syncForm()
     }
     if (band)
         m_bandHeight->setValue(band->height);
-    if (m_band.group >= 0 && m_band.group < m_t.groups.size())
+    if (m_band.group >= 0 && m_band.group < m_t.groups.size()) {
         m_groupField->setText(m_t.groups[m_band.group].field);
+        m_groupSort->setChecked(m_t.groups[m_band.group].sort);
+    }
     m_syncing = false;
 }
 

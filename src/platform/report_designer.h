@@ -71,6 +71,7 @@ public:
     bool addGroup(const QString &field); // "data set.column", added innermost
     bool removeGroup(int index);
     bool setGroupField(int index, const QString &field);
+    bool setGroupSort(int index, bool sort);
 
     // Page and report.
     bool setPage(const PageSetup &page);
@@ -143,6 +144,7 @@ private:
     QDoubleSpinBox *m_lineWidth = nullptr;
     QDoubleSpinBox *m_bandHeight = nullptr;
     QLineEdit *m_groupField = nullptr;
+    QCheckBox *m_groupSort = nullptr;
     // page form
     QLineEdit *m_title = nullptr;
     QComboBox *m_master = nullptr;

@@ -16,6 +16,7 @@
 #include <QPrinterInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -115,21 +116,58 @@ bool isNumeric(const QVariant &v)
     }
 }
 
+// Reads a number of `count` digits at text[pos]; -1 when they are not digits.
+int digitsAt(const QString &text, int pos, int count)
+{
+    if (pos + count > text.size())
+        return -1;
+    int n = 0;
+    for (int i = pos; i < pos + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// Stored dates are 'yyyy-MM-dd HH:mm:ss'; log times may carry two blanks, and
+// a date may come alone or with hours and minutes only. The value is only
+// formatted, never moved between zones, so it is read as UTC: that keeps the
+// clock time as written (a local time could fall into a daylight-saving gap)
+// and needs no time-zone look-up for each value of a long report.
+QDateTime parseStoredDateTime(const QString &raw)
+{
+    const QString s = raw.simplified();
+    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    if (y < 0 || mo < 0 || d < 0 || s[4] != '-' || s[7] != '-')
+        return {};
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return {};
+    if (s.size() == 10)
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    if (s[10] != ' ' && s[10] != 'T')
+        return {};
+    const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2);
+    if (h < 0 || mi < 0 || s.size() < 16 || s[13] != ':')
+        return {};
+    int sec = 0;
+    if (s.size() != 16) {
+        sec = digitsAt(s, 17, 2);
+        if (sec < 0 || s.size() != 19 || s[16] != ':')
+            return {};
+    }
+    const QTime time(h, mi, sec);
+    return time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
 QDateTime toDateTime(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return v.toDate().startOfDay();
-    case QMetaType::QString: {
-        // Stored dates are 'yyyy-MM-dd HH:mm:ss'; log times may carry two blanks.
-        const QString s = v.toString().simplified();
-        for (const char *f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss"}) {
-            const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-            if (dt.isValid())
-                return dt;
-        }
-        return {};
-    }
+    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    case QMetaType::QString: return parseStoredDateTime(v.toString());
     default: return {};
     }
 }
@@ -280,6 +318,7 @@ public:
             m_rows = m_master->rowCount();
         }
         compile();
+        order();
         aggregate();
 
         const PageSetup &p = m_t.page;
@@ -425,6 +464,41 @@ private:
         }
     }
 
+    // The master row shown at layout position r.
+    QVariant masterValue(int r, int column) const
+    {
+        return m_master->value(m_order.empty() ? r : m_order[size_t(r)], column);
+    }
+
+    // Groups that sort bring their rows together: a stable order by the
+    // fields of the innermost sorting group and of the groups outside it.
+    void order()
+    {
+        int levels = 0;
+        for (int g = 0; g < m_t.groups.size(); ++g)
+            if (m_t.groups[g].sort)
+                levels = g + 1;
+        if (levels == 0 || m_rows < 2)
+            return;
+        std::vector<QStringList> keys(static_cast<size_t>(m_rows));
+        for (int r = 0; r < m_rows; ++r)
+            for (int g = 0; g < levels; ++g)
+                keys[size_t(r)] << m_master->value(r, m_groupFields[g]).toString();
+        m_order.resize(size_t(m_rows));
+        for (int r = 0; r < m_rows; ++r)
+            m_order[size_t(r)] = r;
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const QStringList &ka = keys[size_t(a)];
+            const QStringList &kb = keys[size_t(b)];
+            for (int g = 0; g < levels; ++g) {
+                const int c = ka[g].compare(kb[g]);
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+
     // One pass over the master rows: where each group changes, which group
     // instance each row belongs to, and the sums per group and report.
     void aggregate()
@@ -441,7 +515,7 @@ private:
         for (int r = 0; r < m_rows; ++r) {
             QStringList keys;
             for (int g = 0; g < groups; ++g)
-                keys << m_master->value(r, m_groupFields[g]).toString();
+                keys << masterValue(r, m_groupFields[g]).toString();
             int level = r == 0 ? 0 : groups;
             for (int g = 0; r > 0 && g < groups; ++g)
                 if (keys[g] != previous[g]) {
@@ -451,7 +525,7 @@ private:
             m_changeLevel[size_t(r)] = level;
             previous = keys;
             for (int j = 0; j < int(k); ++j)
-                m_values[size_t(r) * k + size_t(j)] = m_master->value(r, m_sumColumns[size_t(j)]).toDouble();
+                m_values[size_t(r) * k + size_t(j)] = masterValue(r, m_sumColumns[size_t(j)]).toDouble();
             for (int g = 0; g < groups; ++g) {
                 if (level <= g) {
                     m_groupSums[size_t(g)].push_back(Sums(k, 0));
@@ -480,7 +554,7 @@ private:
                 const CField &f = t.field;
                 const int r = f.master ? row : 0;
                 if (r >= 0 && r < (f.master ? m_rows : f.set->rowCount()))
-                    out += ci.format.apply(f.set->value(r, f.col));
+                    out += ci.format.apply(f.master ? masterValue(r, f.col) : f.set->value(r, f.col));
                 break;
             }
             case Token::Sum: out += ci.format.number(double(sum(scope, page, t.sum))); break;
@@ -538,8 +612,10 @@ private:
                 if (ci.pictureFromField) {
                     const CField &f = ci.pictureField;
                     const int r = f.master ? row : 0;
-                    const QString name = r >= 0 && r < f.set->rowCount()
-                                             ? f.set->value(r, f.col).toString().trimmed()
+                    const QString name = r >= 0 && r < (f.master ? m_rows : f.set->rowCount())
+                                             ? (f.master ? masterValue(r, f.col) : f.set->value(r, f.col))
+                                                   .toString()
+                                                   .trimmed()
                                              : QString();
                     // A name from the data is used only when it stays inside pic/.
                     if (isBareFileName(name))
@@ -606,6 +682,7 @@ private:
     Document m_doc;
     ReportDataSet *m_master = nullptr;
     int m_rows = 0;
+    std::vector<int> m_order; // layout position -> master row; empty: as stored
 
     CBand m_reportHeader, m_pageHeader, m_detail, m_pageFooter, m_reportFooter;
     QList<CBand> m_groupHeaders, m_groupFooters;

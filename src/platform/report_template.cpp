@@ -230,9 +230,10 @@ public:
                 for (int i = 0; i < a.size() && !failed(); ++i) {
                     const QString path = QStringLiteral("groups[%1]").arg(i);
                     const QJsonObject g = object(a[i], path);
-                    onlyKeys(g, path, {"field", "header", "footer"});
+                    onlyKeys(g, path, {"field", "sort", "header", "footer"});
                     Group grp;
                     grp.field = string(g, "field", path);
+                    grp.sort = boolean(g, "sort", path, grp.sort);
                     grp.header = band(g, "header", path);
                     grp.footer = band(g, "footer", path);
                     t.groups.append(grp);
@@ -480,6 +481,8 @@ QByteArray Template::toJson() const
         QJsonArray a;
         for (const Group &g : groups) {
             QJsonObject go{{"field", g.field}};
+            if (g.sort)
+                go["sort"] = true;
             if (g.header)
                 go["header"] = bandToJson(*g.header);
             if (g.footer)

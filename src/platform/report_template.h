@@ -74,8 +74,12 @@ struct Band {
 // A group over the master rows: a header before the first row of each run of
 // equal values of `field` ("data set.column" of the master), a footer after
 // its last row. Groups nest: the first group of the template is the outermost.
+// With `sort` the master rows are first brought together by their values:
+// a stable order by the fields of this group and of every group outside it,
+// so that rows of one value form one run whatever order the data set has.
 struct Group {
     QString field;
+    bool sort = false;
     std::optional<Band> header;
     std::optional<Band> footer;
     bool operator==(const Group &) const = default;

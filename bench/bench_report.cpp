@@ -1,0 +1,183 @@
+// Times a long designed report: the consumption-records templates over
+// 10,000 journal rows (the data module's dataset and named data sets, as the
+// report manager prints them), laid out and written to PDF, with the peak
+// memory of the process. Beside it, the sqlite3 shell reading the same rows.
+//
+//   bench_report [--rows N]
+// Bars: under 2 s and under 200 MB for the plain list of 10,000 rows.
+#include "core/form_data.h"
+#include "core/reportdata.h"
+#include "platform/db.h"
+#include "platform/paths.h"
+#include "platform/report.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+[[noreturn]] void die(const QString &what)
+{
+    std::fprintf(stderr, "bench_report: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double peakMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+void copyOrDie(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        die("cannot copy " + from);
+    QFile::setPermissions(to, QFile::permissions(to) | QFile::WriteOwner);
+}
+
+void fillJournal(platform::db::Connection &c, int rows)
+{
+    const QStringList notes{"现金", "代金券", "储值卡", "其它"};
+    platform::db::transaction(c, [&] {
+        QSqlQuery q(c.database());
+        q.prepare("insert into card_xf (kh, ckr, xfrq, djh, xfsm, xfje, ckje, jcje, czy, xfrqrq) "
+                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < rows; ++i) {
+            const QString day = QStringLiteral("2024-%1-%2").arg(1 + i % 12, 2, 10, QChar('0')).arg(1 + i % 28, 2, 10, QChar('0'));
+            q.addBindValue(QStringLiteral("K%1").arg(i % 2000, 6, 10, QChar('0')));
+            q.addBindValue(QStringLiteral("持卡人%1").arg(i % 2000));
+            q.addBindValue(day + QStringLiteral(" 10:%1:00").arg(i % 60, 2, 10, QChar('0')));
+            q.addBindValue(QStringLiteral("D%1").arg(i));
+            q.addBindValue(notes[i % 4]);
+            q.addBindValue(double(10 + i % 90) + 0.5);
+            q.addBindValue(i % 7 == 0 ? 100.0 : 0.0);
+            q.addBindValue(500.25);
+            q.addBindValue(QStringLiteral("操作员%1").arg(i % 5));
+            q.addBindValue(day + QStringLiteral(" 00:00:00"));
+            if (!q.exec())
+                die("cannot fill the journal");
+        }
+    });
+}
+
+struct Figure {
+    QString what;
+    double seconds = 0;
+    double layoutSeconds = 0;
+    double cpu = 0;
+    int pages = 0;
+    qint64 bytes = 0;
+};
+
+Figure timeReport(core::TForm_data &data, const QString &file, const QString &pdf)
+{
+    Figure f;
+    f.what = file;
+    QElapsedTimer t;
+    t.start();
+    const double cpu = cpuSeconds();
+    if (!data.AcReport1.loadFromFile(platform::Paths::inProgram("report/" + file)))
+        die(data.AcReport1.errorString());
+    auto doc = data.AcReport1.render();
+    if (!doc)
+        die(data.AcReport1.errorString());
+    f.layoutSeconds = double(t.nsecsElapsed()) / 1e9;
+    QString error;
+    if (!platform::report::writePdf(*doc, pdf, &error))
+        die(error);
+    f.seconds = double(t.nsecsElapsed()) / 1e9;
+    f.cpu = cpuSeconds() - cpu;
+    f.pages = doc->pageCount();
+    f.bytes = QFileInfo(pdf).size();
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int rows = 10000;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--rows" && i + 1 < args.size())
+            rows = args[++i].toInt();
+        else
+            die("usage: bench_report [--rows N]");
+    }
+
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir().mkpath(dir.filePath("data")) || !QDir().mkpath(dir.filePath("report")))
+        die("cannot make a program folder");
+    const QString delivered = QStringLiteral(KORVANTA_DELIVERED_DIR "/data/");
+    for (const char *db : {"dorvxt.dll", "report.mdb", "report_one.mdb"})
+        copyOrDie(delivered + db, dir.filePath(QStringLiteral("data/") + db));
+    const QDir templates(QStringLiteral(KORVANTA_DIST_DIR "/report"));
+    for (const QString &t : templates.entryList({"*.apt"}, QDir::Files))
+        copyOrDie(templates.filePath(t), dir.filePath("report/" + t));
+    platform::Paths::setProgramFolder(dir.path());
+
+    {
+        platform::db::Connection c(dir.filePath("data/dorvxt.dll"));
+        fillJournal(c, rows);
+    }
+
+    // The rows as the sqlite3 shell reads them: the floor for any report.
+    QElapsedTimer shellTimer;
+    shellTimer.start();
+    QProcess shell;
+    shell.start("sqlite3", {dir.filePath("data/dorvxt.dll"), "select * from card_xf"});
+    if (!shell.waitForFinished(600000) || shell.exitCode() != 0)
+        die("sqlite3 failed");
+    const double shellSeconds = double(shellTimer.nsecsElapsed()) / 1e9;
+
+    core::TForm_data data;
+    core::setForm_data(&data);
+    data.FormCreate();
+    if (!data.mainDatabaseOpen() || !data.reportDatabasesOpen())
+        die("the data module could not open the databases");
+    core::storePrintOperator();
+    core::writeReportDateRanges({{true, QDate(2024, 1, 1), QDate(2024, 12, 31)}});
+    data.ADOxfjr.setQuery("*", "card_xf"); // the records window's listing
+    const double before = peakMb();
+
+    QList<Figure> figures;
+    figures << timeReport(data, "hyxfbbdyyb1.apt", dir.filePath("list.pdf"));
+    const double peakList = peakMb();
+    figures << timeReport(data, "hyxfbbdyyb5.apt", dir.filePath("by-date.pdf"));
+    const double peakAll = peakMb();
+
+    std::printf("consumption-records report, %d journal rows\n", rows);
+    std::printf("%-18s %8s %8s %8s %7s %9s %14s\n", "template", "seconds", "cpu s", "layout", "pages", "PDF MB",
+                "x sqlite3 read");
+    for (const Figure &f : figures)
+        std::printf("%-18s %8.3f %8.3f %8.3f %7d %9.1f %14.1f\n", qPrintable(f.what), f.seconds, f.cpu,
+                    f.layoutSeconds, f.pages, double(f.bytes) / 1e6, f.seconds / shellSeconds);
+    std::printf("sqlite3 shell reading the same rows: %.3f s\n", shellSeconds);
+    std::printf("peak memory: %.0f MB before the reports, %.0f MB after the list, %.0f MB after both\n", before,
+                peakList, peakAll);
+    const bool ok = figures[0].seconds < 2.0 && peakList < 200.0;
+    std::printf("bar (list of %d rows under 2 s and 200 MB): %s\n", rows, ok ? "met" : "NOT met");
+    core::setForm_data(nullptr);
+    return ok ? 0 : 2;
+}

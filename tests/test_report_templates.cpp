@@ -1,0 +1,230 @@
+// The delivered report templates over the data module's named data sets: every
+// catalogue row's file loads against the bound data, lays out with none, one
+// and a hundred rows of the real tables, leaves no expression unresolved,
+// prints every row once, and reads back equal after saving.
+#include "core/form_data.h"
+#include "core/form_report.h"
+#include "core/reportdata.h"
+#include "platform/db.h"
+#include "platform/report.h"
+#include "support/fixture.h"
+#include "support/scripted_dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace core;
+using platform::db::Connection;
+using platform::db::insertRow;
+using namespace platform::report;
+using testsupport::ProgramFolder;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+QString dt(int day, int hour = 10) { return QStringLiteral("2024-03-%1 %2:15:00").arg(1 + day % 28, 2, 10, QChar('0')).arg(hour % 24, 2, 10, QChar('0')); }
+QString card(int i) { return QStringLiteral("K%1").arg(i, 4, 10, QChar('0')); }
+
+// Rows of every table a template reads. Group fields take a few values in an
+// interleaved order, so a grouped report must bring them together itself.
+void fillMain(Connection &c, int n)
+{
+    const QStringList states{"正常", "挂失", "停用"};
+    const QStringList names{"会员卡", "金卡", "银卡", "贵宾卡"};
+    const QStringList notes{"现金", "代金券", "储值卡", "其它"};
+    platform::db::transaction(c, [&] {
+        for (const char *t : {"card", "card_xf", "card_xgjr", "card_js", "cwg", "货品信息表", "积分出库信息表",
+                              "积分出库信息详表"}) {
+            platform::db::Query q(c);
+            q.setSql(QStringLiteral("delete from ") + QString::fromUtf8(t));
+            q.execSql();
+        }
+        for (int i = 0; i < n; ++i) {
+            const QString op = QStringLiteral("操作员%1").arg(i % 3);
+            insertRow(c, "card", {{"kh", card(i)}, {"zt", states[i % 3]}, {"kmc", names[i % 4]},
+                                  {"ckr", QStringLiteral("持卡人%1").arg(i)}, {"je", 100.5 + i}, {"skje", 200},
+                                  {"skrq", dt(i)}, {"dqrq", dt(i + 5)}, {"gksr", dt(i)}, {"zjxfrq", dt(i + 1)},
+                                  {"gkdh", "0571-000"}, {"sj", "139000"}, {"xb", "女"}, {"nl", 30}, {"zk", 0.85},
+                                  {"jcklx", "年卡"}, {"xfcs", "不限次"}, {"yxfcs", i}, {"xfzje", 12.25},
+                                  {"mxfje", 10}, {"jf", 1}, {"zjf", 5}, {"ydhjf", 2}, {"cwgsl", 1},
+                                  {"gs", "示例公司"}, {"zz", "示例路"}, {"hjgw", "顾问甲"}});
+            insertRow(c, "card_xf", {{"kh", card(i % 5)}, {"ckr", "持卡人"}, {"xfrq", dt(i % 4, i)},
+                                     {"djh", QStringLiteral("D%1").arg(i)}, {"xfsm", notes[i % 4]},
+                                     {"xfje", 10.5}, {"ckje", i % 2 ? 0.0 : 50.0}, {"jcje", 88.0}, {"czy", op},
+                                     {"xfrqrq", dt(i % 4, 0).left(10) + " 00:00:00"}});
+            insertRow(c, "card_xgjr", {{"kh", card(i % 5)}, {"zt", "正常"}, {"ckr", "持卡人"}, {"je", 20.0},
+                                       {"xgsj", dt(i).left(10) + "  10:15:00"}, {"xgrr", "存款"},
+                                       {"ms", QStringLiteral("存款说明%1").arg(i)}, {"czy", op}});
+            insertRow(c, "card_js", {{"kh", card(i)}, {"ckr", "持卡人"}, {"xfje", 30.0},
+                                     {"fth", QStringLiteral("包间%1").arg(i % 3)}, {"ksxfsj", dt(i, 9)},
+                                     {"yjssj", dt(i, 11)}, {"jsxfsj", dt(i, 11)}, {"tzjs", "是"}, {"xfsj", 2.0},
+                                     {"yjssj_sz", 20240301110000.0}, {"ssjs", i % 2 ? "是" : "否"}});
+            insertRow(c, "cwg", {{"bm", QStringLiteral("G%1").arg(i)}, {"mc", QStringLiteral("柜%1").arg(i)},
+                                 {"sfzy", i % 2 ? "是" : "否"}, {"zjje", 5.0}, {"kh", card(i)}, {"zyrq", dt(i)}});
+            insertRow(c, "货品信息表", {{"bm", QStringLiteral("H%1").arg(i)}, {"jm", "毛巾"}, {"qm", "白毛巾"},
+                                        {"dw", "条"}, {"dj", 3.5}, {"dhjf", 20.0}, {"sslb", "日用"}});
+            const QString bill = QStringLiteral("JFD-20240301-%1").arg(i % 4, 5, 10, QChar('0'));
+            insertRow(c, "积分出库信息表", {{"djbh", bill}, {"bh", i}, {"rdrq", dt(i)}, {"dwjc", card(i)},
+                                            {"jsr", "经手人"}, {"ckmc", "总仓"}, {"czy", op}, {"hjsl", 2.0},
+                                            {"hjje", 40.0}, {"shbz", "未审核"}});
+            insertRow(c, "积分出库信息详表", {{"djbh", bill}, {"rdrq", dt(i)}, {"dwjc", card(i)}, {"bm", "H1"},
+                                              {"jm", "毛巾"}, {"dw", "条"}, {"sl", 2.0}, {"chdj", 20.0},
+                                              {"je", 40.0}, {"czy", op}});
+        }
+    });
+}
+
+void fillBuffers(Connection &c, int n)
+{
+    platform::db::transaction(c, [&] {
+        for (const char *t : {"report_card_xf", "report_card_zl", "report_ckck", "report_xftj"}) {
+            platform::db::Query q(c);
+            q.setSql(QStringLiteral("delete from ") + QString::fromUtf8(t));
+            q.execSql();
+        }
+        for (int i = 0; i < n; ++i) {
+            insertRow(c, "report_card_xf", {{"卡号", card(i)}, {"持卡人", "持卡人"}, {"卡中金额", "100.00"},
+                                             {"消费金额", "12.50"}, {"实收金额", "10.63"}, {"结存金额", "89.37"},
+                                             {"折扣", "0.85"}, {"消费说明", "现金"}, {"消费方式", "储值消费"},
+                                             {"消费日期", "2024-03-05"}});
+            insertRow(c, "report_card_zl", {{"卡号", card(i)}, {"持卡人", "持卡人"}, {"售卡金额", "300"},
+                                             {"消费金额", "300"}, {"卡名称", "金卡"}, {"限期消费", "否"},
+                                             {"年龄", "30"}});
+            insertRow(c, "report_ckck", {{"卡号", card(i)}, {"持卡人", "持卡人"}, {"卡中金额", "10"},
+                                          {"存款金额", "50"}, {"总计金额", "60"}});
+            insertRow(c, "report_xftj", {{"卡号", card(i)}, {"持卡人", "持卡人"}, {"顾客类型", "固定客户"},
+                                          {"消费次数", "3"}, {"存款次数", "1"}, {"消费总额", "30.5"},
+                                          {"存款总额", "100"}, {"余额", "69.5"}});
+        }
+    });
+}
+
+// The buffer table behind each buffer data set in the print flow.
+QString bufferOf(const QString &dataSet)
+{
+    static const QHash<QString, QString> map{{"消费业务打印", "report_card_xf"},
+                                             {"会员资料打印", "report_card_zl"},
+                                             {"存款信息打印", "report_ckck"},
+                                             {"消费统计报表", "report_xftj"}};
+    return map.value(dataSet);
+}
+
+
+} // namespace
+
+class TestReportTemplates : public QObject {
+    Q_OBJECT
+private slots:
+    void everyCatalogueTemplatePrintsItsData_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("folder");
+        // The catalogue as delivered, in its own order.
+        ProgramFolder folder;
+        Connection c(folder.file("data/report.mdb"));
+        platform::db::Query q(c);
+        q.setSql("select bclj, bclj01, bblb from report order by id");
+        q.open();
+        QSet<QString> categories;
+        for (; !q.eof(); q.next()) {
+            QTest::newRow(qPrintable(q.asString("bclj01"))) << q.asString("bclj01") << q.asString("bclj");
+            categories << q.asString("bblb");
+        }
+        QCOMPARE(q.recordCount(), 28);
+        QCOMPARE(categories.size(), 15);
+    }
+
+    void everyCatalogueTemplatePrintsItsData()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, folder);
+        ProgramFolder program;
+        ScriptedDialogs dialogs;
+        TForm_data data;
+        setForm_data(&data);
+        data.FormCreate();
+        QVERIFY(data.mainDatabaseOpen() && data.reportDatabasesOpen());
+        platform::db::RowBuffer company(data.conn, "系统信息表");
+        company.setValue("ksmc", "星光会所");
+        company.post();
+        data.ADOksmc.refresh();
+        writeReportDateRanges({{true, QDate(2024, 3, 1), QDate(2024, 3, 31)}, {false, {}, {}}});
+
+        QString error;
+        const QString path = Tform_report::templatePath(folder, file, &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        auto original = Template::load(path, &error);
+        QVERIFY2(original, qPrintable(error));
+        const QString master = original->master;
+        QVERIFY2(data.reportData.contains(master), qPrintable(master));
+
+        // Save, then load: the same template.
+        QTemporaryDir tmp;
+        QVERIFY(original->save(tmp.filePath("copy.apt"), &error));
+        auto copy = Template::load(tmp.filePath("copy.apt"), &error);
+        QVERIFY2(copy && *copy == *original, qPrintable(error));
+
+        const QString usesCompany = QString::fromUtf8(original->toJson()).contains("[公司信息.ksmc]") ? "星光会所" : "";
+        const bool usesRange = QString::fromUtf8(original->toJson()).contains("[查询日期.date1]");
+        for (int rows : {0, 1, 100}) {
+            fillMain(data.conn, rows);
+            fillBuffers(data.reportOneConn, rows);
+            // The windows' own selections of their datasets.
+            for (platform::db::LazyTableModel *m : {&data.ADOdorv, &data.ADOxfjr, &data.ADOczjr, &data.ADOcwg,
+                                                    &data.ADOhp, &data.ADOhpck_jf, &data.ADOckcx_jf})
+                m->refresh();
+            data.ADOjsxf.setQuery("*", "card_js where tzjs = '是'");
+            data.ADOsyjsxf.setQuery("*", "card_js");
+            if (!bufferOf(master).isEmpty()) {
+                data.ADOreport_one.setSql("select * from " + bufferOf(master));
+                data.ADOreport_one.open();
+            }
+
+            // Every field the template names exists in the bound data.
+            QVERIFY2(data.AcReport1.loadFromFile(path), qPrintable(data.AcReport1.errorString()));
+            const ReportDataSet *set = data.reportData.dataSet(master);
+            QCOMPARE(set->rowCount(), rows);
+            auto doc = data.AcReport1.render();
+            QVERIFY2(doc, qPrintable(data.AcReport1.errorString()));
+            QVERIFY(doc->pageCount() >= 1);
+
+            QStringList all;
+            int detailItems = 0, groupHeaders = 0;
+            for (const auto &page : doc->pages)
+                for (const DisplayItem &d : page.items) {
+                    all << d.text;
+                    QVERIFY2(!d.text.contains('['), qPrintable(file + ": " + d.text));
+                    detailItems += d.band == BandKind::Detail ? 1 : 0;
+                    groupHeaders += d.band == BandKind::GroupHeader ? 1 : 0;
+                }
+            // Every row printed once.
+            QCOMPARE(detailItems, rows * int(original->detail->items.size()));
+            // One group per distinct value of the group field, whatever order
+            // the rows come in.
+            if (!original->groups.isEmpty()) {
+                const QString column = original->groups[0].field.section('.', 1);
+                QSet<QString> distinct;
+                for (int r = 0; r < rows; ++r)
+                    distinct << set->value(r, set->columnIndex(column)).toString();
+                const int perHeader = int(original->groups[0].header->items.size());
+                QCOMPARE(groupHeaders, int(distinct.size()) * perHeader);
+            }
+            if (!usesCompany.isEmpty())
+                QVERIFY2(all.join('\n').contains(usesCompany), qPrintable(file));
+            if (usesRange)
+                QVERIFY2(all.join('\n').contains("2024-03-01 至 2024-03-31"), qPrintable(file));
+            // A hundred rows of a list need more than one A4 page; a receipt
+            // roll stays one page.
+            if (rows == 100)
+                QVERIFY(original->page.continuous() ? doc->pageCount() == 1 : doc->pageCount() > 1);
+        }
+        QVERIFY(dialogs.calls().isEmpty());
+        setForm_data(nullptr);
+    }
+};
+
+QTEST_MAIN(TestReportTemplates)
+#include "test_report_templates.moc"
