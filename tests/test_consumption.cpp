@@ -764,12 +764,14 @@ private slots:
         QCOMPARE(ui->Edit15->text(), QString("保存好小票，以备查询。"));
         QCOMPARE(ui->Edit16->text(), QString("谢谢惠顾"));
 
-        // The commands whose windows come later stay disabled; no receipt is
-        // promised while it cannot be printed.
+        // The commands whose windows come later stay disabled.
         for (QWidget *w : std::initializer_list<QWidget *>{ui->SpeedButton1, ui->SpeedButton6, ui->BitBtn5,
-                                                           ui->BitBtn6, ui->SpeedButton3, ui->BitBtn4,
-                                                           ui->CheckBox4, ui->ComboBox2, ui->SpeedButton4})
+                                                           ui->BitBtn6, ui->SpeedButton3, ui->BitBtn4})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        // 保存后打印 follows `xfdy` at each reset.
+        QVERIFY(ui->CheckBox4->isEnabled() && ui->CheckBox4->isChecked());
+        c.exec("update cssd set xfdy = 'false'");
+        c.window->BitBtn3Click();
         QVERIFY(!ui->CheckBox4->isChecked());
     }
 

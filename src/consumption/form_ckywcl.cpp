@@ -18,6 +18,7 @@
 #include "platform/ini.h"
 #include "platform/look.h"
 #include "platform/paths.h"
+#include "platform/print.h"
 
 #include <QCloseEvent>
 #include <array>
@@ -26,6 +27,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardItemModel>
 #include <stdexcept>
 
 namespace consumption {
@@ -42,6 +44,29 @@ const QString kYes = QStringLiteral("是");
 const QString kCountCard = QStringLiteral("计次卡");
 const QString kUnlimited = QStringLiteral("不限次");
 const QString kSuperOperator = QStringLiteral("超级管理员");
+const QString kPlainReceipt = QStringLiteral("原始小票...");
+const QString kDesignedReceipt = QStringLiteral("设置的报表...");
+const QString kReceiptCategory = QStringLiteral("消费业务票据");
+
+TForm_ckywcl::ReportManager &reportManager()
+{
+    static TForm_ckywcl::ReportManager open;
+    return open;
+}
+
+// A box's text for an amount column of the receipt buffer: empty stays empty.
+QVariant bufferMoney(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QVariant() : Money::fromText(t).toDatabase();
+}
+
+// A box's text for a number column of the receipt buffer.
+QVariant bufferNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(platform::parseNumber(t));
+}
 
 core::TForm_data &dataModule()
 {
@@ -130,6 +155,12 @@ TForm_ckywcl::TForm_ckywcl(QWidget *parent)
     connect(ui->BitBtn4, &QPushButton::clicked, this, handler(&TForm_ckywcl::BitBtn4Click));
     connect(ui->SpeedButton2, &QToolButton::clicked, this, handler(&TForm_ckywcl::SpeedButton2Click));
     connect(ui->Button1, &QPushButton::clicked, this, handler(&TForm_ckywcl::Button1Click));
+    connect(ui->SpeedButton4, &QToolButton::clicked, this, handler(&TForm_ckywcl::SpeedButton4Click));
+
+    // The receipt kind: the plain receipt at first.
+    ui->ComboBox2->addItems({kPlainReceipt, kDesignedReceipt});
+    ui->ComboBox2->setCurrentIndex(0);
+    offerReceiptChoices();
 
     resetUnbuiltCommands();
 }
@@ -164,16 +195,37 @@ void TForm_ckywcl::setCardHistory(CardHistory show)
 }
 
 // The commands whose windows are not part of the program yet stay disabled:
-// the room pick, the real-time start and end dialogs, the locker view and the
-// receipt; the card history while no history is set.
+// the room pick, the real-time start and end dialogs and the locker view; the
+// card history while no history is set.
 void TForm_ckywcl::resetUnbuiltCommands()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{ui->SpeedButton1, ui->SpeedButton6, ui->BitBtn5,
-                                                       ui->BitBtn6, ui->SpeedButton3,
-                                                       ui->CheckBox4, ui->ComboBox2, ui->SpeedButton4})
+                                                       ui->BitBtn6, ui->SpeedButton3})
         w->setEnabled(false);
     ui->BitBtn4->setEnabled(static_cast<bool>(cardHistory()));
-    ui->CheckBox4->setChecked(false);
+}
+
+// The designed receipt is offered only while a report manager is set.
+void TForm_ckywcl::offerReceiptChoices()
+{
+    const bool designed = designedReceiptAvailable();
+    ui->SpeedButton4->setEnabled(designed);
+    if (auto *items = qobject_cast<QStandardItemModel *>(ui->ComboBox2->model()))
+        items->item(ui->ComboBox2->findText(kDesignedReceipt))->setEnabled(designed);
+    if (!designed)
+        ui->ComboBox2->setCurrentIndex(ui->ComboBox2->findText(kPlainReceipt));
+}
+
+void TForm_ckywcl::setReportManager(ReportManager open)
+{
+    reportManager() = std::move(open);
+    if (g_window)
+        g_window->offerReceiptChoices();
+}
+
+bool TForm_ckywcl::designedReceiptAvailable()
+{
+    return bool(reportManager());
 }
 
 void TForm_ckywcl::showEvent(QShowEvent *event)
@@ -334,8 +386,7 @@ void TForm_ckywcl::ActclearExecute()
     ui->Edit14->setText(title.isEmpty() ? QStringLiteral("磁卡消费小票") : title);
     ui->Edit15->setText(remark.isEmpty() ? QStringLiteral("保存好小票，以备查询。") : remark);
     ui->Edit16->setText(settingText(row, "pz3"));
-    // 保存后打印 follows `xfdy` once the receipt exists; until then it stays
-    // unticked (resetUnbuiltCommands).
+    ui->CheckBox4->setChecked(settingText(row, "xfdy") == QLatin1String("true"));
 }
 
 // ---------------------------------------------------------------- lookup
@@ -804,10 +855,118 @@ void TForm_ckywcl::PostTemporaryConsumption()
 
 void TForm_ckywcl::ActprintExecute()
 {
-    // The receipt is printed only while 保存后打印 is ticked, and the box
-    // stays disabled and unticked until the receipt exists.
     if (!ui->CheckBox4->isChecked())
         return;
+    if (ui->ComboBox2->currentText().trimmed() != kPlainReceipt) {
+        SpeedButton4Click();
+        return;
+    }
+    // One document without a title, in bold 10 point (13 pixels on screen).
+    platform::printTextLines(receiptLines(), QString(), platform::TextFace{10, true});
+}
+
+QStringList TForm_ckywcl::receiptLines() const
+{
+    const QString rule(43, QLatin1Char('-'));
+    const QDateTime now = platform::Clock::now();
+    const bool countCard = ui->Edit11->text() == kCountCard;
+    QStringList lines;
+    lines << ui->Edit14->text()
+          << platform::datetext::dateText(now.date()) + QStringLiteral("  ") + platform::datetext::timeText(now.time())
+          << QStringLiteral("单号：") + ui->Edit9->text()
+          << rule
+          << QStringLiteral("卡    号：") + ui->Edit1->text() + QStringLiteral(" 持卡人:") + ui->Edit2->text()
+          << rule;
+    if (countCard) {
+        lines << QStringLiteral("卡  类  型：") + ui->Edit11->text()
+              << QStringLiteral("次卡  金额：") + ui->Edit3->text()
+              << QStringLiteral("可消费次数：") + ui->Edit12->text()
+              << QStringLiteral("已消费次数：") + ui->Edit13->text();
+    } else {
+        lines << QStringLiteral("卡中金额：") + ui->Edit3->text()
+              << QStringLiteral("应收金额：") + ui->Edit4->text() + QStringLiteral("  折  扣:") + ui->Edit5->text()
+              << QStringLiteral("实收金额：") + ui->Edit6->text()
+              << QStringLiteral("结存金额：") + ui->Edit7->text();
+    }
+    lines << QStringLiteral("消费说明：") + ui->ComboBox1->currentText();
+    if (!countCard)
+        lines << (ui->RadioButton3->isChecked() ? QStringLiteral("消费方式：储值消费")
+                                                : QStringLiteral("消费方式：现金消费"));
+    lines << rule
+          << QStringLiteral("操 作 员:") + currentOperator()
+          << rule
+          << ui->Edit15->text()
+          << ui->Edit16->text();
+    return lines;
+}
+
+void TForm_ckywcl::SpeedButton4Click()
+{
+    const ReportManager open = reportManager();
+    if (!open)
+        return; // not offered: 设置 and "设置的报表..." are disabled
+    if (core::Tform_main *m = core::form_main())
+        m->ActxtdyExecute();
+    Actprint1Execute();
+    open(kReceiptCategory);
+}
+
+void TForm_ckywcl::Actprint1Execute()
+{
+    core::TForm_data &data = dataModule();
+    auto trimmed = [](const QLineEdit *box) { return box->text().trimmed(); };
+    auto flag = [](const QCheckBox *box) { return box->isChecked() ? kYes : QStringLiteral("否"); };
+
+    // Every value is converted before the row is touched.
+    const QList<std::pair<QString, QVariant>> values{
+        {QStringLiteral("卡号"), trimmed(ui->Edit1)},
+        {QStringLiteral("持卡人"), trimmed(ui->Edit2)},
+        {QStringLiteral("卡中金额"), bufferMoney(ui->Edit3->text())},
+        {QStringLiteral("卡类型"), trimmed(ui->Edit11)},
+        {QStringLiteral("卡类型1"), trimmed(ui->Edit12)},
+        {QStringLiteral("消费金额"), bufferMoney(ui->Edit4->text())},
+        {QStringLiteral("卡名称"), trimmed(ui->Edit17)},
+        {QStringLiteral("折扣"), bufferNumber(ui->Edit5->text())},
+        {QStringLiteral("客人类型"), trimmed(ui->Edit18)},
+        {QStringLiteral("实收金额"), bufferMoney(ui->Edit6->text())},
+        {QStringLiteral("会籍顾问"), trimmed(ui->Edit19)},
+        {QStringLiteral("结存金额"), bufferMoney(ui->Edit7->text())},
+        {QStringLiteral("消费方式"),
+         ui->RadioButton4->isChecked() ? QStringLiteral("现金消费") : QStringLiteral("储值消费")},
+        {QStringLiteral("消费说明"), ui->ComboBox1->currentText().trimmed()},
+        // The bill number goes on the designed receipt as on the plain one.
+        {QStringLiteral("单据号"), trimmed(ui->Edit9)},
+        {QStringLiteral("预付款计时"), flag(ui->CheckBox1)},
+        {QStringLiteral("预付房台号"), trimmed(ui->Edit8)},
+        {QStringLiteral("预付消费时间"), bufferNumber(ui->Edit10->text())},
+        {QStringLiteral("实时计时"), flag(ui->CheckBox6)},
+        {QStringLiteral("积分消费"), flag(ui->CheckBox5)},
+        {QStringLiteral("每消费"), bufferMoney(ui->Edit33->text())},
+        {QStringLiteral("积分"), bufferNumber(ui->Edit34->text())},
+        {QStringLiteral("消费总金额"), bufferMoney(ui->Label30->text())},
+        {QStringLiteral("性别"), trimmed(ui->Edit20)},
+        {QStringLiteral("年龄"), bufferNumber(ui->Edit21->text())},
+        {QStringLiteral("国籍"), trimmed(ui->Edit22)},
+        {QStringLiteral("职务"), trimmed(ui->Edit23)},
+        {QStringLiteral("生日"), trimmed(ui->Edit24)},
+        {QStringLiteral("证件号"), trimmed(ui->Edit25)},
+        {QStringLiteral("公司"), trimmed(ui->Edit26)},
+        {QStringLiteral("住址"), trimmed(ui->Edit27)},
+        {QStringLiteral("手机"), trimmed(ui->Edit28)},
+        {QStringLiteral("电话"), trimmed(ui->Edit29)},
+        {QStringLiteral("传真"), trimmed(ui->Edit30)},
+        {QStringLiteral("Email"), trimmed(ui->Edit31)},
+        {QStringLiteral("备注"), trimmed(ui->Edit32)},
+        {QStringLiteral("消费日期"), platform::datetext::dateText(platform::Clock::today())},
+    };
+    platform::db::RowBuffer buffer(data.reportOneConn, QStringLiteral("report_card_xf"));
+    for (const auto &[column, value] : values)
+        buffer.setValue(column, value);
+    buffer.post();
+
+    // The report data set "消费业务打印" reads the buffer through ADOreport_one.
+    data.ADOreport_one.setSql(QStringLiteral("select * from report_card_xf"));
+    data.ADOreport_one.open();
 }
 
 void TForm_ckywcl::setLastConsumptionSummary(const QString &text)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -82,8 +83,26 @@ public:
     void PostCardConsumption(TForm_mmxz *dialog, bool afterPasswordEntry);
     // The consumption of a customer without a card.
     void PostTemporaryConsumption();
-    // The receipt after saving (only while 保存后打印 is ticked).
+    // The receipt after saving (only while 保存后打印 is ticked): the plain
+    // receipt on the default printer, or the designed receipt. The postings
+    // run it after their rows are committed.
     void ActprintExecute();
+    // The lines of the plain receipt, from the window as it stands.
+    QStringList receiptLines() const;
+    // 设置: the designed receipt of the window as it stands: the operator
+    // stored for the reports, the buffer row filled, the report manager shown
+    // on "消费业务票据". Does nothing while no report manager is set.
+    void SpeedButton4Click();
+    // Fills the one row of report_card_xf (edits it, or appends it when the
+    // table is empty) from the boxes and leaves ADOreport_one open on it.
+    void Actprint1Execute();
+
+    // The report manager: shows the report list on a category (its category
+    // box set and locked, the list filtered) modally. Until one is set the
+    // designed receipt is not offered: "设置的报表..." and 设置 are disabled.
+    using ReportManager = std::function<void(const QString &category)>;
+    static void setReportManager(ReportManager open);
+    static bool designedReceiptAvailable();
 
     // The deposit window's hand-back after a deposit made from the low-balance
     // prompt: the new balance into the balance box, the amount rule, the
@@ -119,6 +138,7 @@ private:
     void readSettings();
     void readDialogSettings();
     void resetUnbuiltCommands();
+    void offerReceiptChoices();
     bool refuseNegative();
     CardConsumption collectCardConsumption() const;
     std::optional<PrepaidTiming> collectPrepaid() const;

@@ -15,6 +15,11 @@ bool hasDefaultPrinter()
 
 void printTextLines(const QStringList &lines, const QString &documentName)
 {
+    printTextLines(lines, documentName, TextFace{});
+}
+
+void printTextLines(const QStringList &lines, const QString &documentName, const TextFace &face)
+{
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
         throw PrintError("没有找到默认打印机，请先安装打印机！");
@@ -30,7 +35,8 @@ void printTextLines(const QStringList &lines, const QString &documentName)
     QFont font;
     font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans"),
                       QStringLiteral("Noto Sans CJK SC")});
-    font.setPointSize(8);
+    font.setPointSize(face.pointSize);
+    font.setBold(face.bold);
     painter.setFont(font);
     const QFontMetrics metrics(font, &printer);
     const int lineHeight = metrics.lineSpacing();

@@ -17,6 +17,14 @@ public:
 // when there is no default printer or the printer refuses the job.
 void printTextLines(const QStringList &lines, const QString &documentName);
 
+// The face of printed text lines: the receipts' sans face at a point size,
+// plain or bold.
+struct TextFace {
+    int pointSize = 8;
+    bool bold = false;
+};
+void printTextLines(const QStringList &lines, const QString &documentName, const TextFace &face);
+
 // Whether the system has a default printer.
 bool hasDefaultPrinter();
 

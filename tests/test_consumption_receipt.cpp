@@ -1,0 +1,332 @@
+// The consumption receipt: the plain receipt's lines, printed on the default
+// printer after a posting, and the designed receipt's buffer row with the
+// report manager opened on it.
+#include "ui_form_ckywcl.h"
+
+#include "consumption_fixture.h"
+#include "platform/guard.h"
+#include "platform/print.h"
+#include "support/cups_pdf.h"
+
+#include <QStandardItemModel>
+#include <QtTest>
+
+using consumption::TForm_ckywcl;
+using platform::DialogAnswer;
+using platform::DialogKind;
+using testsupport::Counter;
+
+namespace {
+
+bool save(Counter &c)
+{
+    return platform::guarded([&] { c.window->BitBtn2Click(); });
+}
+
+void typeAmount(Counter &c, const QString &amount)
+{
+    c.ui()->Edit4->setText(amount);
+    QTest::keyClick(c.ui()->Edit4, Qt::Key_Return);
+}
+
+const QString kRule(43, QLatin1Char('-'));
+
+QString withoutBlanks(QString text)
+{
+    text.remove(QLatin1Char(' '));
+    return text;
+}
+
+// The buffer row as the report templates read it (ADOreport_one).
+QVariantMap reportDataSet(Counter &c)
+{
+    platform::db::Query &q = c.data->ADOreport_one;
+    QVariantMap row;
+    if (q.isOpen() && !q.isEmpty()) {
+        for (const QString &name : q.fieldNames())
+            row.insert(name, q.value(name));
+    }
+    return row;
+}
+
+QVariantMap bufferRow(Counter &c)
+{
+    platform::db::Query q(c.data->reportOneConn);
+    q.setSql("select * from report_card_xf");
+    q.open();
+    QVariantMap row;
+    if (!q.isEmpty()) {
+        for (const QString &name : q.fieldNames())
+            row.insert(name, q.value(name));
+    }
+    return row;
+}
+
+qint64 bufferRows(Counter &c)
+{
+    return platform::db::aggregate(c.data->reportOneConn, "select count(*) from report_card_xf").value(0).toLongLong();
+}
+
+} // namespace
+
+class TestConsumptionReceipt : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { TForm_ckywcl::setReportManager({}); }
+
+    void plainReceiptLines()
+    {
+        Counter c;
+        auto *ui = c.ui();
+
+        // The fourth use of a count card: its counts and the balance before.
+        c.addCard("5001", {{"cslx", "计次"}, {"xfcs", "10"}, {"yxfcs", 3}, {"je", 180.0}, {"ckr", "李四"}});
+        c.swipe("5001");
+        typeAmount(c, "20");
+        ui->ComboBox1->setEditText("游泳");
+        ui->Edit9->setText("D-88");
+        QCOMPARE(c.window->receiptLines(),
+                 (QStringList{"磁卡消费小票", "2026-12-13  22:15:30", "单号：D-88", kRule, "卡    号：5001 持卡人:李四",
+                              kRule, "卡  类  型：计次卡", "次卡  金额：180.00", "可消费次数：10", "已消费次数：3",
+                              "消费说明：游泳", kRule, "操 作 员:营业员", kRule, "保存好小票，以备查询。", ""}));
+
+        // A customer without a card: the money lines and the payment.
+        c.exec("update cssd set pz1 = '收银小票', pz2 = '欢迎再来', pz3 = '电话 12345'");
+        c.window->ActclearExecute();
+        ui->Edit2->setText("散客");
+        typeAmount(c, "50");
+        ui->RadioButton4->setChecked(true);
+        QCOMPARE(c.window->receiptLines(),
+                 (QStringList{"收银小票", "2026-12-13  22:15:30", "单号：", kRule, "卡    号： 持卡人:散客", kRule,
+                              "卡中金额：0.00", "应收金额：50  折  扣:0", "实收金额：50", "结存金额：-50.00",
+                              "消费说明：", "消费方式：现金消费", kRule, "操 作 员:营业员", kRule, "欢迎再来",
+                              "电话 12345"}));
+
+        // A card that is not a count card shows money lines, stored value here.
+        c.addCard("5002", {{"sfjc_zkk", "折扣卡"}, {"zk", 0.9}, {"je", 100.0}});
+        c.window->ActclearExecute();
+        ui->RadioButton3->setChecked(true);
+        c.swipe("5002");
+        typeAmount(c, "30");
+        const QStringList lines = c.window->receiptLines();
+        QCOMPARE(lines.mid(6, 6), (QStringList{"卡中金额：100.00", "应收金额：30  折  扣:0.9", "实收金额：27.00",
+                                               "结存金额：73.00", "消费说明：", "消费方式：储值消费"}));
+    }
+
+    void aPostingPrintsThePlainReceiptOnTheDefaultPrinter()
+    {
+        QVERIFY2(platform::hasDefaultPrinter(), "the tests need the cups-pdf default printer");
+        Counter c;
+        auto *ui = c.ui();
+        // 保存后打印 follows `xfdy` at each reset.
+        QVERIFY(ui->CheckBox4->isEnabled() && !ui->CheckBox4->isChecked());
+        c.exec("update cssd set xfdy = 'true'");
+        c.window->ActclearExecute();
+        QVERIFY(ui->CheckBox4->isChecked());
+        QCOMPARE(ui->ComboBox2->currentText(), QString("原始小票..."));
+
+        c.addCard("5101", {{"cslx", "计次"}, {"xfcs", "10"}, {"yxfcs", 3}, {"je", 180.0}, {"ckr", "李四"}});
+        c.swipe("5101");
+        typeAmount(c, "20");
+        const QString bill = QStringLiteral("R%1").arg(QDateTime::currentMSecsSinceEpoch());
+        ui->Edit9->setText(bill);
+        QStringList expected = c.window->receiptLines();
+        QVERIFY(save(c));
+        QCOMPARE(c.dialogs.texts(), QStringList{"卡号为：5101的客户消费成功！"});
+        QCOMPARE(c.value("select yxfcs from card").toLongLong(), 4);
+
+        // The printed document holds the window's values from before the reset:
+        // the counts and the balance before this consumption.
+        const QString text = testsupport::waitForPrintedText(bill);
+        QVERIFY2(!text.isEmpty(), "no PDF holding the receipt appeared");
+        QStringList printed;
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            const QString l = withoutBlanks(line.trimmed()).remove(QLatin1Char('\f'));
+            if (!l.isEmpty())
+                printed << l;
+        }
+        expected.removeAll(QString()); // the empty third line prints nothing
+        for (QString &l : expected)
+            l = withoutBlanks(l);
+        QCOMPARE(printed, expected);
+    }
+
+    void designedReceiptIsOfferedOnlyWithAReportManager()
+    {
+        Counter c;
+        auto *ui = c.ui();
+        auto designedItemEnabled = [ui] {
+            auto *items = qobject_cast<QStandardItemModel *>(ui->ComboBox2->model());
+            return items->item(ui->ComboBox2->findText("设置的报表..."))->isEnabled();
+        };
+        QVERIFY(ui->ComboBox2->isEnabled());
+        QVERIFY(!ui->SpeedButton4->isEnabled());
+        QVERIFY(!designedItemEnabled());
+
+        TForm_ckywcl::setReportManager([](const QString &) {});
+        QVERIFY(ui->SpeedButton4->isEnabled());
+        QVERIFY(designedItemEnabled());
+        ui->ComboBox2->setCurrentIndex(1);
+
+        TForm_ckywcl::setReportManager({});
+        QVERIFY(!ui->SpeedButton4->isEnabled());
+        QCOMPARE(ui->ComboBox2->currentText(), QString("原始小票..."));
+    }
+
+    void settingsButtonBeforeAnyLookupFillsTheEmptyWindow()
+    {
+        Counter c;
+        QStringList categories;
+        QVariantMap seen;
+        TForm_ckywcl::setReportManager([&](const QString &category) {
+            categories << category;
+            seen = reportDataSet(c);
+        });
+        c.ui()->SpeedButton4->click();
+
+        QCOMPARE(categories, QStringList{"消费业务票据"});
+        QCOMPARE(platform::db::aggregate(c.data->dateConn, "select yhmc from report_sys").value(0).toString(),
+                 QString("营业员"));
+        QCOMPARE(bufferRows(c), 1);
+        QCOMPARE(seen["卡号"].toString(), QString());
+        for (const char *amount : {"卡中金额", "消费金额", "实收金额", "结存金额", "消费总金额", "折扣"})
+            QCOMPARE(seen[amount].toDouble(), 0.0);
+        QCOMPARE(seen["消费方式"].toString(), QString("储值消费"));
+        QCOMPARE(seen["预付款计时"].toString(), QString("否"));
+        QCOMPARE(seen["消费日期"].toString(), QString("2026-12-13"));
+        QVERIFY(c.dialogs.texts().isEmpty());
+    }
+
+    void bufferColumnsFollowTheirBoxes()
+    {
+        Counter c;
+        auto *ui = c.ui();
+        // A row left by an earlier receipt: edited, not added to; the photo
+        // column is not the receipt's.
+        platform::db::Query seed(c.data->reportOneConn);
+        seed.setSql("insert into report_card_xf (卡号, 相片, 证件号) values ('old', 'a.jpg', 'X1')");
+        seed.execSql();
+
+        const struct { QLineEdit *box; const char *text; } boxes[] = {
+            {ui->Edit1, " 6001 "}, {ui->Edit2, "王五 "}, {ui->Edit3, "300.00"}, {ui->Edit11, "计次卡"},
+            {ui->Edit12, "10"}, {ui->Edit4, "120"}, {ui->Edit17, "金卡"}, {ui->Edit5, "0.85"},
+            {ui->Edit18, "固定客户"}, {ui->Edit6, "102.00"}, {ui->Edit19, "小刘"}, {ui->Edit7, "198.00"},
+            {ui->Edit9, " B-7 "}, {ui->Edit8, "A01"}, {ui->Edit10, "1.5"}, {ui->Edit33, "10.00"},
+            {ui->Edit34, "2"}, {ui->Edit20, "男"}, {ui->Edit21, "31"}, {ui->Edit22, "中国"},
+            {ui->Edit23, "经理"}, {ui->Edit24, "1995-03-04"}, {ui->Edit25, ""}, {ui->Edit26, "某公司"},
+            {ui->Edit27, "某路1号"}, {ui->Edit28, "13800000000"}, {ui->Edit29, "020-1234"},
+            {ui->Edit30, "020-5678"}, {ui->Edit31, "a@b.cn"}, {ui->Edit32, "常客"},
+        };
+        for (const auto &b : boxes)
+            b.box->setText(QString::fromUtf8(b.text));
+        ui->ComboBox1->setEditText(" 游泳 ");
+        ui->Label30->setText("1234.50");
+        ui->RadioButton4->setChecked(true);
+        ui->CheckBox1->setChecked(true);
+        ui->CheckBox5->setChecked(true);
+        c.setNow(QDateTime(QDate(2027, 1, 2), QTime(9, 0)));
+        c.window->Actprint1Execute();
+
+        const QVariantMap row = bufferRow(c);
+        const struct { const char *column; QVariant value; } expected[] = {
+            {"卡号", "6001"}, {"持卡人", "王五"}, {"卡中金额", 300.0}, {"卡类型", "计次卡"}, {"卡类型1", "10"},
+            {"消费金额", 120.0}, {"卡名称", "金卡"}, {"折扣", 0.85}, {"客人类型", "固定客户"}, {"实收金额", 102.0},
+            {"会籍顾问", "小刘"}, {"结存金额", 198.0}, {"消费方式", "现金消费"}, {"消费说明", "游泳"},
+            {"单据号", "B-7"}, {"预付款计时", "是"}, {"预付房台号", "A01"}, {"预付消费时间", 1.5},
+            {"实时计时", "否"}, {"积分消费", "是"}, {"每消费", 10.0}, {"积分", 2.0}, {"消费总金额", 1234.5},
+            {"性别", "男"}, {"年龄", 31.0}, {"国籍", "中国"}, {"职务", "经理"}, {"生日", "1995-03-04"},
+            {"证件号", ""}, {"公司", "某公司"}, {"住址", "某路1号"}, {"手机", "13800000000"},
+            {"电话", "020-1234"}, {"传真", "020-5678"}, {"Email", "a@b.cn"}, {"备注", "常客"},
+            {"消费日期", "2027-01-02"}, {"相片", "a.jpg"},
+        };
+        QCOMPARE(bufferRows(c), 1);
+        for (const auto &e : expected) {
+            const QVariant actual = row.value(QString::fromUtf8(e.column));
+            if (e.value.typeId() == QMetaType::Double)
+                QVERIFY2(actual.toDouble() == e.value.toDouble(), e.column);
+            else
+                QVERIFY2(platform::db::textOf(actual) == e.value.toString(), e.column);
+        }
+
+        // The cash / stored-value word and the flags follow their controls.
+        ui->RadioButton3->setChecked(true);
+        ui->CheckBox1->setChecked(false);
+        ui->CheckBox6->setChecked(true);
+        ui->Edit10->clear();
+        c.window->Actprint1Execute();
+        const QVariantMap again = bufferRow(c);
+        QCOMPARE(again["消费方式"].toString(), QString("储值消费"));
+        QCOMPARE(again["预付款计时"].toString(), QString("否"));
+        QCOMPARE(again["实时计时"].toString(), QString("是"));
+        QVERIFY(again["预付消费时间"].isNull()); // an empty box leaves its column empty
+
+        // A box that is not a number stops before the row is touched.
+        ui->Edit4->setText("12x");
+        QVERIFY(!platform::guarded([&] { c.window->Actprint1Execute(); }));
+        QCOMPARE(bufferRow(c), again);
+
+        // An emptied buffer receives a new row.
+        platform::db::Query wipe(c.data->reportOneConn);
+        wipe.setSql("delete from report_card_xf");
+        wipe.execSql();
+        ui->Edit4->setText("5");
+        c.window->Actprint1Execute();
+        QCOMPARE(bufferRows(c), 1);
+        QCOMPARE(bufferRow(c)["消费金额"].toDouble(), 5.0);
+        QVERIFY(bufferRow(c)["相片"].isNull());
+    }
+
+    void designedReceiptOfAPostingOpensTheManagerAfterTheCommit()
+    {
+        Counter c;
+        auto *ui = c.ui();
+        c.addCard("6101", {{"je", 100.0}, {"ckr", "赵六"}});
+        QList<qint64> rowsSeen;
+        QVariantMap bufferSeen;
+        QStringList boxesBefore;
+        TForm_ckywcl::setReportManager([&](const QString &category) {
+            QCOMPARE(category, QString("消费业务票据"));
+            rowsSeen = c.writtenRows();
+            bufferSeen = reportDataSet(c);
+            boxesBefore = c.dialogs.texts();
+        });
+        auto prepare = [&](const QString &bill) {
+            ui->CheckBox4->setChecked(true);
+            ui->ComboBox2->setCurrentIndex(ui->ComboBox2->findText("设置的报表..."));
+            c.swipe("6101");
+            typeAmount(c, "30");
+            ui->Edit9->setText(bill);
+            ui->CheckBox1->setChecked(true);
+            ui->Edit10->setText("1");
+        };
+        prepare("B-1");
+        QVERIFY(save(c));
+        // Every row, the timing row too, was committed before the manager
+        // opened; the notice followed it.
+        QCOMPARE(rowsSeen, (QList<qint64>{1, 1, 1, 0}));
+        QVERIFY(boxesBefore.isEmpty());
+        QCOMPARE(c.dialogs.texts(), QStringList{"卡号为：6101的客户消费成功！"});
+        QCOMPARE(bufferSeen["卡号"].toString(), QString("6101"));
+        QCOMPARE(bufferSeen["卡中金额"].toDouble(), 100.0);
+        QCOMPARE(bufferSeen["结存金额"].toDouble(), 70.0);
+        QCOMPARE(bufferSeen["单据号"].toString(), QString("B-1"));
+        QVERIFY(ui->Edit1->text().isEmpty());
+
+        // A bill number that the buffer cannot hold (over 30 characters) is
+        // reported; the posting stays whole and goes on to its notice.
+        c.dialogs.clear();
+        rowsSeen.clear();
+        prepare(QString(31, QLatin1Char('9')));
+        QVERIFY(save(c));
+        QVERIFY(rowsSeen.isEmpty()); // the manager never opened
+        QCOMPARE(c.writtenRows(), (QList<qint64>{2, 2, 2, 0}));
+        QCOMPARE(c.dialogs.boxes().size(), 2);
+        QCOMPARE(c.dialogs.boxes()[0].request.kind, DialogKind::ErrorBox);
+        QCOMPARE(c.dialogs.texts()[1], QString("卡号为：6101的客户消费成功！"));
+        QVERIFY(c.summary().startsWith("上一消费卡号为:【6101】"));
+        QVERIFY(ui->Edit1->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestConsumptionReceipt)
+#include "test_consumption_receipt.moc"
