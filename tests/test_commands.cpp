@@ -6,6 +6,11 @@
 #include "consumption/commands.h"
 #include "consumption/form_ckywcl.h"
 #include "core/tabbedchildwindow.h"
+#include "core/form_report.h"
+#include "ui_form_report.h"
+#include "ui_form_dorv_rl.h"
+#include "ui_form_xfjr.h"
+#include "ui_form_dorv_sk.h"
 #include "queries/commands.h"
 #include "queries/form_xfjr.h"
 #include "ui_form_ckywcl.h"
@@ -170,6 +175,95 @@ private slots:
         QVERIFY(!queries::Form_XFJR());
         QVERIFY(counter->isVisible());
         counter->close();
+    }
+
+    // The list windows print through the report manager on their category,
+    // with their date ranges in report_sys.
+    void listWindowsPrintThroughTheManager()
+    {
+        ProgramFolder folder;
+        testsupport::RecordingShell shell;
+        ScriptedDialogs dialogs;
+        MainProgram p;
+        cards::installCommands(*p.main);
+        consumption::installCommands(*p.main);
+        queries::installCommands(*p.main);
+        p.main->setCurrentOperator(QStringLiteral("超级管理员"));
+
+        auto reportSys = [&](const QString &column) {
+            platform::db::Query q(p.data->dateConn);
+            q.setSql(QStringLiteral("select %1 from report_sys").arg(column));
+            q.open();
+            return q.asString(column);
+        };
+        struct Seen {
+            QString category;
+            bool boxEnabled = true;
+            QStringList dates;
+        };
+        QList<Seen> seen;
+        auto look = [&](QDialog &) {
+            Seen s;
+            s.category = core::form_report()->form()->ComboBox1->currentText();
+            s.boxEnabled = core::form_report()->form()->ComboBox1->isEnabled();
+            for (int i = 1; i <= 8; ++i)
+                s.dates << reportSys(QStringLiteral("date%1").arg(i));
+            seen << s;
+            return int(QDialog::Rejected);
+        };
+
+        p.main->runCommand(QStringLiteral("N3"));
+        cards::Tform_dorv_rl *reg = cards::Form_dorv_rl();
+        QVERIFY(reg && reg->form()->BitBtn14->isEnabled());
+        reg->form()->CheckBox6->setChecked(true);
+        reg->form()->DateTimePicker1->setDate(QDate(2026, 1, 1));
+        reg->form()->DateTimePicker2->setDate(QDate(2026, 1, 31));
+        dialogs.answerModal(look);
+        reg->BitBtn14Click();
+
+        p.main->runCommand(QStringLiteral("N9"));
+        queries::TForm_XFJR *records = queries::Form_XFJR();
+        QVERIFY(records);
+        dialogs.answerModal(look);
+        records->BitBtn10Click();
+
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].category, QStringLiteral("会员资料报表打印"));
+        QVERIFY(!seen[0].boxEnabled);
+        const QString none = QStringLiteral("0000-00-00");
+        QCOMPARE(seen[0].dates, (QStringList{"2026-01-01", "2026-01-31", none, none, none, none, none, none}));
+        QCOMPARE(seen[1].category, QStringLiteral("会员消费报表打印"));
+        QVERIFY(!seen[1].boxEnabled);
+        QCOMPARE(seen[1].dates.mid(0, 2), (QStringList{none, none}));
+        QCOMPARE(seen[1].dates.mid(2), seen[0].dates.mid(2)); // the other ranges keep their values
+        QCOMPARE(reportSys("yhmc"), QStringLiteral("超级管理员"));
+    }
+
+    // The card sale's designed print: the buffer row from its boxes, then the
+    // manager on "会员资料打印", whose data set reads that row.
+    void cardSalePrintsItsBufferThroughTheManager()
+    {
+        ProgramFolder folder;
+        testsupport::RecordingShell shell;
+        ScriptedDialogs dialogs;
+        MainProgram p;
+        cards::installCommands(*p.main);
+        p.main->setCurrentOperator(QStringLiteral("超级管理员"));
+        p.main->setEnabled(true);
+        cards::Tform_dorv_sk *sale = cards::openCardSale();
+        QVERIFY(sale && sale->form()->SpeedButton4->isEnabled());
+        sale->form()->Edit1->setText(QStringLiteral("8801"));
+        sale->form()->Edit4->setText(QStringLiteral("李四"));
+        QString category, bufferCard;
+        dialogs.answerModal([&](QDialog &) {
+            category = core::form_report()->form()->ComboBox1->currentText();
+            bufferCard = p.data->ADOreport_one.asString(QStringLiteral("卡号"));
+            return int(QDialog::Rejected);
+        });
+        sale->SpeedButton4Click();
+        QCOMPARE(category, QStringLiteral("会员资料打印"));
+        QCOMPARE(bufferCard, QStringLiteral("8801"));
+        sale->close();
     }
 };
 

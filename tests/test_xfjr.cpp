@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(w->grid()->rowCount(), 0);
         QCOMPARE(w->totalsText(), kWholeEmpty);
         QCOMPARE(Program::summary(w), QStringList(5, QString()));
-        QVERIFY(!Program::ui(w)->BitBtn10->isEnabled()); // the designed print is not there yet
+        QVERIFY(Program::ui(w)->BitBtn10->isEnabled());
         QVERIFY(!Program::ui(w)->GroupBox1->isEnabled());
         QCOMPARE(Program::ui(w)->DateTimePicker1->date(), QDate(2024, 3, 5));
         QCOMPARE(Program::ui(w)->DateTimePicker2->date(), QDate(2024, 3, 5));

@@ -4,6 +4,9 @@
 #include "cards/form_dorv_rl.h"
 #include "cards/form_dorv_sk.h"
 #include "core/form_main.h"
+#include "core/form_report.h"
+#include "core/reportdata.h"
+#include "ui_form_dorv_rl.h"
 
 namespace cards {
 
@@ -11,6 +14,22 @@ void installCommands(core::Tform_main &mainWindow)
 {
     mainWindow.registerQueryWindow<Tform_dorv_rl>(QStringLiteral("N3"), QStringLiteral("磁卡综合管理"));
     Tform_ckck::installRegisterCommands();
+    Tform_ckck::setReportManager([](const QString &category) { core::OpenReportManager(category); });
+    Tform_dorv_sk::setReportManager([](const QString &category) { core::OpenReportManager(category); });
+
+    // The register prints the cards it lists, with the ranges of its four
+    // date filters: sale, expiry, last consumption, last deposit.
+    Tform_dorv_rl::setHandler(Tform_dorv_rl::Command::Print, [](Tform_dorv_rl &w) {
+        Ui::Tform_dorv_rl *f = w.form();
+        core::OpenReportManager(QStringLiteral("会员资料报表打印"), [f] {
+            core::writeReportDateRanges({
+                {f->CheckBox6->isChecked(), f->DateTimePicker1->date(), f->DateTimePicker2->date()},
+                {f->CheckBox7->isChecked(), f->DateTimePicker3->date(), f->DateTimePicker4->date()},
+                {f->CheckBox8->isChecked(), f->DateTimePicker5->date(), f->DateTimePicker6->date()},
+                {f->CheckBox9->isChecked(), f->DateTimePicker7->date(), f->DateTimePicker8->date()},
+            });
+        });
+    });
     registerCardSaleWindow();
 
     core::Tform_main *m = &mainWindow;

@@ -5,6 +5,7 @@
 #include "cards/plainreceipt.h"
 #include "core/form_data.h"
 #include "core/form_main.h"
+#include "core/reportdata.h"
 #include "core/ownerwindowlock.h"
 #include "platform/clock.h"
 #include "platform/datetext.h"
@@ -183,6 +184,7 @@ Tform_dorv_sk::Tform_dorv_sk(QWidget *parent) : QDialog(parent), ui(std::make_un
     click(ui->BitBtn2, &Tform_dorv_sk::BitBtn2Click);
     click(ui->BitBtn3, &Tform_dorv_sk::BitBtn3Click);
     click(ui->BitBtn4, &Tform_dorv_sk::BitBtn4Click);
+    click(ui->SpeedButton4, &Tform_dorv_sk::SpeedButton4Click);
     click(ui->SpeedButton1, &Tform_dorv_sk::SpeedButton1Click);
     connect(ui->ComboBox2, &QComboBox::editTextChanged, this,
             [this] { platform::guarded([this] { ComboBox2Change(); }); });
@@ -214,11 +216,32 @@ void Tform_dorv_sk::setCardList(std::unique_ptr<CardList> list)
     m_list = std::move(list);
 }
 
+namespace {
+Tform_dorv_sk::ReportManager &reportManager()
+{
+    static Tform_dorv_sk::ReportManager open;
+    return open;
+}
+} // namespace
+
 bool Tform_dorv_sk::designedPrintAvailable()
 {
-    // The report manager that makes designed prints is not part of the
-    // program yet.
-    return false;
+    return static_cast<bool>(reportManager());
+}
+
+void Tform_dorv_sk::setReportManager(ReportManager open)
+{
+    reportManager() = std::move(open);
+}
+
+void Tform_dorv_sk::SpeedButton4Click()
+{
+    const ReportManager open = reportManager();
+    if (!open)
+        return;
+    core::storePrintOperator();
+    Actprint1Execute();
+    open(QStringLiteral("会员资料打印"));
 }
 
 void Tform_dorv_sk::setupEnterChain()
@@ -716,6 +739,8 @@ void Tform_dorv_sk::printAfterSaving()
         // designedPrintAvailable().
         if (ui->ComboBox8->currentText().trimmed() == kPlainReceipt)
             printPlainReceipt(receiptLines());
+        else
+            SpeedButton4Click();
     } catch (...) {
         platform::dialogs().errorBox(platform::currentExceptionText());
     }
@@ -781,6 +806,9 @@ void Tform_dorv_sk::Actprint1Execute()
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         buffer.setValue(it.key(), it.value());
     buffer.post();
+    // The templates read the buffer through the query left open on it.
+    data->ADOreport_one.setSql(QStringLiteral("select * from report_card_zl"));
+    data->ADOreport_one.open();
 }
 
 // --- previous and next --------------------------------------------------------

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QByteArray>
 #include <QDialog>
 #include <QImage>
@@ -86,8 +87,16 @@ public:
 
     // The lines of the plain receipt as the boxes stand.
     QStringList receiptLines() const;
-    // Whether the designed print of the window's category can be made.
+    // Whether the designed print of the window's category can be made: while
+    // a report manager is set.
     static bool designedPrintAvailable();
+    // The report manager a designed print opens on a category (its category
+    // box set and locked, the list filtered, shown modally).
+    using ReportManager = std::function<void(const QString &category)>;
+    static void setReportManager(ReportManager open);
+    // "打印设置" and the designed print after saving: the operator and the
+    // report_card_zl row stored, then the manager on "会员资料打印".
+    void SpeedButton4Click();
 
     // The picture in the photo frame, and whether it was chosen with
     // "插入相片" since opening or the last clear (then Save writes it).

@@ -2,6 +2,7 @@
 
 #include "consumption/form_ckywcl.h"
 #include "core/form_main.h"
+#include "core/form_report.h"
 #include "core/ownerwindowlock.h"
 
 namespace consumption {
@@ -20,6 +21,8 @@ void installCommands(core::Tform_main &mainWindow)
             delete window;
         });
     }
+
+    TForm_ckywcl::setReportManager([](const QString &category) { core::OpenReportManager(category); });
 
     core::Tform_main *m = &mainWindow;
     mainWindow.registerCommand(QStringLiteral("N4"), [m] {

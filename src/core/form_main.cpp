@@ -4,6 +4,7 @@
 #include "core/apptitle.h"
 #include "core/captionmode.h"
 #include "core/form_data.h"
+#include "core/reportdata.h"
 #include "core/form_sjbfdhk.h"
 #include "core/form_user.h"
 #include "core/ownerwindowlock.h"
@@ -473,12 +474,7 @@ void Tform_main::recordUse(const QString &item)
 
 void Tform_main::ActxtdyExecute()
 {
-    TForm_data *data = Form_data();
-    if (!data)
-        throw platform::db::DbError(QStringLiteral("数据库未打开。"));
-    platform::db::RowBuffer row(data->dateConn, QStringLiteral("report_sys"));
-    row.setValue(QStringLiteral("yhmc"), CurrentOperator());
-    row.post();
+    storePrintOperator();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "queries/form_xfjr.h"
 #include "core/form_main.h"
+#include "core/form_report.h"
+#include "core/reportdata.h"
 
 #include "core/form_data.h"
 #include "platform/clock.h"
@@ -146,10 +148,8 @@ TForm_XFJR::TForm_XFJR(QWidget *parent) : core::TabbedChildWindow(parent), ui(st
         list->setSource(&data->ADOxfjr);
     list->setRowColor([this](int row) { return rowColor(row); });
 
-    // The designed print comes with the report manager.
-    ui->BitBtn10->setEnabled(false);
-
     const std::pair<QPushButton *, void (TForm_XFJR::*)()> clicks[] = {
+        {ui->BitBtn10, &TForm_XFJR::BitBtn10Click},
         {ui->BitBtn8, &TForm_XFJR::BitBtn8Click},   {ui->BitBtn13, &TForm_XFJR::BitBtn13Click},
         {ui->BitBtn14, &TForm_XFJR::BitBtn14Click}, {ui->BitBtn17, &TForm_XFJR::BitBtn17Click},
         {ui->BitBtn11, &TForm_XFJR::BitBtn11Click},
@@ -263,6 +263,16 @@ void TForm_XFJR::BitBtn11Click()
 }
 
 // --- opening ----------------------------------------------------------------
+
+void TForm_XFJR::BitBtn10Click()
+{
+    // The journal rows as listed, with the range of the consumption-date
+    // filter.
+    core::OpenReportManager(QStringLiteral("会员消费报表打印"), [this] {
+        core::writeReportDateRanges(
+            {{ui->CheckBox4->isChecked(), ui->DateTimePicker1->date(), ui->DateTimePicker2->date()}});
+    });
+}
 
 TForm_XFJR *Form_XFJR()
 {

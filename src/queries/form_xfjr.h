@@ -54,6 +54,7 @@ public:
     void BitBtn13Click(); // 第一条
     void BitBtn14Click(); // 最后条
     void BitBtn17Click(); // 全部
+    void BitBtn10Click(); // 打印
     void BitBtn11Click(); // 退出
 
     // The condition of a query from the ticked filters, always with the
