@@ -1,5 +1,6 @@
 #include "platform/dblock.h"
 #include "platform/files.h"
+#include "support/filebytes.h"
 #include "support/lockholder.h"
 
 #include <QDir>
@@ -16,36 +17,9 @@ using namespace platform;
 
 namespace {
 
-// Deterministic bytes that compress somewhat, like a database: runs of words
-// and numbers mixed with noise.
-QByteArray sampleBytes(qsizetype size, quint32 seed = 1)
-{
-    static const char *words[] = {"张伟", "王芳", "会员卡", "现金", "消费", "0000123.45", "2024-05-01 12:00:00", "正常"};
-    QByteArray out;
-    out.reserve(size);
-    quint32 x = seed;
-    while (out.size() < size) {
-        x = x * 1664525u + 1013904223u;
-        if ((x >> 28) < 10)
-            out.append(words[(x >> 16) % 8]);
-        else
-            out.append(char(x >> 8));
-    }
-    out.truncate(size);
-    return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using testsupport::readAll;
+using testsupport::sampleBytes;
+using testsupport::writeBytes;
 
 // Files in dir other than the ones named.
 QStringList others(const QString &dir, const QStringList &expected)

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "support/filebytes.h"
 #include "support/fixture.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
@@ -67,11 +68,7 @@ void exec(const QString &file, const QString &sql)
     q.execSql();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 // A reminder script that records that the reminder was shown and leaves it.
 std::function<int(QDialog &)> leaveReminder(int *shown)

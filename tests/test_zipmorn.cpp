@@ -1,5 +1,6 @@
 #include "dbtools/zipmorn.h"
 #include "platform/files.h"
+#include "support/filebytes.h"
 #include "support/fixture.h"
 #include "support/lockholder.h"
 
@@ -19,35 +20,9 @@ Q_DECLARE_METATYPE(StartInflation)
 
 namespace {
 
-// Deterministic bytes that compress about five to one, like a database file.
-QByteArray sampleBytes(qsizetype size, quint32 seed = 1)
-{
-    static const char *words[] = {"李娜", "刘洋", "贵宾卡", "储值卡", "磁卡存款", "0000088.00", "2024-06-18 20:15:00", "正常"};
-    QByteArray out;
-    out.reserve(size);
-    quint32 x = seed;
-    while (out.size() < size) {
-        x = x * 1664525u + 1013904223u;
-        if ((x >> 28) < 10)
-            out.append(words[(x >> 16) % 8]);
-        else
-            out.append(char(x >> 8));
-    }
-    out.truncate(size);
-    return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using testsupport::readAll;
+using testsupport::sampleBytes;
+using testsupport::writeBytes;
 
 // Sets a file's modification time to a fixed second.
 bool setMtime(const QString &path, time_t seconds)
