@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace testsupport {
 
 QString distFolder() { return QStringLiteral(KORVANTA_DIST_DIR "/"); }
@@ -41,6 +43,13 @@ bool copyTree(const QString &from, const QString &to)
             continue;
         if (fi.isDir()) {
             if (!QDir().mkpath(target))
+                return false;
+        } else if (fi.isExecutable() && !rel.contains('/')) {
+            // Programs are hard-linked where the file system allows it (a
+            // program finds its files from the path it was started by, which a
+            // hard link keeps and a symbolic link would not), copied otherwise.
+            if (::link(QFile::encodeName(p).constData(), QFile::encodeName(target).constData()) != 0
+                && !QFile::copy(p, target))
                 return false;
         } else {
             QDir().mkpath(QFileInfo(target).absolutePath());

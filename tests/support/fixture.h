@@ -7,8 +7,8 @@ namespace testsupport {
 
 // A temporary program folder laid out from the build's program folder: fresh
 // copies of the delivered databases, ini files, txt/ lists, sounds, pictures
-// and report templates, plus copies of the programs (a program finds its files
-// from the folder of its own executable, so a link would not do), and
+// and report templates, plus the programs (hard-linked, or copied where the file
+// system cannot link), and
 // a configuration folder of its own (XDG_CONFIG_HOME). While it lives,
 // Paths::programFolder() points at it.
 class ProgramFolder {
