@@ -638,6 +638,24 @@ private slots:
         QVERIFY(ui->CheckBox6->isEnabled()); // the reset ends the takeover
     }
 
+    // As the reader types: the number and Enter, then the amount typed over
+    // the box's "0.00", and Enter.
+    void typedAmountReplacesTheShownZero()
+    {
+        Counter c;
+        c.addCard("1402");
+        auto *ui = c.ui();
+        c.window->activateWindow();
+        QApplication::setActiveWindow(c.window.get());
+        ui->Edit1->setFocus();
+        QTest::keyClicks(ui->Edit1, "1402");
+        QTest::keyClick(ui->Edit1, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui->Edit4));
+        QCoreApplication::processEvents();
+        QTest::keyClicks(ui->Edit4, "50");
+        QCOMPARE(ui->Edit4->text(), QString("50"));
+    }
+
     void keysMoveAlongTheChain()
     {
         Counter c;

@@ -164,6 +164,7 @@ Tform_ckck *Tform_ckck::current()
 Tform_ckck::Tform_ckck(QWidget *parent) : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::Tform_ckck>())
 {
     ui->setupUi(this);
+    platform::look::selectTextOnFocus(this);
     setObjectName(QStringLiteral("form_ckck"));
     platform::look::applyBackground(this);
     platform::look::acceptNumberKeys(ui->Edit4);

@@ -141,6 +141,7 @@ std::unique_ptr<CardList> registerList(Tform_dorv_rl &list)
 Tform_dorv_sk::Tform_dorv_sk(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::Tform_dorv_sk>())
 {
     ui->setupUi(this);
+    platform::look::selectTextOnFocus(this);
     setObjectName(QStringLiteral("form_dorv_sk"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);

@@ -2,11 +2,13 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QObject>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QTimer>
 #include <QWidget>
 
 namespace platform::look {
@@ -39,6 +41,30 @@ bool isNumberCharacter(QChar c)
 {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('.');
 }
+
+class SelectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::MouseFocusReason) {
+                if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
+                    // After the box's own focus handling, which may place the
+                    // cursor.
+                    QTimer::singleShot(0, edit, [edit] {
+                        if (edit->hasFocus())
+                            edit->selectAll();
+                    });
+                }
+            }
+        }
+        return false;
+    }
+};
 
 class NumberKeys : public QObject {
 public:
@@ -131,6 +157,17 @@ void acceptNumberKeys(QLineEdit *edit)
     // textEdited comes with the operator's changes only, never with setText.
     QObject::connect(edit, &QLineEdit::textEdited, edit,
                      [edit](const QString &text) { keepNumberCharacters(edit, text); });
+}
+
+void selectTextOnFocus(QWidget *window)
+{
+    auto *filter = new SelectOnFocus(window);
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+        // The text box inside an editable combo box is left alone.
+        if (qobject_cast<QComboBox *>(edit->parentWidget()))
+            continue;
+        edit->installEventFilter(filter);
+    }
 }
 
 void makePasswordBox(QLineEdit *edit)

@@ -32,6 +32,13 @@ void pinToPanelBottom(QWidget *button, int gap = 40);
 // is for the conversion to say.
 void acceptNumberKeys(QLineEdit *edit);
 
+// The one-line boxes of a window select their whole text when they get the
+// focus from the keyboard or from the program (the Enter chain, a handler
+// moving the focus), so that what the operator types next replaces it: "0.00"
+// in an amount box becomes the amount typed, not "0.0050". A click keeps the
+// cursor where it lands. Boxes created later are not covered.
+void selectTextOnFocus(QWidget *window);
+
 // A password box: what is typed shows as "#", one per character, and cannot
 // be copied out of the box.
 void makePasswordBox(QLineEdit *edit);
