@@ -1,5 +1,6 @@
 #include "platform/report.h"
 #include "platform/report_designer.h"
+#include "support/noprinter.h"
 
 #include <QDir>
 #include <QFile>
@@ -583,17 +584,9 @@ private slots:
     void refusesToPrintWithoutAPrinter()
     {
         // Runs again as a child whose print system has no printer at all.
-        if (!qEnvironmentVariableIsSet("KORVANTA_REPORT_NO_PRINTER")) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("KORVANTA_REPORT_NO_PRINTER", "1");
-            env.insert("CUPS_SERVER", QDir::tempPath() + "/no-such-cups-server.sock");
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {"refusesToPrintWithoutAPrinter"});
-            QVERIFY(child.waitForFinished(120000));
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                     child.readAll().constData());
+        if (!testsupport::inProcessWithoutPrinter()) {
+            QByteArray output;
+            QVERIFY2(testsupport::rerunWithoutPrinter("refusesToPrintWithoutAPrinter", &output), output.constData());
             return;
         }
         QVERIFY(QPrinterInfo::defaultPrinter().isNull());

@@ -2,6 +2,7 @@
 // each handler), the print sequence OpenReportManager, the catalogue list,
 // deleting reports and their files, template paths that must stay inside the
 // report folder, printing on the default printer, and the print preparations.
+#include "support/noprinter.h"
 #include "core/form_data.h"
 #include "core/form_main.h"
 #include "core/form_report.h"
@@ -505,17 +506,9 @@ private slots:
     void withoutAPrinterNothingIsPrinted()
     {
         // Runs again as a child whose print system has no printer at all.
-        if (!qEnvironmentVariableIsSet("KORVANTA_REPORT_NO_PRINTER")) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("KORVANTA_REPORT_NO_PRINTER", "1");
-            env.insert("CUPS_SERVER", QDir::tempPath() + "/no-such-cups-server.sock");
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {"withoutAPrinterNothingIsPrinted"});
-            QVERIFY(child.waitForFinished(120000));
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                     child.readAll().constData());
+        if (!testsupport::inProcessWithoutPrinter()) {
+            QByteArray output;
+            QVERIFY2(testsupport::rerunWithoutPrinter("withoutAPrinterNothingIsPrinted", &output), output.constData());
             return;
         }
         QVERIFY(QPrinterInfo::defaultPrinter().isNull());
