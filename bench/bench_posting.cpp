@@ -8,6 +8,7 @@
 //   bench_posting [--db FILE] [--postings N]
 // Without --db, build/bench/venue-posting.dll (100,000 cards, 5,000,000
 // journal rows) is used, generated first when missing.
+#include "benchutil.h"
 #include "consumption/consumption_posting.h"
 #include "platform/datetext.h"
 #include "platform/db.h"
@@ -33,19 +34,8 @@ using platform::Money;
 
 namespace {
 
-[[noreturn]] void die(const QString &what)
-{
-    std::fprintf(stderr, "bench_posting: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-bool run(const QString &program, const QStringList &args, int timeoutMs = 3600 * 1000)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(program, args);
-    return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using bench::die;
+using bench::run;
 
 // One posting's input, the same for both sides.
 struct Input {

@@ -5,6 +5,7 @@
 //
 //   bench_report [--rows N]
 // Bars: under 2 s and under 200 MB for the plain list of 10,000 rows.
+#include "benchutil.h"
 #include "core/form_data.h"
 #include "core/reportdata.h"
 #include "platform/db.h"
@@ -25,11 +26,8 @@
 
 namespace {
 
-[[noreturn]] void die(const QString &what)
-{
-    std::fprintf(stderr, "bench_report: %s\n", qPrintable(what));
-    std::exit(1);
-}
+using bench::die;
+using bench::run;
 
 double cpuSeconds()
 {

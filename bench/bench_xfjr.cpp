@@ -7,6 +7,7 @@
 //   bench_xfjr [--db FILE] [--rounds N]
 // Without --db, build/bench/venue_xfjr.dll is used, generated first when
 // missing (100,000 cards, about 5,000,000 journal rows).
+#include "benchutil.h"
 #include "core/form_data.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -37,14 +38,11 @@
 
 namespace {
 
+using bench::die;
+using bench::run;
+
 constexpr long kCards = 100000;
 constexpr long kJournal = 4901000; // plus one sale row per card: about 5,000,000 rows
-
-[[noreturn]] void die(const QString &what)
-{
-    std::fprintf(stderr, "bench_xfjr: %s\n", qPrintable(what));
-    std::exit(1);
-}
 
 // A bench has nobody to answer a box: any box is a failure.
 class FailingDialogs : public platform::Dialogs {
@@ -56,14 +54,6 @@ public:
     void beep() override {}
     int execModal(QDialog &) override { die("unexpected modal window"); }
 };
-
-bool run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(program, args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // Every statement the connection starts, with its bound values written in.
 QStringList g_statements;

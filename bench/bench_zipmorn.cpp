@@ -5,6 +5,7 @@
 //
 //   bench_zipmorn [--db FILE] [--min-mb N]
 // Without --db, build/bench/venue.dll is used, generated first when missing.
+#include "benchutil.h"
 #include "platform/files.h"
 
 #include <QCoreApplication>
@@ -19,19 +20,8 @@
 
 namespace {
 
-[[noreturn]] void die(const QString &what)
-{
-    std::fprintf(stderr, "bench_zipmorn: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-bool run(const QString &program, const QStringList &args, int timeoutMs = 3600 * 1000)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(program, args);
-    return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using bench::die;
+using bench::run;
 
 double timed(const std::function<void()> &step)
 {
