@@ -45,19 +45,9 @@ Tform_ckck::ReportManager &reportManager()
     return open;
 }
 
-core::TForm_data &dataModule()
-{
-    core::TForm_data *data = core::Form_data();
-    if (!data)
-        throw platform::db::DbError(QStringLiteral("the data module is not created"));
-    return *data;
-}
+using core::dataModule;
 
-QString currentOperator()
-{
-    core::Tform_main *main = core::form_main();
-    return main ? main->CurrentOperator() : QString();
-}
+QString currentOperator() { return core::currentOperatorName(); }
 
 // Opens ADOty1 on the stored row of a card.
 void openCardQuery(const QString &cardNumber)

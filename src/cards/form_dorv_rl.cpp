@@ -264,8 +264,7 @@ void Tform_dorv_rl::refreshList()
 
 QString Tform_dorv_rl::currentOperator() const
 {
-    core::Tform_main *main = core::form_main();
-    return main ? main->CurrentOperator() : QString();
+    return core::currentOperatorName();
 }
 
 QString Tform_dorv_rl::querySource(QVariantMap *binds) const

@@ -61,11 +61,7 @@ Connection &connection()
     return data->conn;
 }
 
-QString currentOperator()
-{
-    core::Tform_main *main = core::form_main();
-    return main ? main->CurrentOperator() : QString();
-}
+QString currentOperator() { return core::currentOperatorName(); }
 
 // A number column as the boxes show it: empty for none, else its plain text.
 QString plainText(const QVariant &value)

@@ -68,19 +68,9 @@ QVariant bufferNumber(const QString &text)
     return t.isEmpty() ? QVariant() : QVariant(platform::parseNumber(t));
 }
 
-core::TForm_data &dataModule()
-{
-    core::TForm_data *d = core::Form_data();
-    if (!d)
-        throw std::runtime_error("数据模块未创建");
-    return *d;
-}
+using core::dataModule;
 
-QString currentOperator()
-{
-    core::Tform_main *m = core::form_main();
-    return m ? m->CurrentOperator() : QString();
-}
+QString currentOperator() { return core::currentOperatorName(); }
 
 // "Now" for the timing rows: the main window's clock panel, read back; the
 // system clock while the panel is still empty.
@@ -93,12 +83,7 @@ QDateTime timingNow()
     return platform::Clock::now();
 }
 
-// Whether the operator holds a right, by the main window's rights check.
-bool operatorHoldsRight(const QString &op, const QString &right)
-{
-    core::Tform_main *m = core::form_main();
-    return m && m->CurrentOperator() == op && m->hasOperatorRight(right);
-}
+using core::operatorHoldsRight;
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 bool isForward(int key) { return key == Qt::Key_Right || key == Qt::Key_Down; }

@@ -15,6 +15,23 @@ TForm_data *g_module = nullptr;
 TForm_data *Form_data() { return g_module; }
 void setForm_data(TForm_data *module) { g_module = module; }
 
+TForm_data &dataModule()
+{
+    if (!g_module)
+        throw platform::db::DbError(QStringLiteral("数据模块尚未建立"));
+    return *g_module;
+}
+
+bool operatorHoldsRight(const QString &operatorName, const QString &code)
+{
+    const QVariantList found = platform::db::aggregate(
+        dataModule().conn,
+        QStringLiteral("select count(*) from yhqxb where yhmc = :yhmc and yhqx = :yhqx "
+                       "and pd = 'true' COLLATE BINARY"),
+        {{QStringLiteral(":yhmc"), operatorName}, {QStringLiteral(":yhqx"), code}});
+    return !found.isEmpty() && found.first().toLongLong() > 0;
+}
+
 QString TForm_data::cardColumns()
 {
     return QStringLiteral(

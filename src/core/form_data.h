@@ -80,5 +80,14 @@ private:
 // The one data module of the running program (null before it is created).
 TForm_data *Form_data();
 void setForm_data(TForm_data *module);
+// The data module for a statement to run on; throws DbError while there is
+// none.
+TForm_data &dataModule();
+
+// Whether an operator holds a right: a yhqxb row of that operator whose code
+// equals `code` without regard to case ("N4" matches "n4") and whose pd is
+// exactly "true" (the column compares without case, so "True" must not
+// count). Database failures throw.
+bool operatorHoldsRight(const QString &operatorName, const QString &code);
 
 } // namespace core

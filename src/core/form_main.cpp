@@ -119,6 +119,11 @@ void collectItems(const QList<QAction *> &actions, QList<QAction *> &out)
 } // namespace
 
 Tform_main *form_main() { return g_main; }
+
+QString currentOperatorName()
+{
+    return g_main ? g_main->CurrentOperator() : QString();
+}
 void setForm_main(Tform_main *window) { g_main = window; }
 
 Tform_main::Tform_main(QWidget *parent)
@@ -405,17 +410,7 @@ void Tform_main::closeEvent(QCloseEvent *event)
 
 bool Tform_main::hasOperatorRight(const QString &item)
 {
-    TForm_data *data = Form_data();
-    if (!data)
-        throw platform::db::DbError(QStringLiteral("数据库未打开。"));
-    // pd must be exactly "true"; the column compares without regard to case,
-    // so the comparison is made binary here.
-    data->ADOty.setSql(QStringLiteral("select * from yhqxb where yhmc = :yhmc and yhqx = :yhqx "
-                                      "and pd = 'true' COLLATE BINARY"));
-    data->ADOty.bind(QStringLiteral("yhmc"), CurrentOperator());
-    data->ADOty.bind(QStringLiteral("yhqx"), item);
-    data->ADOty.open();
-    return !data->ADOty.isEmpty();
+    return operatorHoldsRight(CurrentOperator(), item);
 }
 
 bool Tform_main::CheckOperatorRight(const QString &item)

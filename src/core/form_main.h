@@ -248,6 +248,10 @@ private:
     AfterLogin m_afterLogin;
 };
 
+// The operator now working (status-bar panel 1 of the main window); empty
+// without a main window.
+QString currentOperatorName();
+
 // The main window of the running program (null before it is created).
 Tform_main *form_main();
 void setForm_main(Tform_main *window);

@@ -2,6 +2,7 @@
 #include "ui_form_report.h"
 
 #include "core/form_data.h"
+#include "core/form_main.h"
 #include "core/form_report_new.h"
 #include "ui_form_report_new.h"
 #include "ui_form_bbyj.h"
@@ -29,14 +30,6 @@ Tform_report *g_report = nullptr;
 const QString kAllReports = QStringLiteral("全部报表");
 const QString kSuperOperator = QStringLiteral("超级管理员");
 const QString kHint = QStringLiteral("查看预览报表时，如果第一次无法显示，请多点击一次即可。");
-
-TForm_data &module()
-{
-    TForm_data *data = Form_data();
-    if (!data)
-        throw DbError(QStringLiteral("数据模块尚未建立"));
-    return *data;
-}
 
 } // namespace
 
@@ -98,7 +91,7 @@ void Tform_report::FormCreate()
     ui->ComboBox1->clear();
     ui->ComboBox1->addItem(kAllReports);
     ui->ComboBox1->setEditText(QString());
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     data.ADOreport.setSql(QStringLiteral("select distinct bblb From report where bblb<>''"));
     data.ADOreport.open();
     for (data.ADOreport.first(); !data.ADOreport.eof(); data.ADOreport.next())
@@ -162,15 +155,7 @@ bool Tform_report::hasReportRight(const QString &code)
     const QString op = currentOperatorName();
     if (op == kSuperOperator)
         return true;
-    TForm_data &data = module();
-    // yhmc and yhqx compare without regard to case (the stored codes are
-    // lower case); pd grants only as the exact text "true".
-    const QVariantList found = platform::db::aggregate(
-        data.conn,
-        QStringLiteral("select count(*) from yhqxb where yhmc = :yhmc and yhqx = :yhqx "
-                       "and pd = 'true' collate binary"),
-        {{QStringLiteral(":yhmc"), op}, {QStringLiteral(":yhqx"), code}});
-    return !found.isEmpty() && found.first().toLongLong() > 0;
+    return operatorHoldsRight(op, code);
 }
 
 bool Tform_report::requireRight(const QString &code)
@@ -218,14 +203,14 @@ void Tform_report::setCurrentRow(int row)
     QAbstractItemModel *model = ui->DBGrid1->model();
     if (!model || row < 0 || row >= model->rowCount())
         return;
-    const int column = module().ADOreport_setup.fieldIndex(QStringLiteral("bbmc"));
+    const int column = dataModule().ADOreport_setup.fieldIndex(QStringLiteral("bbmc"));
     ui->DBGrid1->setCurrentIndex(model->index(row, column < 0 ? 0 : column));
 }
 
 QVariant Tform_report::currentValue(const QString &column) const
 {
     const int row = currentRow();
-    return row < 0 ? QVariant() : module().ADOreport_setup.value(row, column);
+    return row < 0 ? QVariant() : dataModule().ADOreport_setup.value(row, column);
 }
 
 QString Tform_report::currentFolder() const
@@ -242,7 +227,7 @@ void Tform_report::showRowCount()
 
 void Tform_report::ComboBox1Change()
 {
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     platform::db::LazyTableModel &list = data.ADOreport_setup;
     const QString category = ui->ComboBox1->currentText();
     if (category == kAllReports)
@@ -270,7 +255,7 @@ void Tform_report::ComboBox1Change()
 
 bool Tform_report::loadCurrentTemplate()
 {
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     const int row = currentRow();
     if (row < 0) {
         platform::dialogs().errorBox(QStringLiteral("列表中没有可以打开的报表。"));
@@ -299,7 +284,7 @@ void Tform_report::ToolButton6Click()
         platform::dialogs().warning(QStringLiteral("没有安装打印机，无法打印！"));
         return;
     }
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     if (!data.AcReport1.print())
         platform::dialogs().errorBox(data.AcReport1.errorString());
 }
@@ -308,7 +293,7 @@ void Tform_report::ToolButton10Click()
 {
     if (!requireRight(QStringLiteral("N002")) || !loadCurrentTemplate())
         return;
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     if (!data.AcReport1.preview(this))
         platform::dialogs().errorBox(data.AcReport1.errorString());
 }
@@ -317,7 +302,7 @@ void Tform_report::ToolButton1Click()
 {
     if (!requireRight(QStringLiteral("N003")) || !loadCurrentTemplate())
         return;
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     if (!data.AcReport1.design(this))
         platform::dialogs().errorBox(data.AcReport1.errorString());
 }
@@ -330,7 +315,7 @@ void Tform_report::ToolButton3Click()
     entry.FormShow();
     entry.setWindowTitle(QStringLiteral("另存报表"));
     const QVariantList largest =
-        platform::db::aggregate(module().reportConn, QStringLiteral("select max(id) from report"));
+        platform::db::aggregate(dataModule().reportConn, QStringLiteral("select max(id) from report"));
     const qint64 code = largest.isEmpty() || largest.first().isNull() ? 1 : largest.first().toLongLong() + 1;
     entry.form()->Label_bm->setText(QString::number(code));
     if (ui->ComboBox1->currentText() != kAllReports)
@@ -380,7 +365,7 @@ void Tform_report::ToolButton5Click()
 {
     if (!requireRight(QStringLiteral("N007")))
         return;
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     const int row = currentRow();
     if (row < 0)
         return;

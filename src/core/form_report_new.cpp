@@ -21,14 +21,6 @@ namespace core {
 
 namespace {
 
-TForm_data &module()
-{
-    TForm_data *data = Form_data();
-    if (!data)
-        throw platform::db::DbError(QStringLiteral("数据模块尚未建立"));
-    return *data;
-}
-
 [[noreturn]] void refuse(const QString &why) { throw std::runtime_error(why.toStdString()); }
 
 // The file of a new template in `folder` (a catalogue folder text), inside
@@ -47,7 +39,7 @@ QString newTemplatePath(const QString &folder, const QString &file)
 // file behind, and a failed copy leaves no row.
 void fileNewReport(QProgressBar &bar, const QString &source, const QString &destination, const QVariantMap &row)
 {
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     platform::db::transaction(data.reportConn, [&] {
         platform::db::insertRow(data.reportConn, QStringLiteral("report"), row);
         copyReportFile(bar, source, destination);
@@ -119,7 +111,7 @@ void Tform_report_new::FormShow()
     ui->ProgressBar1->hide();
     ui->Edit1->setFocus();
     ui->ComboBox1->addItem(QStringLiteral("全部报表"));
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     data.ADOreport.setSql(QStringLiteral("select distinct bblb From report where bblb<>''"));
     data.ADOreport.open();
     for (data.ADOreport.first(); !data.ADOreport.eof(); data.ADOreport.next())
@@ -171,7 +163,7 @@ void Tform_report_new::BitBtn1Click()
         m_manager->ComboBox1Change();
         platform::dialogs().information(QStringLiteral("另存报表成功！"));
     } else {
-        TForm_data &data = module();
+        TForm_data &data = dataModule();
         data.ADOreport.setSql(QStringLiteral("update report set bbmc = :bbmc, bblb = :bblb where id = :id"));
         data.ADOreport.bind(QStringLiteral(":bbmc"), name);
         data.ADOreport.bind(QStringLiteral(":bblb"), category);

@@ -113,13 +113,6 @@ private:
     Query *m_query;
 };
 
-TForm_data &module()
-{
-    TForm_data *data = Form_data();
-    if (!data)
-        throw DbError(QStringLiteral("数据模块尚未建立"));
-    return *data;
-}
 
 void openOn(Query &query, const QString &table)
 {
@@ -154,15 +147,10 @@ void bindReportData(TForm_data &data, platform::report::ReportData &registry)
     registry.bind(QStringLiteral("查询日期"), std::make_shared<QueryDataSet>(data.ADOdate));
 }
 
-QString currentOperatorName()
-{
-    const Tform_main *mainWindow = form_main();
-    return mainWindow ? mainWindow->CurrentOperator() : QString();
-}
 
 void storePrintOperator()
 {
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     platform::db::RowBuffer row(data.dateConn, QStringLiteral("report_sys"));
     row.setValue(QStringLiteral("yhmc"), currentOperatorName());
     row.post();
@@ -171,14 +159,14 @@ void storePrintOperator()
 
 void openReportParameters()
 {
-    openOn(module().ADOdate, QStringLiteral("report_sys"));
+    openOn(dataModule().ADOdate, QStringLiteral("report_sys"));
 }
 
 void writeReportDateRanges(const QList<DateRange> &ranges)
 {
     if (ranges.size() > 4)
         throw std::invalid_argument("report_sys holds at most four date ranges");
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     platform::db::RowBuffer row(data.dateConn, QStringLiteral("report_sys"));
     const QString none = QStringLiteral("0000-00-00");
     for (int i = 0; i < ranges.size(); ++i) {
@@ -202,7 +190,7 @@ void writeReportBuffer(const QString &table, const QMap<QString, QString> &value
 {
     if (!isOneRowReportBuffer(table))
         throw std::invalid_argument("not a one-row print buffer");
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     platform::db::RowBuffer row(data.reportOneConn, table);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         row.setValue(it.key(), textValue(it.value()));
@@ -214,7 +202,7 @@ void writeReportRows(const QString &table, const QList<QMap<QString, QString>> &
 {
     if (table != QLatin1String("report_xftj"))
         throw std::invalid_argument("not a per-card print buffer");
-    TForm_data &data = module();
+    TForm_data &data = dataModule();
     platform::db::transaction(data.reportOneConn, [&] {
         Query empty(data.reportOneConn);
         empty.setSql(QStringLiteral("delete from ") + table);

@@ -33,9 +33,6 @@ class TForm_data;
 // Binds the data module's datasets under the names above.
 void bindReportData(TForm_data &data, platform::report::ReportData &registry);
 
-// The name of the operator now working (status-bar panel 1 of the main
-// window); empty without a main window.
-QString currentOperatorName();
 
 // First step of every designed print: the current operator into `yhmc` of the
 // single report_sys row (edited, or appended when the table is empty).

@@ -73,13 +73,7 @@ QList<ListColumn> listColumns()
     };
 }
 
-core::TForm_data &dataModule()
-{
-    core::TForm_data *data = core::Form_data();
-    if (!data)
-        throw platform::db::DbError(QStringLiteral("the data module is not created"));
-    return *data;
-}
+using core::dataModule;
 
 } // namespace
 
