@@ -247,6 +247,30 @@ private slots:
         QCOMPARE(c.value("select jcje from card_xf where xfje = 30").toDouble(), 40.0);
     }
 
+    // In manual mode a received amount confirmed with Enter is what the card
+    // pays; a deposit in between keeps it.
+    void aDepositKeepsAConfirmedReceivedAmount()
+    {
+        Counter c("营业员", {{"ssje", "实收金额", "sd"}});
+        c.addCard("607", {{"je", 5.0}, {"sfjc_zkk", "折扣卡"}});
+        startConsumption(c, "607", "30");
+        c.ui()->Edit6->clear();
+        QTest::keyClicks(c.ui()->Edit6, "10");
+        QTest::keyClick(c.ui()->Edit6, Qt::Key_Return);
+        QVERIFY(save(c));
+        consumption::Tform_xtds *prompt = c.window->lowBalancePrompt();
+        QVERIFY(prompt && prompt->isVisible());
+        QVERIFY(platform::guarded([&] { prompt->BitBtn1Click(); }));
+        cards::Tform_ckck *deposit = cards::Tform_ckck::current();
+        QVERIFY(deposit);
+        deposit->form()->Edit4->setText("20");
+        QVERIFY(platform::guarded([&] { deposit->BitBtn1Click(); }));
+        flushDeletes();
+
+        QCOMPARE(c.value("select xfje from card_xf where kh = '607' and xfje <> 0").toDouble(), 10.0);
+        QCOMPARE(c.value("select je from card where kh = '607'").toDouble(), 15.0);
+    }
+
     void anEmptyLookupHasNothingToDeposit()
     {
         Counter c;

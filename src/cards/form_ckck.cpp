@@ -327,7 +327,9 @@ void Tform_ckck::BitBtn1Click()
         openCardQuery(cardNumber);
     }
 
-    if (isConsumptionMode()) {
+    if (isConsumptionMode() && m_handOver.showBalance) {
+        m_handOver.showBalance(after);
+    } else if (isConsumptionMode()) {
         const HandOverValues values = recomputeReceived(after, consumptionAmount, consumptionDiscount);
         if (m_handOver.balance)
             m_handOver.balance->setText(values.balance);

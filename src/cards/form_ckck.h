@@ -29,6 +29,11 @@ struct ConsumptionHandOver {
     QPointer<QLineEdit> received;     // 实收金额, written
     QPointer<QLineEdit> balanceAfter; // 结存金额, written
     std::function<void()> saveAgain;
+    // When set, the consumption window shows the new balance and recomputes
+    // its received amount and balance after by its own amount rule (which
+    // keeps a received amount the operator confirmed by hand); otherwise the
+    // boxes above are written here.
+    std::function<void(platform::Money newBalance)> showBalance;
 };
 
 // What a deposit hands back to the consumption window: the new balance, and,

@@ -961,10 +961,15 @@ void TForm_ckywcl::setLastConsumptionSummary(const QString &text)
         m->statusPanel(4)->setText(text);
 }
 
-void TForm_ckywcl::DepositHandBack(Money newBalance)
+void TForm_ckywcl::showDepositedBalance(Money newBalance)
 {
     ui->Edit3->setText(newBalance.toText2());
     RecomputeReceived();
+}
+
+void TForm_ckywcl::DepositHandBack(Money newBalance)
+{
+    showDepositedBalance(newBalance);
     setEnabled(true);
     BitBtn2Click();
 }

@@ -108,6 +108,9 @@ public:
     // prompt: the new balance into the balance box, the amount rule, the
     // window enabled again and the save run from its first step.
     void DepositHandBack(platform::Money newBalance);
+    // The balance after a deposit in the balance box, with the received
+    // amount and the balance after recomputed by the amount rule.
+    void showDepositedBalance(platform::Money newBalance);
     // The real-time end dialog's measured timing, written by the posting that
     // takes the timing over.
     void setRealTimeEnd(const RealTimeEnd &end) { m_realTimeEnd = end; }

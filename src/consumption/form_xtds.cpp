@@ -60,11 +60,16 @@ void Tform_xtds::BitBtn1Click()
     if (!window)
         return;
     Ui::TForm_ckywcl *w = window->form();
-    const cards::ConsumptionHandOver handOver{QPointer<QWidget>(window.data()), w->Edit3, w->Edit4, w->Edit5, w->Edit6, w->Edit7,
-                                              [window] {
-                                                  if (window)
-                                                      window->BitBtn2Click();
-                                              }};
+    cards::ConsumptionHandOver handOver{QPointer<QWidget>(window.data()), w->Edit3, w->Edit4, w->Edit5, w->Edit6, w->Edit7,
+                                        [window] {
+                                            if (window)
+                                                window->BitBtn2Click();
+                                        }};
+    // The consumption window's own amount rule recomputes its boxes.
+    handOver.showBalance = [window](platform::Money newBalance) {
+        if (window)
+            window->showDepositedBalance(newBalance);
+    };
     // The prompt goes first (its close enables the consumption window); the
     // deposit window then holds the consumption window disabled until it
     // closes.
