@@ -33,7 +33,6 @@ const QString Tform_ckck::ConsumptionDepositMode = QStringLiteral("消费-磁卡
 
 namespace {
 
-const QString kPlainReceipt = QStringLiteral("原始小票...");
 const QString kDepositRefusal = QStringLiteral("存入金额不可以为空或小于0！");
 const QString kCorrectionRefusal = QStringLiteral("冲帐金额不可以为空或等于0！");
 

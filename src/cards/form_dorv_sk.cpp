@@ -48,8 +48,6 @@ const QString kTip = QStringLiteral("提示");
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 const QString kUnlimited = QStringLiteral("不限次");
-const QString kPlainReceipt = QStringLiteral("原始小票...");
-const QString kDesignedReport = QStringLiteral("设置的报表...");
 // The journal's holder column holds 30 characters.
 constexpr int kHolderLimit = 30;
 

@@ -1,4 +1,5 @@
 #include "consumption/form_ckywcl.h"
+#include "cards/plainreceipt.h"
 #include "ui_form_ckywcl.h"
 #include "ui_form_khjs.h"
 #include "ui_form_mmxz.h"
@@ -44,8 +45,6 @@ const QString kYes = QStringLiteral("是");
 const QString kCountCard = QStringLiteral("计次卡");
 const QString kUnlimited = QStringLiteral("不限次");
 const QString kSuperOperator = QStringLiteral("超级管理员");
-const QString kPlainReceipt = QStringLiteral("原始小票...");
-const QString kDesignedReceipt = QStringLiteral("设置的报表...");
 const QString kReceiptCategory = QStringLiteral("消费业务票据");
 
 TForm_ckywcl::ReportManager &reportManager()
@@ -144,7 +143,7 @@ TForm_ckywcl::TForm_ckywcl(QWidget *parent)
     connect(ui->SpeedButton4, &QToolButton::clicked, this, handler(&TForm_ckywcl::SpeedButton4Click));
 
     // The receipt kind: the plain receipt at first.
-    ui->ComboBox2->addItems({kPlainReceipt, kDesignedReceipt});
+    ui->ComboBox2->addItems({cards::kPlainReceipt, cards::kDesignedReport});
     ui->ComboBox2->setCurrentIndex(0);
     offerReceiptChoices();
 
@@ -197,9 +196,9 @@ void TForm_ckywcl::offerReceiptChoices()
     const bool designed = designedReceiptAvailable();
     ui->SpeedButton4->setEnabled(designed);
     if (auto *items = qobject_cast<QStandardItemModel *>(ui->ComboBox2->model()))
-        items->item(ui->ComboBox2->findText(kDesignedReceipt))->setEnabled(designed);
+        items->item(ui->ComboBox2->findText(cards::kDesignedReport))->setEnabled(designed);
     if (!designed)
-        ui->ComboBox2->setCurrentIndex(ui->ComboBox2->findText(kPlainReceipt));
+        ui->ComboBox2->setCurrentIndex(ui->ComboBox2->findText(cards::kPlainReceipt));
 }
 
 void TForm_ckywcl::setReportManager(ReportManager open)
@@ -843,7 +842,7 @@ void TForm_ckywcl::ActprintExecute()
 {
     if (!ui->CheckBox4->isChecked())
         return;
-    if (ui->ComboBox2->currentText().trimmed() != kPlainReceipt) {
+    if (ui->ComboBox2->currentText().trimmed() != cards::kPlainReceipt) {
         SpeedButton4Click();
         return;
     }
