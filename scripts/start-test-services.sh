@@ -6,15 +6,23 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-if ! lpstat -r >/dev/null 2>&1; then
+# lpstat -r exits 0 whether or not the scheduler runs: read what it says.
+scheduler_runs() { [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ]; }
+
+if ! scheduler_runs; then
   $SUDO mkdir -p /run/cups
   # In the foreground of a session of its own: the daemonizing start exits
   # at once on some machines.
-  $SUDO setsid cupsd -f </dev/null >/dev/null 2>&1 &
-  for _ in $(seq 1 50); do
-    lpstat -r >/dev/null 2>&1 && break
+  $SUDO setsid cupsd -f </dev/null >/tmp/korvanta-cupsd.log 2>&1 &
+  for _ in $(seq 1 150); do
+    scheduler_runs && break
     sleep 0.2
   done
+  if ! scheduler_runs; then
+    echo "The CUPS scheduler did not start:" >&2
+    cat /tmp/korvanta-cupsd.log >&2 || true
+    exit 1
+  fi
 fi
 if ! lpstat -p PDF >/dev/null 2>&1; then
   $SUDO lpadmin -p PDF -v cups-pdf:/ -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
