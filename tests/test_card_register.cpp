@@ -9,6 +9,7 @@
 #include "platform/grid.h"
 #include "platform/guard.h"
 #include "support/fixture.h"
+#include "support/main_program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_dorv_rl.h"
 
@@ -33,24 +34,18 @@ const QColor kRed(255, 0, 0), kFuchsia(255, 0, 255), kGreen(0, 128, 0);
 struct Program {
     ProgramFolder folder;
     ScriptedDialogs dialogs;
-    std::unique_ptr<core::Tform_main> main;
-    std::unique_ptr<core::TForm_data> data;
+    testsupport::MainProgram program;
+    std::unique_ptr<core::Tform_main> &main = program.main;
+    std::unique_ptr<core::TForm_data> &data = program.data;
     Tform_dorv_rl *window = nullptr;
 
     Program()
     {
-        main = std::make_unique<core::Tform_main>();
-        core::setForm_main(main.get());
-        data = std::make_unique<core::TForm_data>();
-        core::setForm_data(data.get());
-        data->FormCreate();
         main->statusPanel(1)->setText(QStringLiteral("营业员"));
     }
     ~Program()
     {
         delete window;
-        data.reset();
-        main.reset();
     }
 
     void addCard(const QString &kh, const QVariantMap &extra = {})

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "support/cups_pdf.h"
 #include "support/fixture.h"
+#include "support/main_program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_dorv_rl.h"
 #include "ui_form_dorv_sk.h"
@@ -43,18 +44,14 @@ const QString kTip = QStringLiteral("提示");
 struct Program {
     ProgramFolder folder;
     ScriptedDialogs dialogs;
-    std::unique_ptr<core::Tform_main> main;
-    std::unique_ptr<core::TForm_data> data;
+    testsupport::MainProgram program;
+    std::unique_ptr<core::Tform_main> &main = program.main;
+    std::unique_ptr<core::TForm_data> &data = program.data;
     QPointer<Tform_dorv_rl> list;
     QList<QPointer<Tform_dorv_sk>> windows;
 
     Program()
     {
-        main = std::make_unique<core::Tform_main>();
-        core::setForm_main(main.get());
-        data = std::make_unique<core::TForm_data>();
-        core::setForm_data(data.get());
-        data->FormCreate();
         main->statusPanel(1)->setText(QStringLiteral("营业员"));
     }
     ~Program()
@@ -62,8 +59,6 @@ struct Program {
         for (const QPointer<Tform_dorv_sk> &w : windows)
             delete w.data();
         delete list.data();
-        data.reset();
-        main.reset();
     }
 
     Tform_dorv_sk *keep(Tform_dorv_sk *w)

@@ -11,6 +11,7 @@
 #include "queries/cardhistory.h"
 #include "queries/form_xfjr.h"
 #include "support/fixture.h"
+#include "support/main_program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_dorv_rl.h"
 #include "ui_form_xfjr.h"
@@ -38,17 +39,13 @@ const QString kRefusal = QStringLiteral("你未被授权使用此功能！");
 struct Program {
     ProgramFolder folder;
     ScriptedDialogs dialogs;
-    std::unique_ptr<core::Tform_main> main;
-    std::unique_ptr<core::TForm_data> data;
+    testsupport::MainProgram program;
+    std::unique_ptr<core::Tform_main> &main = program.main;
+    std::unique_ptr<core::TForm_data> &data = program.data;
     bool n9 = true;
 
     Program()
     {
-        main = std::make_unique<core::Tform_main>();
-        core::setForm_main(main.get());
-        data = std::make_unique<core::TForm_data>();
-        core::setForm_data(data.get());
-        data->FormCreate();
         main->statusPanel(1)->setText(QStringLiteral("营业员"));
         queries::installCardHistory([this](const QString &right) { return right == QStringLiteral("N9") && n9; });
     }
@@ -58,8 +55,6 @@ struct Program {
         delete cards::Form_dorv_rl();
         queries::setRightCheck({});
         cards::Tform_dorv_rl::setHandler(cards::Tform_dorv_rl::Command::History, {});
-        data.reset();
-        main.reset();
     }
 
     // A journal row; `at` is the time of the entry, its day goes to xfrqrq.
