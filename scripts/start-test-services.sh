@@ -33,4 +33,5 @@ $SUDO lpadmin -p PDF -o pdftops-renderer-default=pdftocairo
 $SUDO lpadmin -d PDF
 $SUDO cupsenable PDF >/dev/null 2>&1 || true
 $SUDO cupsaccept PDF >/dev/null 2>&1 || true
-mkdir -p "$HOME/PDF"
+# cups-pdf writes into the job owner's home from the user database.
+mkdir -p "$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"

@@ -1,5 +1,6 @@
 #include "platform/report.h"
 #include "platform/report_designer.h"
+#include "support/cups_pdf.h"
 #include "support/noprinter.h"
 
 #include <QDir>
@@ -557,11 +558,11 @@ private slots:
         QVERIFY(report.loadFromFile(path));
         if (QPrinterInfo::defaultPrinter().isNull())
             QSKIP("no default printer (the test services set up a PDF printer)");
-        // A default printer that writes PDF files into ~/PDF (CUPS-PDF in the
+        // A default printer that writes PDF files into the PDF folder (CUPS-PDF in the
         // test services): every page arrives once. Its filter chain turns the
         // fonts into outlines, so the text is not read back here.
         QVERIFY2(report.print(), qPrintable(report.errorString()));
-        QDir out(QDir::homePath() + "/PDF");
+        QDir out(testsupport::printedPdfFolder());
         QStringList mine;
         auto printed = [&] {
             // The file may appear before the printer has finished writing it.

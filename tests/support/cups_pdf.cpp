@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 QString pdfText(const QString &path)
@@ -31,9 +34,16 @@ QString pdfText(const QString &path)
     return text;
 }
 
+QString printedPdfFolder()
+{
+    const passwd *pw = getpwuid(getuid());
+    const QString home = pw && pw->pw_dir ? QString::fromLocal8Bit(pw->pw_dir) : QDir::homePath();
+    return home + QStringLiteral("/PDF");
+}
+
 QString waitForPrintedText(const QString &marker, int timeoutMs)
 {
-    const QDir folder(QDir::homePath() + QStringLiteral("/PDF"));
+    const QDir folder(printedPdfFolder());
     const QDateTime since = QDateTime::currentDateTime().addSecs(-600);
     QHash<QString, qint64> seen; // files already read, by size
     QElapsedTimer timer;

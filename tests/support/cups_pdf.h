@@ -4,11 +4,14 @@
 namespace testsupport {
 
 // The default printer of the tests is a cups-pdf printer that writes each job
-// as a PDF file into $HOME/PDF. Waits until a PDF there holds the marker text
+// as a PDF file into the PDF folder of the job owner's home. Waits until a PDF there holds the marker text
 // (jobs of tests running side by side are told apart by their content) and
 // returns its text as pdftotext reads it (Han radicals that embedded fonts
 // report for ordinary characters read as those characters), or an empty text after the timeout.
 QString waitForPrintedText(const QString &marker, int timeoutMs = 30000);
+
+// That folder: the home the user database gives (which need not be $HOME) + "/PDF".
+QString printedPdfFolder();
 
 // The text of a PDF file, by pdftotext (layout kept).
 QString pdfText(const QString &path);
