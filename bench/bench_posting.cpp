@@ -10,9 +10,9 @@
 // journal rows) is used, generated first when missing.
 #include "benchutil.h"
 #include "consumption/consumption_posting.h"
-#include "platform/datetext.h"
-#include "platform/db.h"
-#include "platform/money.h"
+#include "platform/values/datetext.h"
+#include "platform/db/db.h"
+#include "platform/values/money.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,9 +8,9 @@
 #include "benchutil.h"
 #include "core/form_data.h"
 #include "core/reportdata.h"
-#include "platform/db.h"
-#include "platform/paths.h"
-#include "platform/report.h"
+#include "platform/db/db.h"
+#include "platform/files/paths.h"
+#include "report/report.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,9 +9,9 @@
 // missing (100,000 cards, about 5,000,000 journal rows).
 #include "benchutil.h"
 #include "core/form_data.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/grid.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/grid.h"
 #include "queries/cardhistory.h"
 #include "queries/form_xfjr.h"
 #include "ui_form_xfjr.h"

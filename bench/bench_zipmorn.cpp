@@ -6,7 +6,7 @@
 //   bench_zipmorn [--db FILE] [--min-mb N]
 // Without --db, build/bench/venue.dll is used, generated first when missing.
 #include "benchutil.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <QCoreApplication>
 #include <QDir>

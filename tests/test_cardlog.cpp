@@ -1,8 +1,8 @@
 // The write paths of the card operations: what each writes into the card,
 // the money journal and the operation log, in one transaction.
 #include "cards/cardlog.h"
-#include "platform/clock.h"
-#include "platform/db.h"
+#include "platform/system/clock.h"
+#include "platform/db/db.h"
 #include "support/fixture.h"
 
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include "consumption_fixture.h"
 #include "consumption/consumption_posting.h"
 #include "core/ownerwindowlock.h"
-#include "platform/guard.h"
+#include "platform/ui/guard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -11,8 +11,8 @@
 #include "consumption/form_xtds.h"
 #include "cards/form_ckck.h"
 #include "ui_form_ckck.h"
-#include "platform/guard.h"
-#include "platform/password.h"
+#include "platform/ui/guard.h"
+#include "platform/values/password.h"
 
 #include <QtTest>
 

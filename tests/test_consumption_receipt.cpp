@@ -4,8 +4,8 @@
 #include "ui_form_ckywcl.h"
 
 #include "consumption_fixture.h"
-#include "platform/guard.h"
-#include "platform/print.h"
+#include "platform/ui/guard.h"
+#include "platform/print/print.h"
 #include "support/cups_pdf.h"
 
 #include <QStandardItemModel>

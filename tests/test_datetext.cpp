@@ -1,5 +1,5 @@
-#include "platform/datetext.h"
-#include "platform/money.h"
+#include "platform/values/datetext.h"
+#include "platform/values/money.h"
 
 #include <QtTest>
 

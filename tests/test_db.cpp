@@ -1,4 +1,4 @@
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "platform/dialogs.h"
-#include "platform/guard.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAbstractButton>

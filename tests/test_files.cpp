@@ -1,5 +1,5 @@
-#include "platform/dblock.h"
-#include "platform/files.h"
+#include "platform/db/dblock.h"
+#include "platform/files/files.h"
 #include "support/filebytes.h"
 #include "support/lockholder.h"
 

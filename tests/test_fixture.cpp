@@ -1,5 +1,5 @@
 #include "support/fixture.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The data grid: lazy fetching over a long list, footers from SQL, sorting
 // on the grid's columns only, values by kind, row colours and the find
 // dialog.
-#include "platform/db.h"
-#include "platform/grid.h"
+#include "platform/db/db.h"
+#include "platform/ui/grid.h"
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
 

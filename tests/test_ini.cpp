@@ -1,5 +1,5 @@
-#include "platform/ini.h"
-#include "platform/paths.h"
+#include "platform/ini/ini.h"
+#include "platform/files/paths.h"
 #include "support/fixture.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/money.h"
+#include "platform/values/money.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "platform/password.h"
+#include "platform/values/password.h"
 
 #include <QtTest>
 

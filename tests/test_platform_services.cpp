@@ -1,6 +1,6 @@
-#include "platform/clock.h"
-#include "platform/library.h"
-#include "platform/shell.h"
+#include "platform/system/clock.h"
+#include "platform/system/library.h"
+#include "platform/system/shell.h"
 #include "support/recording_shell.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Plain text lines on the default printer: a real CUPS printer that writes
 // PDF files, read back with pdftotext.
-#include "platform/print.h"
+#include "platform/print/print.h"
 #include "support/cups_pdf.h"
 
 #include <QDateTime>

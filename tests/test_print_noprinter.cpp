@@ -1,5 +1,5 @@
 // Printing on a machine without a default printer: a clear error, no job.
-#include "platform/print.h"
+#include "platform/print/print.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "platform/report.h"
-#include "platform/report_designer.h"
+#include "report/report.h"
+#include "report/report_designer.h"
 #include "support/cups_pdf.h"
 #include "support/noprinter.h"
 

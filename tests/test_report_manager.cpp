@@ -8,9 +8,9 @@
 #include "core/form_report.h"
 #include "core/form_report_new.h"
 #include "core/reportdata.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/report_designer.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "report/report_designer.h"
 #include "support/cups_pdf.h"
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
@@ -21,8 +21,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
-#include "platform/clock.h"
-#include "platform/guard.h"
+#include "platform/system/clock.h"
+#include "platform/ui/guard.h"
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QProcess>

@@ -5,8 +5,8 @@
 #include "core/form_data.h"
 #include "core/form_report.h"
 #include "core/reportdata.h"
-#include "platform/db.h"
-#include "platform/report.h"
+#include "platform/db/db.h"
+#include "report/report.h"
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
 

@@ -1,5 +1,5 @@
 #include "dbtools/zipmorn.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/filebytes.h"
 #include "support/fixture.h"
 #include "support/lockholder.h"

@@ -3,7 +3,7 @@
 #include "core/form_main.h"
 #include "core/startup.h"
 #include "queries/commands.h"
-#include "platform/guard.h"
+#include "platform/ui/guard.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,8 +1,8 @@
 #include "cards/cardlog.h"
 
 #include "core/form_data.h"
-#include "platform/clock.h"
-#include "platform/datetext.h"
+#include "platform/system/clock.h"
+#include "platform/values/datetext.h"
 
 namespace cards {
 

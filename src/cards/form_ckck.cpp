@@ -7,12 +7,12 @@
 #include "core/form_data.h"
 #include "core/form_main.h"
 #include "core/ownerwindowlock.h"
-#include "platform/clock.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/grid.h"
-#include "platform/guard.h"
-#include "platform/look.h"
+#include "platform/system/clock.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/look.h"
 #include "ui_form_ckck.h"
 
 #include <QCloseEvent>

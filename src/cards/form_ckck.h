@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/money.h"
+#include "platform/values/money.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -3,12 +3,12 @@
 #include "cards/cardlog.h"
 #include "core/form_data.h"
 #include "core/form_main.h"
-#include "platform/clock.h"
-#include "platform/datetext.h"
-#include "platform/dialogs.h"
-#include "platform/grid.h"
-#include "platform/guard.h"
-#include "platform/look.h"
+#include "platform/system/clock.h"
+#include "platform/values/datetext.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/look.h"
 #include "ui_form_dorv_rl.h"
 
 #include <QCloseEvent>

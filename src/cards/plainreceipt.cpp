@@ -1,7 +1,7 @@
 #include "cards/plainreceipt.h"
 
-#include "platform/datetext.h"
-#include "platform/print.h"
+#include "platform/values/datetext.h"
+#include "platform/print/print.h"
 
 namespace cards {
 

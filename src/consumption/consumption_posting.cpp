@@ -1,6 +1,6 @@
 #include "consumption/consumption_posting.h"
 
-#include "platform/datetext.h"
+#include "platform/values/datetext.h"
 
 #include <QVariantMap>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/db.h"
-#include "platform/money.h"
+#include "platform/db/db.h"
+#include "platform/values/money.h"
 
 #include <QDateTime>
 #include <QString>

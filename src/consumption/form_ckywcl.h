@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 #include "consumption/consumption_posting.h"
-#include "platform/money.h"
+#include "platform/values/money.h"
 
 #include <QPointer>
 #include <QString>

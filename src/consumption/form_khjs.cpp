@@ -2,10 +2,10 @@
 #include "ui_form_khjs.h"
 
 #include "core/form_data.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/guard.h"
-#include "platform/look.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/look.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>

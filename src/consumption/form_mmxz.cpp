@@ -4,12 +4,12 @@
 #include "consumption/form_ckywcl.h"
 #include "ui_form_ckywcl.h"
 #include "core/form_data.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/guard.h"
-#include "platform/media.h"
-#include "platform/password.h"
-#include "platform/paths.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/media/media.h"
+#include "platform/values/password.h"
+#include "platform/files/paths.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

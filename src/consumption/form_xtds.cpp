@@ -5,9 +5,9 @@
 #include "consumption/form_ckywcl.h"
 #include "ui_form_ckywcl.h"
 #include "core/form_data.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/guard.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>

@@ -2,9 +2,9 @@
 
 #include "core/form_main.h"
 #include "core/reportdata.h"
-#include "platform/dialogs.h"
-#include "platform/guard.h"
-#include "platform/paths.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/files/paths.h"
 
 namespace core {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/db.h"
-#include "platform/report.h"
+#include "platform/db/db.h"
+#include "report/report.h"
 
 #include <QObject>
 #include <QString>

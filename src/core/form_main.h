@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/dblock.h"
+#include "platform/db/dblock.h"
 
 #include <QHash>
 #include <QKeyCombination>

@@ -7,12 +7,12 @@
 #include "ui_form_report_new.h"
 #include "ui_form_bbyj.h"
 #include "core/reportdata.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/files.h"
-#include "platform/guard.h"
-#include "platform/paths.h"
-#include "platform/print.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/files/files.h"
+#include "platform/ui/guard.h"
+#include "platform/files/paths.h"
+#include "platform/print/print.h"
 
 #include <QFile>
 #include <QFileDialog>

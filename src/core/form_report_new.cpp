@@ -5,11 +5,11 @@
 
 #include "core/form_data.h"
 #include "core/form_report.h"
-#include "platform/clock.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/files.h"
-#include "platform/guard.h"
+#include "platform/system/clock.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/files/files.h"
+#include "platform/ui/guard.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>

@@ -5,12 +5,12 @@
 #include "core/form_data.h"
 #include "core/form_main.h"
 #include "core/ownerwindowlock.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/guard.h"
-#include "platform/ini.h"
-#include "platform/password.h"
-#include "platform/paths.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/ini/ini.h"
+#include "platform/values/password.h"
+#include "platform/files/paths.h"
 
 #include <QCloseEvent>
 #include <QFile>

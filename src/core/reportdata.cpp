@@ -2,9 +2,9 @@
 
 #include "core/form_data.h"
 #include "core/form_main.h"
-#include "platform/datetext.h"
-#include "platform/db.h"
-#include "platform/report_data.h"
+#include "platform/values/datetext.h"
+#include "platform/db/db.h"
+#include "report/report_data.h"
 
 #include <QObject>
 #include <QPointer>

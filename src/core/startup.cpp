@@ -4,7 +4,7 @@
 #include "core/form_data.h"
 #include "core/form_main.h"
 #include "core/form_plash.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "core/tabbedchildwindow.h"
 
 #include "core/form_main.h"
-#include "platform/guard.h"
+#include "platform/ui/guard.h"
 
 #include <QCloseEvent>
 #include <QHash>

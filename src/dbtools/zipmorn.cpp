@@ -1,7 +1,7 @@
 #include "dbtools/zipmorn.h"
 
-#include "platform/dblock.h"
-#include "platform/files.h"
+#include "platform/db/dblock.h"
+#include "platform/files/files.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "cards/cardlog.h"
 #include "cards/form_dorv_rl.h"
 #include "core/form_data.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/guard.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
 #include "queries/form_xfjr.h"
 #include "ui_form_xfjr.h"
 

@@ -4,11 +4,11 @@
 #include "core/reportdata.h"
 
 #include "core/form_data.h"
-#include "platform/clock.h"
-#include "platform/db.h"
-#include "platform/grid.h"
-#include "platform/guard.h"
-#include "platform/look.h"
+#include "platform/system/clock.h"
+#include "platform/db/db.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/look.h"
 #include "ui_form_xfjr.h"
 
 #include <QCloseEvent>

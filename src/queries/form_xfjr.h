@@ -1,6 +1,6 @@
 #pragma once
 #include "core/tabbedchildwindow.h"
-#include "platform/money.h"
+#include "platform/values/money.h"
 
 #include <QColor>
 #include <QString>

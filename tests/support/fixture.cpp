@@ -1,6 +1,6 @@
 #include "support/fixture.h"
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 #include <QDir>
 #include <QDirIterator>

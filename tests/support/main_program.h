@@ -1,7 +1,7 @@
 #pragma once
 #include "core/form_data.h"
 #include "core/form_main.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QVariantMap>
 #include <memory>

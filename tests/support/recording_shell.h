@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/shell.h"
+#include "platform/system/shell.h"
 
 #include <QFileInfo>
 #include <QList>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <QList>
 #include <QString>

@@ -1,0 +1,807 @@
+#include "platform/db/db.h"
+#include "platform/values/datetext.h"
+
+#include <QBrush>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <atomic>
+#include <cmath>
+
+namespace platform::db {
+
+namespace {
+
+QString errorText(const QSqlError &error)
+{
+    if (!error.databaseText().isEmpty())
+        return error.databaseText();
+    if (!error.driverText().isEmpty())
+        return error.driverText();
+    return error.text();
+}
+
+QString placeholder(const QString &name)
+{
+    return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+}
+
+QVariant bindable(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return datetext::toDatabase(value.toDateTime());
+    case QMetaType::QDate:
+        return datetext::toDatabase(value.toDate());
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QString:
+        // A null QString is an empty text, not NULL.
+        if (value.toString().isNull())
+            return QString(QLatin1String(""));
+        return value;
+    default:
+        return value;
+    }
+}
+
+// Prepares, binds and runs one statement; a write first passes the
+// connection's fault hook.
+QSqlQuery run(Connection &conn, const QString &sql, const QVariantMap &named,
+              const QVariantList &positional, bool write)
+{
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(errorText(q.lastError()));
+    for (auto it = named.cbegin(); it != named.cend(); ++it)
+        q.bindValue(placeholder(it.key()), bindable(it.value()));
+    for (const QVariant &v : positional)
+        q.addBindValue(bindable(v));
+    if (write)
+        conn.beforeWrite();
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()));
+    return q;
+}
+
+void runPlain(Connection &conn, const QString &sql)
+{
+    run(conn, sql, {}, {}, false);
+}
+
+QStringList recordNames(const QSqlQuery &q)
+{
+    const QSqlRecord rec = q.record();
+    QStringList names;
+    names.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    return names;
+}
+
+QList<QVector<QVariant>> readRows(QSqlQuery &q, int columns, int limit = -1)
+{
+    QList<QVector<QVariant>> rows;
+    while ((limit < 0 || rows.size() < limit) && q.next()) {
+        QVector<QVariant> row(columns);
+        for (int i = 0; i < columns; ++i)
+            row[i] = q.value(i);
+        rows << row;
+    }
+    if (q.lastError().type() != QSqlError::NoError)
+        throw DbError(errorText(q.lastError()));
+    return rows;
+}
+
+QHash<QString, int> indexOf(const QStringList &names)
+{
+    QHash<QString, int> index;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString key = names[i].toCaseFolded();
+        if (!index.contains(key))
+            index.insert(key, i);
+    }
+    return index;
+}
+
+bool isNullValue(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+} // namespace
+
+// --- Connection -------------------------------------------------------------
+
+Connection::Connection(const QString &fileName) : m_file(fileName)
+{
+    static std::atomic<int> counter{0};
+    m_name = QStringLiteral("platform.db.%1").arg(++counter);
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::setFileName(const QString &fileName)
+{
+    if (fileName == m_file)
+        return;
+    close();
+    m_file = fileName;
+}
+
+void Connection::open()
+{
+    if (isOpen())
+        return;
+    if (m_file.isEmpty())
+        throw DbError(QStringLiteral("no database file given"));
+    const QFileInfo info(m_file);
+    if (!info.exists() || !info.isFile())
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(m_file));
+
+    // mode=rw: an existing file only, never a new one.
+    QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    url.setQuery(QStringLiteral("mode=rw"));
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            failure = errorText(db.lastError());
+        } else {
+            // A file that is not a database opens; the first read tells.
+            for (const char *sql : {"select count(*) from sqlite_master", "PRAGMA journal_mode=DELETE",
+                                    "PRAGMA synchronous=FULL"}) {
+                QSqlQuery q(db);
+                if (!q.exec(QLatin1String(sql))) {
+                    failure = errorText(q.lastError());
+                    break;
+                }
+            }
+        }
+        if (!failure.isEmpty())
+            db.close();
+    }
+    if (!failure.isEmpty()) {
+        QSqlDatabase::removeDatabase(m_name);
+        throw DbError(failure);
+    }
+    m_depth = 0;
+}
+
+void Connection::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (m_depth > 0 && db.isOpen()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        db.close();
+    }
+    m_depth = 0;
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Connection::database()
+{
+    open();
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Connection::beforeWrite()
+{
+    if (m_failIn < 0)
+        return;
+    if (m_failIn == 0) {
+        m_failIn = -1;
+        throw DbError(QStringLiteral("simulated write failure"));
+    }
+    --m_failIn;
+}
+
+// --- values -----------------------------------------------------------------
+
+QString textOf(const QVariant &value)
+{
+    if (isNullValue(value))
+        return QString(QLatin1String(""));
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return plainNumberText(value.toDouble());
+    return value.toString();
+}
+
+double doubleOf(const QVariant &value)
+{
+    if (isNullValue(value))
+        return 0.0;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        return text.trimmed().isEmpty() ? 0.0 : parseNumber(text);
+    }
+    return value.toDouble();
+}
+
+qint64 intOf(const QVariant &value)
+{
+    if (isNullValue(value))
+        return 0;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return std::llround(value.toDouble());
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return 0;
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (!ok)
+            throw ConversionError(
+                QStringLiteral("'%1' is not a valid integer value").arg(value.toString()).toStdString());
+        return n;
+    }
+    default:
+        return value.toLongLong();
+    }
+}
+
+Money moneyOf(const QVariant &value)
+{
+    return Money::fromDatabase(value);
+}
+
+QDateTime dateTimeOf(const QVariant &value)
+{
+    return datetext::fromDatabase(value);
+}
+
+// --- Query ------------------------------------------------------------------
+
+Query::Query(Connection &connection) : m_conn(&connection) {}
+
+void Query::close()
+{
+    m_open = false;
+    m_rows.clear();
+    m_names.clear();
+    m_index.clear();
+    m_pos = 0;
+}
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    m_named.clear();
+    m_positional.clear();
+}
+
+void Query::bind(const QString &name, const QVariant &value)
+{
+    m_named.insert(placeholder(name), value);
+}
+
+void Query::addBind(const QVariant &value)
+{
+    m_positional << value;
+}
+
+void Query::open()
+{
+    close();
+    QSqlQuery q = run(*m_conn, m_sql, m_named, m_positional, false);
+    QStringList names = recordNames(q);
+    m_rows = readRows(q, int(names.size()));
+    m_names = names;
+    m_index = indexOf(m_names);
+    m_pos = 0;
+    m_open = true;
+}
+
+qint64 Query::execSql()
+{
+    close();
+    QSqlQuery q = run(*m_conn, m_sql, m_named, m_positional, true);
+    m_lastInsertId = q.lastInsertId();
+    return q.numRowsAffected();
+}
+
+bool Query::hasField(const QString &name) const
+{
+    return m_index.contains(name.toCaseFolded());
+}
+
+QVariant Query::value(const QString &name) const
+{
+    if (!m_open)
+        throw DbError(QStringLiteral("the query is not open"));
+    const auto it = m_index.constFind(name.toCaseFolded());
+    if (it == m_index.cend())
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+    if (m_pos < 0 || m_pos >= m_rows.size())
+        throw DbError(QStringLiteral("no current row"));
+    return m_rows[m_pos][*it];
+}
+
+QVariant Query::valueAt(int row, int column) const
+{
+    if (!m_open || row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size())
+        return {};
+    return m_rows[row][column];
+}
+
+// --- tables -----------------------------------------------------------------
+
+QString quoteName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QStringList tableColumns(Connection &connection, const QString &table)
+{
+    QSqlQuery q = run(connection, QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(table)), {}, {}, false);
+    QStringList columns;
+    while (q.next())
+        columns << q.value(1).toString();
+    if (columns.isEmpty())
+        throw DbError(QStringLiteral("no such table: %1").arg(table));
+    return columns;
+}
+
+namespace {
+
+QString realColumn(const QStringList &columns, const QString &table, const QString &name)
+{
+    for (const QString &c : columns)
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    throw DbError(QStringLiteral("no such column: %1.%2").arg(table, name));
+}
+
+} // namespace
+
+qint64 insertRow(Connection &connection, const QString &table, const QVariantMap &values)
+{
+    const QStringList columns = tableColumns(connection, table);
+    QStringList names, marks;
+    QVariantList binds;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        names << quoteName(realColumn(columns, table, it.key()));
+        marks << QStringLiteral("?");
+        binds << it.value();
+    }
+    const QString sql = names.isEmpty()
+        ? QStringLiteral("insert into %1 default values").arg(quoteName(table))
+        : QStringLiteral("insert into %1 (%2) values (%3)")
+              .arg(quoteName(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QSqlQuery q = run(connection, sql, {}, binds, true);
+    return q.lastInsertId().toLongLong();
+}
+
+QVariantList aggregate(Connection &connection, const QString &sql, const QVariantMap &binds)
+{
+    QSqlQuery q = run(connection, sql, binds, {}, false);
+    const int n = q.record().count();
+    const auto rows = readRows(q, n, 1);
+    if (rows.isEmpty())
+        return {};
+    return QVariantList(rows.first().cbegin(), rows.first().cend());
+}
+
+// --- RowBuffer --------------------------------------------------------------
+
+RowBuffer::RowBuffer(Connection &connection, const QString &table)
+    : RowBuffer(connection, table, QString(), {})
+{
+}
+
+RowBuffer::RowBuffer(Connection &connection, const QString &table, const QString &where,
+                     const QVariantMap &binds)
+    : m_conn(&connection), m_table(table)
+{
+    m_columns = tableColumns(connection, table);
+    load(where, binds);
+}
+
+void RowBuffer::load(const QString &where, const QVariantMap &binds)
+{
+    QStringList quoted;
+    for (const QString &c : m_columns)
+        quoted << quoteName(c);
+    QString sql = QStringLiteral("select rowid, %1 from %2").arg(quoted.join(QLatin1Char(',')), quoteName(m_table));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where;
+    sql += QStringLiteral(" order by rowid limit 1");
+    QSqlQuery q = run(*m_conn, sql, binds, {}, false);
+    const auto rows = readRows(q, int(m_columns.size()) + 1, 1);
+    m_values = QVector<QVariant>(m_columns.size());
+    m_changed = QVector<bool>(m_columns.size(), false);
+    if (rows.isEmpty()) {
+        m_rowid.reset();
+        return;
+    }
+    m_rowid = rows.first()[0].toLongLong();
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_values[i] = rows.first()[i + 1];
+}
+
+int RowBuffer::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw DbError(QStringLiteral("no such column: %1.%2").arg(m_table, name));
+}
+
+QVariant RowBuffer::value(const QString &name) const
+{
+    return m_values[columnIndex(name)];
+}
+
+void RowBuffer::setValue(const QString &name, const QVariant &value)
+{
+    const int i = columnIndex(name);
+    m_values[i] = value;
+    m_changed[i] = true;
+}
+
+void RowBuffer::post()
+{
+    QStringList names;
+    QVariantList binds;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_changed[i]) {
+            names << quoteName(m_columns[i]);
+            binds << m_values[i];
+        }
+    }
+    const QString table = quoteName(m_table);
+    if (m_rowid) {
+        if (names.isEmpty())
+            return;
+        QStringList sets;
+        for (const QString &n : names)
+            sets << n + QStringLiteral("=?");
+        binds << *m_rowid;
+        QSqlQuery q = run(*m_conn,
+                          QStringLiteral("update %1 set %2 where rowid=?").arg(table, sets.join(QLatin1Char(','))),
+                          {}, binds, true);
+        if (q.numRowsAffected() != 1)
+            throw DbError(QStringLiteral("the row to update in %1 no longer exists").arg(m_table));
+    } else {
+        QString sql;
+        if (names.isEmpty()) {
+            sql = QStringLiteral("insert into %1 default values").arg(table);
+        } else {
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        }
+        QSqlQuery q = run(*m_conn, sql, {}, binds, true);
+        m_rowid = q.lastInsertId().toLongLong();
+    }
+    load(QStringLiteral("rowid = :rowid"), {{QStringLiteral(":rowid"), *m_rowid}});
+}
+
+// --- Transaction ------------------------------------------------------------
+
+Transaction::Transaction(Connection &connection) : m_conn(&connection), m_level(connection.m_depth)
+{
+    runPlain(connection, m_level == 0 ? QStringLiteral("BEGIN IMMEDIATE")
+                                      : QStringLiteral("SAVEPOINT tx%1").arg(m_level));
+    connection.m_depth = m_level + 1;
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    runPlain(*m_conn, m_level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE tx%1").arg(m_level));
+    m_done = true;
+    m_conn->m_depth = m_level;
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_conn->m_depth = m_level;
+    if (!m_conn->isOpen())
+        return; // closing the connection rolled it back already
+    // SQLite may already have rolled back by itself (a full disk, for one);
+    // the statement then fails and there is nothing more to undo.
+    try {
+        if (m_level == 0) {
+            runPlain(*m_conn, QStringLiteral("ROLLBACK"));
+        } else {
+            runPlain(*m_conn, QStringLiteral("ROLLBACK TO tx%1").arg(m_level));
+            runPlain(*m_conn, QStringLiteral("RELEASE tx%1").arg(m_level));
+        }
+    } catch (const DbError &) {
+    }
+}
+
+// --- LIKE -------------------------------------------------------------------
+
+QString likePattern(const QString &text, LikeMatch match)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    switch (match) {
+    case LikeMatch::Contains:
+        return QLatin1Char('%') + escaped + QLatin1Char('%');
+    case LikeMatch::StartsWith:
+        return escaped + QLatin1Char('%');
+    case LikeMatch::EndsWith:
+        return QLatin1Char('%') + escaped;
+    case LikeMatch::Exact:
+        break;
+    }
+    return escaped;
+}
+
+// --- LazyTableModel ---------------------------------------------------------
+
+LazyTableModel::LazyTableModel(Connection &connection, QObject *parent)
+    : QAbstractTableModel(parent), m_conn(&connection)
+{
+}
+
+void LazyTableModel::setQuery(const QString &columns, const QString &source, const QVariantMap &binds,
+                              const QString &tieBreak)
+{
+    m_columns = columns;
+    m_source = source;
+    m_binds = binds;
+    m_tieBreak = tieBreak;
+    m_orderColumn.clear();
+    m_order = Qt::AscendingOrder;
+    reload();
+}
+
+void LazyTableModel::refresh()
+{
+    if (!m_source.isEmpty())
+        reload();
+}
+
+void LazyTableModel::clear()
+{
+    beginResetModel();
+    m_source.clear();
+    m_columns.clear();
+    m_binds.clear();
+    m_names.clear();
+    m_index.clear();
+    m_count = 0;
+    m_pages.clear();
+    m_recent.clear();
+    m_fetched = 0;
+    endResetModel();
+}
+
+void LazyTableModel::setSortableColumns(const QStringList &columns)
+{
+    m_sortable = columns;
+}
+
+bool LazyTableModel::setOrderBy(const QString &column, Qt::SortOrder order)
+{
+    for (const QString &allowed : m_sortable) {
+        if (allowed.compare(column, Qt::CaseInsensitive) == 0) {
+            m_orderColumn = allowed;
+            m_order = order;
+            reload();
+            return true;
+        }
+    }
+    return false;
+}
+
+void LazyTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= m_names.size())
+        return;
+    try {
+        setOrderBy(m_names[column], order);
+    } catch (const DbError &e) {
+        m_lastError = QString::fromStdString(e.what());
+    }
+}
+
+QString LazyTableModel::orderClause() const
+{
+    QStringList parts;
+    if (!m_orderColumn.isEmpty())
+        parts << quoteName(m_orderColumn) + (m_order == Qt::DescendingOrder ? QStringLiteral(" desc")
+                                                                             : QStringLiteral(" asc"));
+    if (!m_tieBreak.isEmpty())
+        parts << m_tieBreak;
+    return parts.isEmpty() ? QString() : QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+}
+
+void LazyTableModel::reload()
+{
+    beginResetModel();
+    m_pages.clear();
+    m_recent.clear();
+    m_fetched = 0;
+    m_lastError.clear();
+    try {
+        const QVariantList count =
+            platform::db::aggregate(*m_conn, QStringLiteral("select count(*) from ") + m_source, m_binds);
+        m_count = count.isEmpty() ? 0 : int(count.first().toLongLong());
+        // The first page also gives the column names, even when it is empty.
+        QSqlQuery q = run(*m_conn,
+                          QStringLiteral("select %1 from %2%3 limit %4 offset 0")
+                              .arg(m_columns, m_source, orderClause())
+                              .arg(PageSize),
+                          m_binds, {}, false);
+        m_names = recordNames(q);
+        Page first = readRows(q, int(m_names.size()));
+        m_fetched += first.size();
+        m_pages.insert(0, first);
+        m_recent << 0;
+        m_index = indexOf(m_names);
+    } catch (...) {
+        m_count = 0;
+        m_names.clear();
+        m_index.clear();
+        m_pages.clear();
+        m_recent.clear();
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+const LazyTableModel::Page *LazyTableModel::page(int number) const
+{
+    auto it = m_pages.find(number);
+    if (it != m_pages.end()) {
+        m_recent.removeOne(number);
+        m_recent << number;
+        return &it.value();
+    }
+    try {
+        QSqlQuery q = run(*m_conn,
+                          QStringLiteral("select %1 from %2%3 limit %4 offset %5")
+                              .arg(m_columns, m_source, orderClause())
+                              .arg(PageSize)
+                              .arg(qint64(number) * PageSize),
+                          m_binds, {}, false);
+        Page rows = readRows(q, int(m_names.size()));
+        m_fetched += rows.size();
+        while (m_recent.size() >= CachedPages)
+            m_pages.remove(m_recent.takeFirst());
+        m_recent << number;
+        return &m_pages.insert(number, rows).value();
+    } catch (const DbError &e) {
+        m_lastError = QString::fromStdString(e.what());
+        return nullptr;
+    }
+}
+
+QVariantList LazyTableModel::aggregate(const QString &selectList) const
+{
+    return platform::db::aggregate(*m_conn, QStringLiteral("select %1 from %2").arg(selectList, m_source), m_binds);
+}
+
+int LazyTableModel::findRow(const QString &field, const QString &pattern, int fromRow) const
+{
+    const int column = fieldIndex(field);
+    if (column < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(field));
+    if (m_source.isEmpty() || fromRow >= m_count)
+        return -1;
+    // Row numbers in the very order the pages are read in.
+    const QString order = orderClause();
+    const QString sql =
+        QStringLiteral("select rn_ from (select row_number() over (%1) - 1 as rn_, %2 from %3) "
+                       "where %4 like :find_pattern_ escape '\\' and rn_ >= :find_from_ order by rn_ limit 1")
+            .arg(order.trimmed(), m_columns, m_source, quoteName(m_names[column]));
+    QVariantMap binds = m_binds;
+    binds.insert(QStringLiteral(":find_pattern_"), pattern);
+    binds.insert(QStringLiteral(":find_from_"), qMax(fromRow, 0));
+    const QVariantList row = platform::db::aggregate(*m_conn, sql, binds);
+    return row.isEmpty() ? -1 : int(row.first().toLongLong());
+}
+
+int LazyTableModel::fieldIndex(const QString &name) const
+{
+    return m_index.value(name.toCaseFolded(), -1);
+}
+
+QVariant LazyTableModel::value(int row, int column) const
+{
+    if (row < 0 || row >= m_count || column < 0 || column >= m_names.size())
+        return {};
+    const Page *p = page(row / PageSize);
+    const int at = row % PageSize;
+    if (!p || at >= p->size())
+        return {};
+    return (*p)[at][column];
+}
+
+QVariant LazyTableModel::value(int row, const QString &name) const
+{
+    return value(row, fieldIndex(name));
+}
+
+void LazyTableModel::setColumnTitle(int column, const QString &title)
+{
+    m_titles.insert(column, title);
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int LazyTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+int LazyTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_names.size());
+}
+
+QVariant LazyTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return value(index.row(), index.column());
+    case Qt::ForegroundRole:
+        if (m_rowColor) {
+            const QColor color = m_rowColor(index.row());
+            if (color.isValid())
+                return QBrush(color);
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant LazyTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_names.size())
+        return m_titles.value(section, m_names[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+} // namespace platform::db

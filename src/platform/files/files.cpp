@@ -1,0 +1,483 @@
+#include "platform/files/files.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+FileError::FileError(const QString &message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+namespace files {
+
+namespace {
+
+constexpr std::size_t kBlock = 1 << 20; // 1 MiB: few system calls, little memory
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+QString systemText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+[[noreturn]] void fail(const QString &what, const QString &path, int err)
+{
+    throw FileError(QStringLiteral("%1“%2”：%3").arg(what, QDir::toNativeSeparators(path), systemText(err)));
+}
+
+[[noreturn]] void failText(const QString &what, const QString &path, const QString &text)
+{
+    throw FileError(QStringLiteral("%1“%2”：%3").arg(what, QDir::toNativeSeparators(path), text));
+}
+
+// An open file descriptor, closed on destruction.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    // Closes and reports the error of the close (a delayed write error).
+    int close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd >= 0 ? ::close(fd) : 0;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+int openRead(const QString &path)
+{
+    int fd;
+    do
+        fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        fail(QStringLiteral("无法打开文件"), path, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fail(QStringLiteral("无法读取文件"), path, err);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fail(QStringLiteral("无法读取文件"), path, EISDIR);
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
+
+// Reads up to size bytes, fewer only at the end of the file.
+std::size_t readSome(int fd, char *buf, std::size_t size, const QString &path)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buf + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("读取文件出错"), path, errno);
+        }
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+void writeAll(int fd, const char *buf, std::size_t size, const QString &path)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, buf, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("写入文件出错"), path, errno);
+        }
+        buf += n;
+        size -= std::size_t(n);
+    }
+}
+
+void syncFd(int fd, const QString &path)
+{
+    if (::fsync(fd) != 0)
+        fail(QStringLiteral("写入文件出错"), path, errno);
+}
+
+QString folderOf(const QString &path)
+{
+    const QFileInfo fi(path);
+    return fi.absolutePath();
+}
+
+QString randomTag()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 6; ++i)
+        tag += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
+    return tag;
+}
+
+// A temporary file beside target, created new; it takes target's permission
+// bits when target exists, otherwise the usual ones for a new file.
+class TempFile {
+public:
+    explicit TempFile(const QString &target)
+        : m_target(target)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_path = target + temporarySuffix() + randomTag();
+            const int fd = ::open(native(m_path).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                m_fd = std::make_unique<Fd>(fd);
+                struct stat st;
+                if (::stat(native(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+                    ::fchmod(fd, st.st_mode & 07777);
+                return;
+            }
+            if (errno != EEXIST && errno != EINTR)
+                fail(QStringLiteral("无法创建文件"), m_path, errno);
+        }
+        fail(QStringLiteral("无法创建文件"), m_path, EEXIST);
+    }
+    ~TempFile()
+    {
+        if (m_fd)
+            m_fd->reset();
+        if (!m_committed)
+            ::unlink(native(m_path).constData());
+    }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+
+    int fd() const { return m_fd->get(); }
+    const QString &path() const { return m_path; }
+
+    void write(const char *buf, std::size_t size) { writeAll(fd(), buf, size, m_target); }
+
+    // Syncs and closes the file, renames it over the target and syncs the folder.
+    void commit()
+    {
+        syncFd(fd(), m_target);
+        if (m_fd->close() != 0)
+            fail(QStringLiteral("写入文件出错"), m_target, errno);
+        m_fd.reset();
+        if (::rename(native(m_path).constData(), native(m_target).constData()) != 0)
+            fail(QStringLiteral("无法替换文件"), m_target, errno);
+        m_committed = true;
+        syncFolder(folderOf(m_target));
+    }
+
+private:
+    QString m_target;
+    QString m_path;
+    std::unique_ptr<Fd> m_fd;
+    bool m_committed = false;
+};
+
+struct StatTime {
+    bool exists = false;
+    struct timespec mtime {};
+};
+
+StatTime statTime(const QString &path)
+{
+    StatTime t;
+    struct stat st;
+    if (::stat(native(path).constData(), &st) == 0) {
+        t.exists = true;
+        t.mtime = st.st_mtim;
+    }
+    return t;
+}
+
+bool newer(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+} // namespace
+
+QString temporarySuffix() { return QStringLiteral(".part-"); }
+
+void removeLeftoverTemporaries(const QString &target)
+{
+    const QFileInfo fi(target);
+    QDir dir(fi.absolutePath());
+    const QString prefix = fi.fileName() + temporarySuffix();
+    const QStringList names = dir.entryList({prefix + "*"}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (name.size() == prefix.size() + 6)
+            dir.remove(name);
+    }
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("无法打开文件夹"), folder, errno);
+    Fd guard(fd);
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        fail(QStringLiteral("写入文件夹出错"), folder, errno);
+}
+
+void copyFile(const QString &src, const QString &dst, const Progress &progress)
+{
+    Fd in(openRead(src));
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0)
+        fail(QStringLiteral("无法读取文件"), src, errno);
+    const std::int64_t total = st.st_size;
+
+    TempFile out(dst);
+    if (progress)
+        progress(0, total);
+    std::vector<char> buf(kBlock);
+    std::int64_t done = 0;
+    while (done < total) {
+        const std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(kBlock), total - done));
+        const std::size_t got = readSome(in.get(), buf.data(), want, src);
+        if (got < want)
+            failText(QStringLiteral("读取文件出错"), src, QStringLiteral("文件在读完之前结束"));
+        out.write(buf.data(), got);
+        done += std::int64_t(got);
+        if (progress)
+            progress(done, total);
+    }
+    out.commit();
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    TempFile out(path);
+    out.write(bytes.constData(), std::size_t(bytes.size()));
+    out.commit();
+}
+
+void replaceFile(const QString &tempPath, const QString &target)
+{
+    struct Remover {
+        QString path;
+        bool keep = false;
+        ~Remover()
+        {
+            if (!keep)
+                ::unlink(native(path).constData());
+        }
+    } remover{tempPath};
+
+    const int fd = ::open(native(tempPath).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("无法打开文件"), tempPath, errno);
+    Fd file(fd);
+    syncFd(fd, tempPath);
+    if (file.close() != 0)
+        fail(QStringLiteral("写入文件出错"), tempPath, errno);
+    if (::rename(native(tempPath).constData(), native(target).constData()) != 0)
+        fail(QStringLiteral("无法替换文件"), target, errno);
+    remover.keep = true;
+    syncFolder(folderOf(target));
+}
+
+void deflateFile(const QString &src, const QString &dst, int level)
+{
+    Fd in(openRead(src));
+    TempFile out(dst);
+
+    z_stream zs{};
+    if (deflateInit(&zs, level) != Z_OK)
+        failText(QStringLiteral("无法压缩文件"), src, QStringLiteral("zlib 初始化失败"));
+    struct End {
+        z_stream *zs;
+        ~End() { deflateEnd(zs); }
+    } end{&zs};
+
+    std::vector<char> inBuf(kBlock);
+    std::vector<char> outBuf(kBlock);
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t got = readSome(in.get(), inBuf.data(), inBuf.size(), src);
+        if (got < inBuf.size())
+            flush = Z_FINISH; // the end of the file
+        zs.next_in = reinterpret_cast<Bytef *>(inBuf.data());
+        zs.avail_in = uInt(got);
+        int rc;
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(outBuf.data());
+            zs.avail_out = uInt(outBuf.size());
+            rc = deflate(&zs, flush);
+            if (rc == Z_STREAM_ERROR)
+                failText(QStringLiteral("无法压缩文件"), src, QStringLiteral("zlib 出错"));
+            out.write(outBuf.data(), outBuf.size() - zs.avail_out);
+        } while (zs.avail_out == 0);
+        if (flush == Z_FINISH && rc != Z_STREAM_END)
+            failText(QStringLiteral("无法压缩文件"), src, QStringLiteral("zlib 未能结束压缩流"));
+    } while (flush != Z_FINISH);
+    out.commit();
+}
+
+void inflateFile(const QString &src, const QString &dst)
+{
+    Fd in(openRead(src));
+    TempFile out(dst);
+
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        failText(QStringLiteral("无法解压文件"), src, QStringLiteral("zlib 初始化失败"));
+    struct End {
+        z_stream *zs;
+        ~End() { inflateEnd(zs); }
+    } end{&zs};
+
+    std::vector<char> inBuf(kBlock);
+    std::vector<char> outBuf(kBlock);
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        const std::size_t got = readSome(in.get(), inBuf.data(), inBuf.size(), src);
+        if (got == 0)
+            failText(QStringLiteral("无法解压文件"), src, QStringLiteral("压缩数据不完整"));
+        zs.next_in = reinterpret_cast<Bytef *>(inBuf.data());
+        zs.avail_in = uInt(got);
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(outBuf.data());
+            zs.avail_out = uInt(outBuf.size());
+            rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
+                failText(QStringLiteral("无法解压文件"), src,
+                         QStringLiteral("压缩数据已损坏（%1）").arg(QString::fromLatin1(zs.msg ? zs.msg : "zlib")));
+            out.write(outBuf.data(), outBuf.size() - zs.avail_out);
+            // Z_BUF_ERROR here only means that this piece of input is used up.
+        } while (rc != Z_STREAM_END && zs.avail_out == 0);
+    }
+    char probe;
+    if (zs.avail_in > 0 || readSome(in.get(), &probe, 1, src) > 0)
+        failText(QStringLiteral("无法解压文件"), src, QStringLiteral("压缩流之后还有多余的数据"));
+    out.commit();
+}
+
+StartInflation inflateDatabaseAtStart(const QString &programFolder, QString *error)
+{
+    const QString data = QDir(programFolder).absoluteFilePath(QStringLiteral("data"));
+    const QString plain = data + QStringLiteral("/dorvxt.dll");
+    const QString packed = data + QStringLiteral("/dorvxt.dlll");
+
+    try {
+        // The caller holds the database lock: nothing else writes these files now.
+        removeLeftoverTemporaries(plain);
+
+        const StatTime packedTime = statTime(packed);
+        if (!packedTime.exists)
+            return StartInflation::NoCompressedFile;
+
+        const StatTime plainTime = statTime(plain);
+        if (plainTime.exists && newer(plainTime.mtime, packedTime.mtime)) {
+            // The last close could not compress: the plain file holds later data.
+            const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+            QString aside = packed + QStringLiteral(".stale-") + stamp;
+            for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+                aside = packed + QStringLiteral(".stale-") + stamp + QLatin1Char('-') + QString::number(n);
+            if (::rename(native(packed).constData(), native(aside).constData()) != 0)
+                fail(QStringLiteral("无法重命名文件"), packed, errno);
+            syncFolder(data);
+            return StartInflation::StaleCompressedMoved;
+        }
+
+        inflateFile(packed, plain);
+        // The plain file is complete and durable; the compressed one may go.
+        if (::unlink(native(packed).constData()) == 0)
+            syncFolder(data);
+        return StartInflation::Inflated;
+    } catch (const FileError &e) {
+        if (error)
+            *error = e.message();
+        return StartInflation::Failed;
+    }
+}
+
+bool isBareName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QChar(0));
+}
+
+QString safeRelativePath(const QString &base, const QString &relative)
+{
+    if (base.isEmpty() || relative.isEmpty() || relative.contains(QChar(0)))
+        return {};
+    QString rel = relative;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (rel.startsWith(QLatin1Char('/')))
+        return {};
+    if (rel.size() >= 2 && rel.at(1) == QLatin1Char(':') && rel.at(0).isLetter())
+        return {}; // a drive letter
+    const QStringList parts = rel.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            return {};
+    }
+
+    const QString cleanBase = QDir::cleanPath(QDir(base).absolutePath());
+    const QString result = QDir::cleanPath(cleanBase + QLatin1Char('/') + rel);
+    const QString basePrefix = cleanBase.endsWith(QLatin1Char('/')) ? cleanBase : cleanBase + QLatin1Char('/');
+    if (!result.startsWith(basePrefix))
+        return {};
+
+    // Follow symbolic links: the deepest part of the path that exists must
+    // resolve to a place inside the base folder.
+    const QString canonicalBase = QFileInfo(cleanBase).canonicalFilePath();
+    if (canonicalBase.isEmpty())
+        return result; // the base folder does not exist: nothing to follow
+    const QString canonicalPrefix =
+        canonicalBase.endsWith(QLatin1Char('/')) ? canonicalBase : canonicalBase + QLatin1Char('/');
+    QString probe = result;
+    while (probe.size() > cleanBase.size()) {
+        const QFileInfo fi(probe);
+        if (fi.exists() || fi.isSymLink()) {
+            const QString canonical = fi.canonicalFilePath();
+            if (canonical.isEmpty()) // a dangling link: where it leads is unknown
+                return {};
+            if (canonical != canonicalBase && !canonical.startsWith(canonicalPrefix))
+                return {};
+            break;
+        }
+        probe = fi.path();
+    }
+    return result;
+}
+
+} // namespace files
+} // namespace platform

@@ -1,0 +1,178 @@
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+QString &titleOverride()
+{
+    static QString title;
+    return title;
+}
+
+Dialogs *&installed()
+{
+    static Dialogs *instance = nullptr;
+    return instance;
+}
+
+DialogAnswer refusal(DialogButtons buttons)
+{
+    switch (buttons) {
+    case DialogButtons::Ok: return DialogAnswer::Ok;
+    case DialogButtons::OkCancel: return DialogAnswer::Cancel;
+    case DialogButtons::YesNo: return DialogAnswer::No;
+    case DialogButtons::Yes: return DialogAnswer::Yes;
+    }
+    return DialogAnswer::Cancel;
+}
+
+QMessageBox::Icon boxIcon(DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::None: return QMessageBox::NoIcon;
+    case DialogIcon::Information: return QMessageBox::Information;
+    case DialogIcon::Warning: return QMessageBox::Warning;
+    case DialogIcon::Question: return QMessageBox::Question;
+    case DialogIcon::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+QString applicationTitle()
+{
+    if (!titleOverride().isEmpty())
+        return titleOverride();
+    return QGuiApplication::applicationDisplayName();
+}
+
+void setApplicationTitle(const QString &title)
+{
+    titleOverride() = title;
+}
+
+void Dialogs::information(const QString &text, const QString &caption)
+{
+    show({DialogKind::Message, text, caption, DialogIcon::Information, DialogButtons::Ok});
+}
+
+void Dialogs::warning(const QString &text, const QString &caption)
+{
+    show({DialogKind::Message, text, caption, DialogIcon::Warning, DialogButtons::Ok});
+}
+
+void Dialogs::error(const QString &text, const QString &caption)
+{
+    show({DialogKind::Message, text, caption, DialogIcon::Error, DialogButtons::Ok});
+}
+
+bool Dialogs::question(const QString &text, const QString &caption)
+{
+    return show({DialogKind::Message, text, caption, DialogIcon::Question, DialogButtons::OkCancel})
+        == DialogAnswer::Ok;
+}
+
+DialogAnswer Dialogs::message(const QString &text, const QString &caption, DialogIcon icon,
+                              DialogButtons buttons)
+{
+    return show({DialogKind::Message, text, caption, icon, buttons});
+}
+
+bool Dialogs::confirm(const QString &text, DialogButtons buttons)
+{
+    return show({DialogKind::Confirmation, text, QStringLiteral("确认"), DialogIcon::Question, buttons})
+        == DialogAnswer::Yes;
+}
+
+void Dialogs::appMessage(const QString &text)
+{
+    show({DialogKind::Plain, text, applicationTitle(), DialogIcon::None, DialogButtons::Ok});
+}
+
+void Dialogs::errorBox(const QString &text)
+{
+    show({DialogKind::ErrorBox, text, applicationTitle(), DialogIcon::Error, DialogButtons::Ok});
+}
+
+DialogAnswer MessageBoxDialogs::show(const MessageRequest &request)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(request.caption), qUtf8Printable(request.text));
+        return refusal(request.buttons);
+    }
+
+    QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    struct Choice {
+        QMessageBox::StandardButton button;
+        const char16_t *label;
+        DialogAnswer answer;
+    };
+    QList<Choice> choices;
+    switch (request.buttons) {
+    case DialogButtons::Ok:
+        choices = {{QMessageBox::Ok, u"确定", DialogAnswer::Ok}};
+        break;
+    case DialogButtons::OkCancel:
+        choices = {{QMessageBox::Ok, u"确定", DialogAnswer::Ok},
+                   {QMessageBox::Cancel, u"取消", DialogAnswer::Cancel}};
+        break;
+    case DialogButtons::YesNo:
+        choices = {{QMessageBox::Yes, u"是(&Y)", DialogAnswer::Yes},
+                   {QMessageBox::No, u"否(&N)", DialogAnswer::No}};
+        break;
+    case DialogButtons::Yes:
+        choices = {{QMessageBox::Yes, u"是(&Y)", DialogAnswer::Yes}};
+        break;
+    }
+    for (const Choice &c : choices)
+        box.addButton(c.button)->setText(QString::fromUtf16(c.label));
+    box.setDefaultButton(choices.first().button);
+    box.setEscapeButton(choices.last().button);
+
+    const int chosen = box.exec();
+    for (const Choice &c : choices) {
+        if (chosen == c.button)
+            return c.answer;
+    }
+    return refusal(request.buttons);
+}
+
+void MessageBoxDialogs::beep()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+int MessageBoxDialogs::execModal(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+Dialogs &dialogs()
+{
+    if (installed())
+        return *installed();
+    static MessageBoxDialogs boxes;
+    return boxes;
+}
+
+Dialogs *setDialogs(Dialogs *instance)
+{
+    Dialogs *previous = installed();
+    installed() = instance;
+    return previous;
+}
+
+} // namespace platform

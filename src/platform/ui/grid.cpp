@@ -1,0 +1,543 @@
+#include "platform/ui/grid.h"
+
+#include "platform/values/datetext.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/look.h"
+#include "platform/values/money.h"
+
+#include <QBrush>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace platform {
+
+namespace {
+
+bool isNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString fixedCellStyle()
+{
+    const QColor c = look::backgroundColor();
+    return QStringLiteral("QHeaderView::section { background-color: rgb(%1, %2, %3); border: 1px solid gray;"
+                          " border-top: none; border-left: none; padding: 2px; }")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue());
+}
+
+// The footer line under the grid, one cell under each shown column, kept
+// in line with the columns as they are resized and scrolled.
+class FooterBar : public QWidget {
+public:
+    FooterBar(DataGrid *grid) : QWidget(grid), m_grid(grid)
+    {
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), look::backgroundColor());
+        QTableView *view = m_grid->view();
+        const QHeaderView *header = view->horizontalHeader();
+        const int offset = view->viewport()->mapTo(m_grid, QPoint(0, 0)).x() - mapTo(m_grid, QPoint(0, 0)).x();
+        p.setPen(Qt::gray);
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const QRect cell(offset + header->sectionViewportPosition(c), 0, header->sectionSize(c), height());
+            if (cell.right() < 0 || cell.left() > width())
+                continue;
+            p.drawRect(cell.adjusted(0, 0, -1, -1));
+            const QString text = m_grid->footerText(c);
+            if (!text.isEmpty()) {
+                p.setPen(palette().color(QPalette::WindowText));
+                p.drawText(cell.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+                p.setPen(Qt::gray);
+            }
+        }
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+} // namespace
+
+// --- DataGridModel ----------------------------------------------------------
+
+DataGridModel::DataGridModel(DataGrid *grid) : QAbstractTableModel(grid) {}
+
+void DataGridModel::setSource(db::LazyTableModel *source)
+{
+    beginResetModel();
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (m_source) {
+        connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(m_source, &QAbstractItemModel::modelReset, this, [this] {
+            remap();
+            endResetModel();
+        });
+        connect(m_source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &, const QModelIndex &) {
+            if (rowCount() > 0 && columnCount() > 0)
+                emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        });
+    }
+    remap();
+    endResetModel();
+}
+
+void DataGridModel::setColumns(const QList<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    remap();
+    endResetModel();
+}
+
+void DataGridModel::remap()
+{
+    m_sourceColumn.fill(-1, m_columns.size());
+    if (!m_source)
+        return;
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_sourceColumn[i] = m_source->fieldIndex(m_columns[i].field);
+}
+
+QVariant DataGridModel::rawValue(int row, int column) const
+{
+    if (!m_source || column < 0 || column >= m_columns.size() || m_sourceColumn[column] < 0)
+        return {};
+    return m_source->value(row, m_sourceColumn[column]);
+}
+
+QString DataGridModel::displayText(const QVariant &value, GridColumn::Kind kind)
+{
+    if (isNull(value) || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+        return {};
+    try {
+        switch (kind) {
+        case GridColumn::Kind::Money:
+            return Money::fromDatabase(value).toText2();
+        case GridColumn::Kind::Number:
+            return plainNumberText(db::doubleOf(value));
+        case GridColumn::Kind::Date: {
+            const QDateTime dt = datetext::fromDatabase(value);
+            if (!dt.isValid())
+                return db::textOf(value);
+            return dt.time() == QTime(0, 0) ? datetext::dateText(dt.date()) : datetext::dateTimeText(dt);
+        }
+        case GridColumn::Kind::Text:
+            break;
+        }
+    } catch (const std::exception &) {
+        // A value that does not read as its kind is shown as stored.
+    }
+    return db::textOf(value);
+}
+
+int DataGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_source ? 0 : m_source->rowCount();
+}
+
+int DataGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_source)
+        return {};
+    const GridColumn &column = m_columns[index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(rawValue(index.row(), index.column()), column.kind);
+    case Qt::TextAlignmentRole:
+        if (column.kind == GridColumn::Kind::Money || column.kind == GridColumn::Kind::Number)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+        if (m_rowColor) {
+            const QColor color = m_rowColor(index.row());
+            return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+        }
+        if (m_sourceColumn[index.column()] >= 0)
+            return m_source->data(m_source->index(index.row(), m_sourceColumn[index.column()]), role);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
+        if (role == Qt::DisplayRole)
+            return m_columns[section].title;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+// --- DataGrid ---------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new DataGridModel(this))
+{
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("gridView"));
+    m_view->setModel(m_model);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setWordWrap(false);
+    // Fixed row heights and no row header: nothing asks for rows off screen.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->verticalHeader()->hide();
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setStyleSheet(fixedCellStyle());
+    header->setSectionResizeMode(QHeaderView::Interactive);
+
+    m_footer = new FooterBar(this);
+    m_footer->setObjectName(QStringLiteral("gridFooter"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view);
+    layout->addWidget(m_footer);
+
+    connect(header, &QHeaderView::sectionClicked, this, &DataGrid::titleClick);
+    connect(header, &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
+    connect(header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::afterReset);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit rowDoubleClicked(index.row());
+    });
+    auto *find = new QShortcut(QKeySequence::Find, m_view);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &DataGrid::showFindDialog);
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setColumns(const QList<GridColumn> &columns)
+{
+    m_model->setColumns(columns);
+    for (int i = 0; i < columns.size(); ++i) {
+        m_view->setColumnHidden(i, !columns[i].visible);
+        m_view->setColumnWidth(i, columns[i].width);
+    }
+    if (db::LazyTableModel *src = source()) {
+        QStringList fields;
+        for (const GridColumn &c : columns)
+            fields << c.field;
+        src->setSortableColumns(fields);
+    }
+    afterReset();
+}
+
+int DataGrid::columnOf(const QString &field) const
+{
+    const auto &cols = columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void DataGrid::setSource(db::LazyTableModel *source)
+{
+    m_model->setSource(source);
+    if (source) {
+        QStringList fields;
+        for (const GridColumn &c : columns())
+            fields << c.field;
+        source->setSortableColumns(fields);
+    }
+    afterReset();
+}
+
+void DataGrid::setRowColor(std::function<QColor(int row)> color)
+{
+    m_model->setRowColor(std::move(color));
+    m_view->viewport()->update();
+}
+
+QString DataGrid::footerText(int column) const
+{
+    return column >= 0 && column < m_footerTexts.size() ? m_footerTexts[column] : QString();
+}
+
+QString DataGrid::footerText(const QString &field) const
+{
+    return footerText(columnOf(field));
+}
+
+void DataGrid::refreshFooter()
+{
+    const auto &cols = columns();
+    m_footerTexts = QStringList(cols.size(), QString());
+    db::LazyTableModel *src = source();
+    QStringList select;
+    QList<int> at;
+    for (int i = 0; i < cols.size(); ++i) {
+        if (cols[i].footer == GridColumn::Footer::Count)
+            select << QStringLiteral("count(*)");
+        else if (cols[i].footer == GridColumn::Footer::Sum)
+            select << QStringLiteral("total(%1)").arg(db::quoteName(cols[i].field));
+        else
+            continue;
+        at << i;
+    }
+    if (src && !select.isEmpty() && !src->fieldNames().isEmpty()) {
+        QVariantList values;
+        try {
+            values = src->aggregate(select.join(QStringLiteral(", ")));
+        } catch (const db::DbError &) {
+            values.clear(); // the footer stays empty; the list shows the error when it reads
+        }
+        for (int k = 0; k < at.size() && k < values.size(); ++k) {
+            const GridColumn &c = cols[at[k]];
+            const QVariant v = values[k];
+            if (c.footer == GridColumn::Footer::Count)
+                m_footerTexts[at[k]] = QString::number(v.toLongLong());
+            else if (c.kind == GridColumn::Kind::Money)
+                m_footerTexts[at[k]] = Money::fromDouble(v.toDouble()).toText2();
+            else
+                m_footerTexts[at[k]] = plainNumberText(v.toDouble());
+        }
+    }
+    m_footer->update();
+}
+
+int DataGrid::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+int DataGrid::currentRow() const
+{
+    const QModelIndex index = m_view->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+void DataGrid::setCurrentRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : -1;
+    if (column < 0 || m_view->isColumnHidden(column)) {
+        column = 0;
+        while (column < m_model->columnCount() - 1 && m_view->isColumnHidden(column))
+            ++column;
+    }
+    const QModelIndex index = m_model->index(row, column);
+    m_view->setCurrentIndex(index);
+    m_view->scrollTo(index);
+}
+
+bool DataGrid::first()
+{
+    if (isEmpty())
+        return false;
+    setCurrentRow(0);
+    return true;
+}
+
+bool DataGrid::last()
+{
+    if (isEmpty())
+        return false;
+    setCurrentRow(rowCount() - 1);
+    return true;
+}
+
+QVariant DataGrid::value(const QString &field) const
+{
+    return value(currentRow(), field);
+}
+
+QVariant DataGrid::value(int row, const QString &field) const
+{
+    db::LazyTableModel *src = source();
+    if (!src || row < 0)
+        return {};
+    return src->value(row, field);
+}
+
+QString DataGrid::text(int row, int column) const
+{
+    return m_model->data(m_model->index(row, column), Qt::DisplayRole).toString();
+}
+
+void DataGrid::refreshKeepingRow()
+{
+    const int row = currentRow();
+    if (db::LazyTableModel *src = source())
+        src->refresh();
+    if (row >= 0 && !isEmpty())
+        setCurrentRow(qMin(row, rowCount() - 1));
+}
+
+void DataGrid::afterReset()
+{
+    if (rowCount() > 0 && !m_view->currentIndex().isValid())
+        setCurrentRow(0);
+    refreshFooter();
+    syncSortIndicator();
+}
+
+void DataGrid::syncSortIndicator()
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    db::LazyTableModel *src = source();
+    const int column = src && !src->orderColumn().isEmpty() ? columnOf(src->orderColumn()) : -1;
+    if (column < 0) {
+        header->setSortIndicatorShown(false);
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, src->sortOrder());
+}
+
+void DataGrid::titleClick(int column)
+{
+    db::LazyTableModel *src = source();
+    if (src && column >= 0 && column < columns().size()) {
+        const QString field = columns()[column].field;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        if (src->orderColumn().compare(field, Qt::CaseInsensitive) == 0 && src->sortOrder() == Qt::AscendingOrder)
+            order = Qt::DescendingOrder;
+        try {
+            sortBy(field, order);
+        } catch (const db::DbError &) {
+            // A sort that fails leaves the list as it was.
+        }
+    }
+    syncSortIndicator();
+}
+
+bool DataGrid::sortBy(const QString &field, Qt::SortOrder order)
+{
+    db::LazyTableModel *src = source();
+    if (!src || columnOf(field) < 0)
+        return false;
+    const bool sorted = src->setOrderBy(field, order);
+    syncSortIndicator();
+    return sorted;
+}
+
+bool DataGrid::findNext(const QString &field, const QString &text, db::LikeMatch match)
+{
+    db::LazyTableModel *src = source();
+    const int column = columnOf(field);
+    if (!src || column < 0 || isEmpty())
+        return false;
+    const int row = src->findRow(columns()[column].field, db::likePattern(text, match), currentRow() + 1);
+    if (row < 0)
+        return false;
+    const QModelIndex index = m_model->index(row, column);
+    m_view->setCurrentIndex(index);
+    m_view->scrollTo(index);
+    return true;
+}
+
+void DataGrid::showFindDialog()
+{
+    GridFindDialog dialog(this);
+    dialogs().execModal(dialog);
+}
+
+// --- GridFindDialog ---------------------------------------------------------
+
+GridFindDialog::GridFindDialog(DataGrid *grid) : QDialog(grid), m_grid(grid)
+{
+    setObjectName(QStringLiteral("GridFindDialog"));
+    setWindowTitle(QStringLiteral("查找"));
+    look::applyBackground(this);
+
+    m_column = new QComboBox(this);
+    m_column->setObjectName(QStringLiteral("columnBox"));
+    const int current = grid->view()->currentIndex().isValid() ? grid->view()->currentIndex().column() : -1;
+    for (int i = 0; i < grid->columns().size(); ++i) {
+        if (grid->view()->isColumnHidden(i))
+            continue;
+        m_columns << i;
+        m_column->addItem(grid->columns()[i].title);
+        if (i == current)
+            m_column->setCurrentIndex(m_column->count() - 1);
+    }
+    m_text = new QLineEdit(this);
+    m_text->setObjectName(QStringLiteral("textBox"));
+    m_match = new QComboBox(this);
+    m_match->setObjectName(QStringLiteral("matchBox"));
+    m_match->addItem(QStringLiteral("任意部分"), int(db::LikeMatch::Contains));
+    m_match->addItem(QStringLiteral("整个字段"), int(db::LikeMatch::Exact));
+    m_match->addItem(QStringLiteral("字段开头"), int(db::LikeMatch::StartsWith));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("查找列："), m_column);
+    form->addRow(QStringLiteral("查找内容："), m_text);
+    form->addRow(QStringLiteral("匹配："), m_match);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *next = buttons->addButton(QStringLiteral("查找下一个&N"), QDialogButtonBox::ActionRole);
+    next->setObjectName(QStringLiteral("findNextButton"));
+    next->setDefault(true);
+    QPushButton *close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(next, &QPushButton::clicked, this, [this] { findNext(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+bool GridFindDialog::findNext()
+{
+    const int entry = m_column->currentIndex();
+    if (entry < 0 || entry >= m_columns.size() || m_text->text().isEmpty())
+        return false;
+    const QString field = m_grid->columns()[m_columns[entry]].field;
+    const auto match = db::LikeMatch(m_match->currentData().toInt());
+    bool found = false;
+    try {
+        found = m_grid->findNext(field, m_text->text(), match);
+    } catch (const db::DbError &e) {
+        dialogs().errorBox(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!found)
+        dialogs().information(QStringLiteral("没有找到“%1”。").arg(m_text->text()), QStringLiteral("查找"));
+    return found;
+}
+
+} // namespace platform

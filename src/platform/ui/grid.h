@@ -1,0 +1,172 @@
+#pragma once
+#include "platform/db/db.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace platform {
+
+// One column of a DataGrid: the field of the dataset it shows, its title,
+// how its values are written, its footer and whether it is shown.
+struct GridColumn {
+    enum class Kind {
+        Text,   // as stored
+        Money,  // two decimals ("120.50"), right-aligned
+        Number, // plain number ("0.85", "12"), right-aligned
+        Date,   // a DateTime: the date alone at midnight, else date and time
+    };
+    enum class Footer { None, Count, Sum };
+
+    QString field;
+    QString title;
+    Kind kind = Kind::Text;
+    Footer footer = Footer::None;
+    bool visible = true;
+    int width = 80;
+};
+
+class DataGrid;
+
+// The rows of a DataGrid: the grid's columns over the dataset's fields, the
+// values written by their kind, the grid's row colours.
+class DataGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataGridModel(DataGrid *grid);
+
+    void setSource(db::LazyTableModel *source);
+    db::LazyTableModel *source() const { return m_source; }
+    void setColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &columns() const { return m_columns; }
+    void setRowColor(std::function<QColor(int row)> color) { m_rowColor = std::move(color); }
+
+    // The dataset's value of a grid column (NULL when the field is missing).
+    QVariant rawValue(int row, int column) const;
+    // The text the grid shows for a value of a column of this kind.
+    static QString displayText(const QVariant &value, GridColumn::Kind kind);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void remap();
+
+    QPointer<db::LazyTableModel> m_source;
+    QList<GridColumn> m_columns;
+    QVector<int> m_sourceColumn;
+    std::function<QColor(int)> m_rowColor;
+};
+
+// A read-only data grid over a lazily fetched dataset: titled columns, a
+// footer line of counts and sums computed by SQL over the dataset's own
+// statement, title-click sorting by re-querying on the grid's columns only,
+// a text colour per row, row highlight and a find dialog (Ctrl+F). Only the
+// rows on screen are fetched, so a list of any length opens at once.
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    // The columns, in their order. Their fields are the ones a title click
+    // may sort by.
+    void setColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &columns() const { return m_model->columns(); }
+    int columnOf(const QString &field) const;
+
+    // The dataset shown (not owned); it may be shared with other grids.
+    void setSource(db::LazyTableModel *source);
+    db::LazyTableModel *source() const { return m_model->source(); }
+
+    // The text colour of a row (an invalid colour: the normal one).
+    void setRowColor(std::function<QColor(int row)> color);
+
+    QTableView *view() const { return m_view; }
+    QWidget *footerBar() const { return m_footer; }
+    DataGridModel *gridModel() const { return m_model; }
+
+    // The footer of a column ("" for none), as last computed.
+    QString footerText(int column) const;
+    QString footerText(const QString &field) const;
+    // Computes the footer again (done by itself whenever the rows change).
+    void refreshFooter();
+
+    // Rows and the current row (-1 when there is none).
+    int rowCount() const;
+    bool isEmpty() const { return rowCount() == 0; }
+    int currentRow() const;
+    void setCurrentRow(int row);
+    bool first();
+    bool last();
+    QVariant value(const QString &field) const;          // of the current row
+    QVariant value(int row, const QString &field) const;
+    QString text(int row, int column) const;              // as shown
+    // Reads the rows again (after a write) and stays on the same row number,
+    // or the last row when the list got shorter.
+    void refreshKeepingRow();
+
+    // Sorting. A title click sorts by its column: ascending first, then
+    // alternately descending and ascending; a sort that fails is ignored.
+    void titleClick(int column);
+    // Sorts by a field of the grid's columns; anything else is refused
+    // (false, order unchanged).
+    bool sortBy(const QString &field, Qt::SortOrder order);
+
+    // Moves to the next row after the current one whose field matches the
+    // text; false when there is none.
+    bool findNext(const QString &field, const QString &text, db::LikeMatch match = db::LikeMatch::Contains);
+    // The find dialog, modal over the grid.
+    void showFindDialog();
+
+signals:
+    void rowDoubleClicked(int row);
+
+private:
+    void afterReset();
+    void syncSortIndicator();
+
+    DataGridModel *m_model;
+    QTableView *m_view;
+    QWidget *m_footer;
+    QStringList m_footerTexts;
+    int m_pendingRow = -1;
+};
+
+// The grid's find dialog: a column of the grid, the text and how it
+// matches; "查找下一个" moves the grid to the next matching row.
+class GridFindDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit GridFindDialog(DataGrid *grid);
+
+    QComboBox *columnBox() const { return m_column; }
+    QLineEdit *textBox() const { return m_text; }
+    QComboBox *matchBox() const { return m_match; }
+
+    // Finds the next row; says so when there is none.
+    bool findNext();
+
+private:
+    DataGrid *m_grid;
+    QComboBox *m_column;
+    QLineEdit *m_text;
+    QComboBox *m_match;
+    QList<int> m_columns; // grid column of each entry of the column box
+};
+
+} // namespace platform

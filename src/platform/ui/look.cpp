@@ -1,0 +1,228 @@
+#include "platform/ui/look.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QObject>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QTimer>
+#include <QWidget>
+
+namespace platform::look {
+
+namespace {
+
+class PanelBottomPin : public QObject {
+public:
+    PanelBottomPin(QWidget *button, int gap) : QObject(button), m_button(button), m_gap(gap)
+    {
+        button->parentWidget()->installEventFilter(this);
+        place();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_button->parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            place();
+        return false;
+    }
+
+private:
+    void place() { m_button->move(m_button->x(), m_button->parentWidget()->height() - m_gap); }
+
+    QWidget *m_button;
+    int m_gap;
+};
+
+bool isNumberCharacter(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+class SelectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::MouseFocusReason) {
+                if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
+                    // After the box's own focus handling, which may place the
+                    // cursor.
+                    QTimer::singleShot(0, edit, [edit] {
+                        if (edit->hasFocus())
+                            edit->selectAll();
+                    });
+                }
+            }
+        }
+        return false;
+    }
+};
+
+class NumberKeys : public QObject {
+public:
+    explicit NumberKeys(QObject *parent) : QObject(parent) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        // Keys without text (arrows, Home, Delete) and control characters
+        // (Backspace, Enter, the shortcuts) pass.
+        if (text.isEmpty() || !text.at(0).isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        for (const QChar c : text)
+            if (!isNumberCharacter(c))
+                return true;
+        return false;
+    }
+};
+
+// Keeps the number characters of what the operator pasted or dropped, with
+// the cursor where it was among them.
+void keepNumberCharacters(QLineEdit *edit, const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    const int cursor = edit->cursorPosition();
+    int keptCursor = cursor;
+    for (int i = 0; i < text.size(); ++i) {
+        if (isNumberCharacter(text.at(i)))
+            kept.append(text.at(i));
+        else if (i < cursor)
+            --keptCursor;
+    }
+    if (kept == text)
+        return;
+    edit->setText(kept);
+    edit->setCursorPosition(keptCursor);
+}
+
+// The style of a password box: "#" for every character, shown at once.
+class HashEchoStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '#';
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+bool isEnterKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+}
+
+} // namespace
+
+QColor backgroundColor()
+{
+    return QColor(188, 202, 228);
+}
+
+void applyBackground(QWidget *window)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, backgroundColor());
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+void pinToPanelBottom(QWidget *button, int gap)
+{
+    if (button && button->parentWidget())
+        new PanelBottomPin(button, gap);
+}
+
+void acceptNumberKeys(QLineEdit *edit)
+{
+    edit->installEventFilter(new NumberKeys(edit));
+    // textEdited comes with the operator's changes only, never with setText.
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
+                     [edit](const QString &text) { keepNumberCharacters(edit, text); });
+}
+
+void selectTextOnFocus(QWidget *window)
+{
+    auto *filter = new SelectOnFocus(window);
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+        // The text box inside an editable combo box is left alone.
+        if (qobject_cast<QComboBox *>(edit->parentWidget()))
+            continue;
+        edit->installEventFilter(filter);
+    }
+}
+
+void makePasswordBox(QLineEdit *edit)
+{
+    auto *style = new HashEchoStyle;
+    style->setParent(edit);
+    edit->setStyle(style);
+    edit->setEchoMode(QLineEdit::Password);
+}
+
+// --- the Enter chain ----------------------------------------------------------
+
+void EnterChain::link(QWidget *from, QWidget *to)
+{
+    link(from, Next([to] { return to; }));
+}
+
+void EnterChain::link(QWidget *from, Next next)
+{
+    m_next.insert(from, std::move(next));
+    watch(from, from);
+    if (auto *combo = qobject_cast<QComboBox *>(from); combo && combo->lineEdit())
+        watch(combo->lineEdit(), from);
+}
+
+void EnterChain::watch(QWidget *box, QWidget *owner)
+{
+    if (m_owner.contains(box))
+        return;
+    m_owner.insert(box, owner);
+    box->installEventFilter(this);
+    connect(box, &QObject::destroyed, this, [this, box] {
+        m_next.remove(box);
+        m_owner.remove(box);
+    });
+}
+
+QWidget *EnterChain::nextOf(QWidget *from) const
+{
+    const auto it = m_next.constFind(from);
+    return it == m_next.cend() || !*it ? nullptr : (*it)();
+}
+
+bool EnterChain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isEnterKey(event))
+        return false;
+    QWidget *box = m_owner.value(watched);
+    if (!box)
+        return false;
+    if (QWidget *next = nextOf(box))
+        next->setFocus(Qt::TabFocusReason);
+    // Taken either way: Enter in a box of the chain does nothing else (no
+    // default button, no item added to a pick list).
+    return true;
+}
+
+} // namespace platform::look

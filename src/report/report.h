@@ -1,0 +1,75 @@
+#pragma once
+// The report component: load a template file, then print it on the default
+// printer, preview it or open it in the designer, reading data only through
+// the named data sets bound in a ReportData.
+//
+//   platform::report::Report report;
+//   report.setData(&dataModuleReportData);       // once, at start-up
+//   if (!report.loadFromFile(path)) show(report.errorString());
+//   else if (!report.print()) show(report.errorString());   // or preview() / design()
+
+#include "report/report_data.h"
+#include "report/report_render.h"
+#include "report/report_template.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace platform::report {
+
+// Modal windows of this layer (preview, designer) are shown through this hook,
+// so that tests can look at them and answer instead of running their loop.
+// The default runs dialog.exec().
+using ModalHook = std::function<int(QDialog &)>;
+void setModalHook(ModalHook hook);
+int execModal(QDialog &dialog);
+
+class Report {
+public:
+    Report() = default;
+
+    // The named data sets; the registry outlives the report.
+    void setData(const ReportData *data) { m_data = data; }
+    const ReportData *data() const { return m_data; }
+    // Folder that picture names refer to; default: the program folder's pic/.
+    void setPictureFolder(const QString &folder) { m_pictureFolder = folder; }
+
+    // Reads and checks a template file (and, with data bound, the names it
+    // reads). On failure the previous template is dropped and errorString() says why.
+    bool loadFromFile(const QString &path);
+    bool isLoaded() const { return m_template.has_value(); }
+    QString fileName() const { return m_fileName; }
+    const Template &templ() const;
+
+    // Lays the loaded template out over the bound data.
+    std::optional<Document> render();
+    // Every page once on the default printer, no dialog.
+    bool print();
+    // The print preview, modal.
+    bool preview(QWidget *parent = nullptr);
+    // The designer, modal; what the operator saves there is written back to
+    // fileName() and loaded again.
+    bool design(QWidget *parent = nullptr);
+    bool exportPdf(const QString &path);
+
+    QString errorString() const { return m_error; }
+
+private:
+    bool ready();
+
+    const ReportData *m_data = nullptr;
+    QString m_pictureFolder;
+    QString m_fileName;
+    std::optional<Template> m_template;
+    QString m_error;
+};
+
+// A modal print preview of rendered pages.
+bool previewDocument(const Document &doc, QWidget *parent = nullptr);
+
+} // namespace platform::report

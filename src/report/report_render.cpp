@@ -1,0 +1,938 @@
+#include "report/report_render.h"
+
+#include "platform/files/paths.h"
+#include "report/report_data.h"
+
+#include <QCache>
+#include <QDateTime>
+#include <QFile>
+#include <QFont>
+#include <QHash>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace platform::report {
+
+QStringList Document::texts(int page) const
+{
+    QStringList out;
+    if (page < 0 || page >= pages.size())
+        return out;
+    for (const DisplayItem &d : pages[page].items)
+        if (d.type == ItemType::Text)
+            out << d.text;
+    return out;
+}
+
+namespace {
+
+// Decimal text of v with between minDec and maxDec decimals, rounded half
+// away from zero on its shortest 15-digit decimal form (so 2.675 gives 2.68,
+// as the amount was typed, not as the binary double happens to fall).
+QString fixedDecimal(double v, int minDec, int maxDec, bool thousands)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    const bool negative = v < 0;
+    const QString e = QString::number(std::fabs(v), 'e', 14);
+    const int ePos = int(e.indexOf('e'));
+    QString digits = e.left(ePos);
+    digits.remove('.');
+    int point = e.mid(ePos + 1).toInt() + 1; // digits before the decimal point
+    if (point <= 0) {
+        digits.prepend(QString(-point, '0'));
+        point = 0;
+    }
+    const int keep = point + maxDec;
+    if (digits.size() < keep)
+        digits += QString(keep - digits.size(), '0');
+    if (digits.size() > keep) {
+        const bool up = digits[keep] >= '5';
+        digits.truncate(keep);
+        if (up) {
+            int i = keep - 1;
+            for (; i >= 0; --i) {
+                if (digits[i] == '9') {
+                    digits[i] = '0';
+                } else {
+                    digits[i] = QChar(digits[i].unicode() + 1);
+                    break;
+                }
+            }
+            if (i < 0) {
+                digits.prepend('1');
+                ++point;
+            }
+        }
+    }
+    QString intPart = digits.left(point);
+    QString frac = digits.mid(point);
+    while (frac.size() > minDec && frac.endsWith('0'))
+        frac.chop(1);
+    while (intPart.size() > 1 && intPart.startsWith('0'))
+        intPart.remove(0, 1);
+    if (intPart.isEmpty())
+        intPart = QStringLiteral("0");
+    if (thousands)
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+            intPart.insert(i, ',');
+    QString out = intPart;
+    if (!frac.isEmpty())
+        out += '.' + frac;
+    bool zero = true;
+    for (QChar c : out)
+        if (c.isDigit() && c != '0')
+            zero = false;
+    if (negative && !zero)
+        out.prepend('-');
+    return out;
+}
+
+bool isNumeric(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads a number of `count` digits at text[pos]; -1 when they are not digits.
+int digitsAt(const QString &text, int pos, int count)
+{
+    if (pos + count > text.size())
+        return -1;
+    int n = 0;
+    for (int i = pos; i < pos + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// Stored dates are 'yyyy-MM-dd HH:mm:ss'; log times may carry two blanks, and
+// a date may come alone or with hours and minutes only. The value is only
+// formatted, never moved between zones, so it is read as UTC: that keeps the
+// clock time as written (a local time could fall into a daylight-saving gap)
+// and needs no time-zone look-up for each value of a long report.
+QDateTime parseStoredDateTime(const QString &raw)
+{
+    const QString s = raw.simplified();
+    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    if (y < 0 || mo < 0 || d < 0 || s[4] != '-' || s[7] != '-')
+        return {};
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return {};
+    if (s.size() == 10)
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    if (s[10] != ' ' && s[10] != 'T')
+        return {};
+    const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2);
+    if (h < 0 || mi < 0 || s.size() < 16 || s[13] != ':')
+        return {};
+    int sec = 0;
+    if (s.size() != 16) {
+        sec = digitsAt(s, 17, 2);
+        if (sec < 0 || s.size() != 19 || s[16] != ':')
+            return {};
+    }
+    const QTime time(h, mi, sec);
+    return time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
+QDateTime toDateTime(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.toDateTime();
+    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    case QMetaType::QString: return parseStoredDateTime(v.toString());
+    default: return {};
+    }
+}
+
+struct Formatter {
+    enum Kind { Plain, Number, Date } kind = Plain;
+    int minDec = 0, maxDec = 0;
+    bool thousands = false;
+    QString pattern;
+
+    static Formatter make(const QString &f)
+    {
+        Formatter out;
+        if (f.isEmpty())
+            return out;
+        bool number = true;
+        for (QChar c : f)
+            if (c != '0' && c != '#' && c != ',' && c != '.')
+                number = false;
+        if (number && f.count('.') <= 1) {
+            out.kind = Number;
+            const int dot = int(f.indexOf('.'));
+            const QString intPart = dot < 0 ? f : f.left(dot);
+            const QString frac = dot < 0 ? QString() : f.mid(dot + 1);
+            out.thousands = intPart.contains(',');
+            out.minDec = int(frac.count('0'));
+            out.maxDec = int(frac.count('0') + frac.count('#'));
+            return out;
+        }
+        out.kind = Date;
+        out.pattern = f;
+        return out;
+    }
+
+    QString plain(const QVariant &v) const
+    {
+        if (v.isNull() || !v.isValid())
+            return {};
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: return fixedDecimal(v.toDouble(), 0, 6, false);
+        case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        default: return v.toString();
+        }
+    }
+
+    QString number(double d) const
+    {
+        if (kind == Number)
+            return fixedDecimal(d, minDec, maxDec, thousands);
+        return fixedDecimal(d, 0, 6, false);
+    }
+
+    QString apply(const QVariant &v) const
+    {
+        if (v.isNull() || !v.isValid())
+            return {};
+        if (kind == Number) {
+            if (isNumeric(v))
+                return number(v.toDouble());
+            if (v.typeId() == QMetaType::QString) {
+                bool ok = false;
+                const double d = v.toString().trimmed().toDouble(&ok);
+                if (ok)
+                    return number(d);
+            }
+        } else if (kind == Date) {
+            const QDateTime dt = toDateTime(v);
+            if (dt.isValid())
+                return dt.toString(pattern);
+        }
+        return plain(v);
+    }
+};
+
+struct CField {
+    ReportDataSet *set = nullptr;
+    int col = -1;
+    bool master = false;
+};
+
+struct CToken {
+    Token::Kind kind = Token::Literal;
+    QString text;
+    CField field;
+    int sum = -1; // index into the summed master columns
+};
+
+struct CItem {
+    const Item *item = nullptr;
+    QList<CToken> tokens;
+    bool hasPages = false;
+    bool hasAggregate = false;
+    Formatter format;
+    int font = -1;
+    bool pictureFromField = false;
+    CField pictureField;
+    QString picturePath;
+};
+
+struct CBand {
+    bool present = false;
+    BandRef ref;
+    double height = 0;
+    QList<CItem> items;
+};
+
+struct Scope {
+    enum Kind { Report, Group, PageScope } kind = Report;
+    int level = -1;
+    int instance = -1;
+};
+
+using Sums = std::vector<long double>;
+
+class Layouter {
+public:
+    Layouter(const Template &t, const ReportData &data, const LayoutOptions &options)
+        : m_t(t)
+        , m_data(data)
+        , m_maxPages(options.maxPages)
+        , m_pictures(options.pictureFolder.isEmpty() ? Paths::inProgram(QStringLiteral("pic/"))
+                                                     : options.pictureFolder)
+    {
+        if (!m_pictures.endsWith('/'))
+            m_pictures += '/';
+    }
+
+    std::optional<Document> run(QString *error)
+    {
+        auto refuse = [&](const QString &why) -> std::optional<Document> {
+            if (error)
+                *error = why;
+            return std::nullopt;
+        };
+        QString problem = m_t.check();
+        if (!problem.isEmpty())
+            return refuse(QStringLiteral("报表模板无效：") + problem);
+        problem = m_t.checkNames(m_data);
+        if (!problem.isEmpty())
+            return refuse(problem);
+
+        if (!m_t.master.isEmpty()) {
+            m_master = m_data.dataSet(m_t.master);
+            if (m_maxPages <= 0)
+                m_master->fetchAll();
+            m_rows = m_master->rowCount();
+        }
+        compile();
+        order();
+        aggregate();
+
+        const PageSetup &p = m_t.page;
+        m_doc.title = m_t.title;
+        m_doc.paper = p.paper;
+        m_doc.orientation = p.orientation;
+        m_doc.width = p.pageWidth();
+        m_doc.height = p.pageHeight();
+        m_continuous = p.continuous();
+        m_left = p.marginLeft;
+        m_top = p.marginTop;
+        m_footerHeight = m_pageFooter.present ? m_pageFooter.height : 0;
+        m_flowBottom = m_continuous ? 0 : p.pageHeight() - p.marginTop - p.marginBottom - m_footerHeight;
+
+        const int groups = int(m_groupFields.size());
+        startPage(m_rows > 0 ? 0 : -1);
+        for (int r = 0; r < m_rows; ++r) {
+            const int level = m_changeLevel[r];
+            if (r > 0)
+                for (int g = groups - 1; g >= level; --g)
+                    place(m_groupFooters[g], r - 1, Scope{Scope::Group, g, m_instance[g][r - 1]}, r);
+            for (int g = level; g < groups; ++g)
+                place(m_groupHeaders[g], r, Scope{Scope::Group, g, m_instance[g][r]}, r);
+            place(m_detail, r, Scope{}, r);
+            if (m_stopped)
+                break;
+            // The row counts for the page that now holds it.
+            Sums &ps = m_pageSums.back();
+            for (size_t k = 0; k < m_sumColumns.size(); ++k)
+                ps[k] += m_values[size_t(r) * m_sumColumns.size() + k];
+            ++m_pageCounts.back();
+            m_lastRow = r;
+        }
+        if (m_rows > 0 && !m_stopped)
+            for (int g = groups - 1; g >= 0; --g)
+                place(m_groupFooters[g], m_rows - 1, Scope{Scope::Group, g, m_instance[g][m_rows - 1]}, -1);
+        place(m_reportFooter, m_rows - 1, Scope{}, -1);
+        endPage();
+
+        const int pages = m_doc.pageCount();
+        for (const Deferred &d : m_deferred)
+            m_doc.pages[d.page].items[d.item].text = evaluate(*d.item_, d.row, d.scope, d.page, pages);
+        return std::move(m_doc);
+    }
+
+private:
+    struct Deferred {
+        int page;
+        int item;
+        const CItem *item_;
+        int row;
+        Scope scope;
+    };
+
+    CField field(const QString &dataSet, const QString &column) const
+    {
+        CField f;
+        f.set = m_data.dataSet(dataSet);
+        f.col = f.set ? f.set->columnIndex(column) : -1;
+        f.master = f.set && f.set == m_master && dataSet.compare(m_t.master, Qt::CaseInsensitive) == 0;
+        return f;
+    }
+
+    int fontIndex(const FontSpec &f)
+    {
+        const QString key = f.family + '\x1f' + QString::number(f.size) + '\x1f' + QChar(f.bold ? '1' : '0')
+                            + QChar(f.italic ? '1' : '0');
+        auto it = m_fontIndex.find(key);
+        if (it != m_fontIndex.end())
+            return *it;
+        m_doc.fonts.append(f);
+        const int idx = int(m_doc.fonts.size()) - 1;
+        m_fontIndex.insert(key, idx);
+        return idx;
+    }
+
+    int sumIndex(int column)
+    {
+        for (size_t k = 0; k < m_sumColumns.size(); ++k)
+            if (m_sumColumns[k] == column)
+                return int(k);
+        m_sumColumns.push_back(column);
+        return int(m_sumColumns.size()) - 1;
+    }
+
+    CBand compileBand(const BandRef &ref)
+    {
+        CBand cb;
+        const Band *b = m_t.band(ref);
+        if (!b)
+            return cb;
+        cb.present = true;
+        cb.ref = ref;
+        cb.height = b->height;
+        for (const Item &it : b->items) {
+            CItem ci;
+            ci.item = &it;
+            ci.format = Formatter::make(it.format);
+            if (it.type == ItemType::Text) {
+                ci.font = fontIndex(it.font);
+                const QList<Token> tokens = parseText(it.text, nullptr).value_or(QList<Token>());
+                for (const Token &t : tokens) {
+                    CToken ct;
+                    ct.kind = t.kind;
+                    ct.text = t.text;
+                    if (t.kind == Token::Field || t.kind == Token::Sum)
+                        ct.field = field(t.dataSet, t.column);
+                    if (t.kind == Token::Sum)
+                        ct.sum = sumIndex(ct.field.col);
+                    if (t.kind == Token::Pages)
+                        ci.hasPages = true;
+                    if (t.kind == Token::Sum || t.kind == Token::Count)
+                        ci.hasAggregate = true;
+                    ci.tokens.append(ct);
+                }
+            } else if (it.type == ItemType::Picture) {
+                const QString pic = it.picture.trimmed();
+                if (pic.startsWith('[')) {
+                    const auto t = parseFieldRef(pic, true, nullptr);
+                    ci.pictureFromField = true;
+                    ci.pictureField = field(t->dataSet, t->column);
+                } else if (!pic.isEmpty()) {
+                    ci.picturePath = m_pictures + pic;
+                }
+            }
+            cb.items.append(ci);
+        }
+        return cb;
+    }
+
+    void compile()
+    {
+        m_reportHeader = compileBand({BandKind::ReportHeader, -1});
+        m_pageHeader = compileBand({BandKind::PageHeader, -1});
+        m_detail = compileBand({BandKind::Detail, -1});
+        m_pageFooter = compileBand({BandKind::PageFooter, -1});
+        m_reportFooter = compileBand({BandKind::ReportFooter, -1});
+        for (int g = 0; g < m_t.groups.size(); ++g) {
+            m_groupHeaders.append(compileBand({BandKind::GroupHeader, g}));
+            m_groupFooters.append(compileBand({BandKind::GroupFooter, g}));
+            const auto t = parseFieldRef(m_t.groups[g].field, false, nullptr);
+            m_groupFields.append(field(t->dataSet, t->column).col);
+        }
+    }
+
+    // The master row shown at layout position r.
+    QVariant masterValue(int r, int column) const
+    {
+        return m_master->value(m_order.empty() ? r : m_order[size_t(r)], column);
+    }
+
+    // Groups that sort bring their rows together: a stable order by the
+    // fields of the innermost sorting group and of the groups outside it.
+    void order()
+    {
+        int levels = 0;
+        for (int g = 0; g < m_t.groups.size(); ++g)
+            if (m_t.groups[g].sort)
+                levels = g + 1;
+        if (levels == 0 || m_rows < 2)
+            return;
+        std::vector<QStringList> keys(static_cast<size_t>(m_rows));
+        for (int r = 0; r < m_rows; ++r)
+            for (int g = 0; g < levels; ++g)
+                keys[size_t(r)] << m_master->value(r, m_groupFields[g]).toString();
+        m_order.resize(size_t(m_rows));
+        for (int r = 0; r < m_rows; ++r)
+            m_order[size_t(r)] = r;
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const QStringList &ka = keys[size_t(a)];
+            const QStringList &kb = keys[size_t(b)];
+            for (int g = 0; g < levels; ++g) {
+                const int c = ka[g].compare(kb[g]);
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+
+    // One pass over the master rows: where each group changes, which group
+    // instance each row belongs to, and the sums per group and report.
+    void aggregate()
+    {
+        const int groups = int(m_groupFields.size());
+        const size_t k = m_sumColumns.size();
+        m_changeLevel.assign(size_t(m_rows), groups);
+        m_instance.assign(size_t(groups), std::vector<int>(size_t(m_rows), 0));
+        m_groupSums.assign(size_t(groups), {});
+        m_groupCounts.assign(size_t(groups), {});
+        m_reportSums.assign(k, 0);
+        m_values.assign(size_t(m_rows) * k, 0);
+        QStringList previous;
+        for (int r = 0; r < m_rows; ++r) {
+            QStringList keys;
+            for (int g = 0; g < groups; ++g)
+                keys << masterValue(r, m_groupFields[g]).toString();
+            int level = r == 0 ? 0 : groups;
+            for (int g = 0; r > 0 && g < groups; ++g)
+                if (keys[g] != previous[g]) {
+                    level = g;
+                    break;
+                }
+            m_changeLevel[size_t(r)] = level;
+            previous = keys;
+            for (int j = 0; j < int(k); ++j)
+                m_values[size_t(r) * k + size_t(j)] = masterValue(r, m_sumColumns[size_t(j)]).toDouble();
+            for (int g = 0; g < groups; ++g) {
+                if (level <= g) {
+                    m_groupSums[size_t(g)].push_back(Sums(k, 0));
+                    m_groupCounts[size_t(g)].push_back(0);
+                }
+                const int inst = int(m_groupCounts[size_t(g)].size()) - 1;
+                m_instance[size_t(g)][size_t(r)] = inst;
+                ++m_groupCounts[size_t(g)][size_t(inst)];
+                for (size_t j = 0; j < k; ++j)
+                    m_groupSums[size_t(g)][size_t(inst)][j] += m_values[size_t(r) * k + j];
+            }
+            for (size_t j = 0; j < k; ++j)
+                m_reportSums[j] += m_values[size_t(r) * k + j];
+        }
+    }
+
+    QString evaluate(const CItem &ci, int row, const Scope &scope, int page, int pages) const
+    {
+        QString out;
+        for (const CToken &t : ci.tokens) {
+            switch (t.kind) {
+            case Token::Literal: out += t.text; break;
+            case Token::Page: out += QString::number(page + 1); break;
+            case Token::Pages: out += pages < 0 ? QString() : QString::number(pages); break;
+            case Token::Field: {
+                const CField &f = t.field;
+                const int r = f.master ? row : 0;
+                if (r >= 0 && r < (f.master ? m_rows : f.set->rowCount()))
+                    out += ci.format.apply(f.master ? masterValue(r, f.col) : f.set->value(r, f.col));
+                break;
+            }
+            case Token::Sum: out += ci.format.number(double(sum(scope, page, t.sum))); break;
+            case Token::Count: out += QString::number(count(scope, page)); break; // a count is whole
+            }
+        }
+        return out;
+    }
+
+    long double sum(const Scope &s, int page, int k) const
+    {
+        switch (s.kind) {
+        case Scope::Report: return m_reportSums[size_t(k)];
+        case Scope::Group: return m_groupSums[size_t(s.level)][size_t(s.instance)][size_t(k)];
+        case Scope::PageScope: return m_pageSums[size_t(page)][size_t(k)];
+        }
+        return 0;
+    }
+
+    int count(const Scope &s, int page) const
+    {
+        switch (s.kind) {
+        case Scope::Report: return m_rows;
+        case Scope::Group: return m_groupCounts[size_t(s.level)][size_t(s.instance)];
+        case Scope::PageScope: return m_pageCounts[size_t(page)];
+        }
+        return 0;
+    }
+
+    void emitBand(const CBand &b, double bandY, int row, const Scope &scope)
+    {
+        const int page = m_doc.pageCount() - 1;
+        QList<DisplayItem> &items = m_doc.pages.back().items;
+        for (const CItem &ci : b.items) {
+            const Item &it = *ci.item;
+            DisplayItem d;
+            d.type = it.type;
+            d.rect = QRectF(m_left + it.x, m_top + bandY + it.y, it.w, it.h);
+            d.font = ci.font;
+            d.align = it.align;
+            d.valign = it.valign;
+            d.wrap = it.wrap;
+            d.frame = it.frame;
+            d.lineWidth = it.lineWidth;
+            d.keepAspect = it.keepAspect;
+            d.band = b.ref.kind;
+            d.group = b.ref.group;
+            if (it.type == ItemType::Text) {
+                const bool later = ci.hasPages || (ci.hasAggregate && scope.kind == Scope::PageScope);
+                if (later)
+                    m_deferred.push_back({page, int(items.size()), &ci, row, scope});
+                else
+                    d.text = evaluate(ci, row, scope, page, -1);
+            } else if (it.type == ItemType::Picture) {
+                if (ci.pictureFromField) {
+                    const CField &f = ci.pictureField;
+                    const int r = f.master ? row : 0;
+                    const QString name = r >= 0 && r < (f.master ? m_rows : f.set->rowCount())
+                                             ? (f.master ? masterValue(r, f.col) : f.set->value(r, f.col))
+                                                   .toString()
+                                                   .trimmed()
+                                             : QString();
+                    // A name from the data is used only when it stays inside pic/.
+                    if (isBareFileName(name))
+                        d.text = m_pictures + name;
+                } else {
+                    d.text = ci.picturePath;
+                }
+            }
+            items.append(d);
+        }
+    }
+
+    void startPage(int nextRow)
+    {
+        m_doc.pages.append(Page{});
+        m_pageSums.push_back(Sums(m_sumColumns.size(), 0));
+        m_pageCounts.push_back(0);
+        m_y = 0;
+        m_pageHasFlow = false;
+        if (m_doc.pageCount() == 1 && m_reportHeader.present) {
+            emitBand(m_reportHeader, m_y, nextRow, Scope{});
+            m_y += m_reportHeader.height;
+            m_pageHasFlow = true;
+        }
+        if (m_pageHeader.present) {
+            emitBand(m_pageHeader, m_y, nextRow, Scope{Scope::PageScope});
+            m_y += m_pageHeader.height;
+        }
+    }
+
+    void endPage()
+    {
+        if (m_pageFooter.present)
+            emitBand(m_pageFooter, m_continuous ? m_y : m_flowBottom, m_lastRow, Scope{Scope::PageScope});
+        if (m_continuous)
+            m_doc.height = m_top + m_y + m_footerHeight + m_t.page.marginBottom;
+    }
+
+    // Places a band below what the page holds, starting a new page first when
+    // it does not fit. A page that holds nothing but its header takes the
+    // band whatever its height, so layout always moves on.
+    void place(const CBand &b, int row, const Scope &scope, int nextRow)
+    {
+        if (!b.present || m_stopped)
+            return;
+        if (!m_continuous && m_pageHasFlow && m_y + b.height > m_flowBottom + 1e-6) {
+            if (m_maxPages > 0 && m_doc.pageCount() >= m_maxPages) {
+                m_stopped = true;
+                return;
+            }
+            endPage();
+            startPage(nextRow >= 0 ? nextRow : row);
+        }
+        emitBand(b, m_y, row, scope);
+        m_y += b.height;
+        m_pageHasFlow = true;
+    }
+
+    const Template &m_t;
+    const ReportData &m_data;
+    int m_maxPages = 0;
+    bool m_stopped = false;
+    QString m_pictures;
+    Document m_doc;
+    ReportDataSet *m_master = nullptr;
+    int m_rows = 0;
+    std::vector<int> m_order; // layout position -> master row; empty: as stored
+
+    CBand m_reportHeader, m_pageHeader, m_detail, m_pageFooter, m_reportFooter;
+    QList<CBand> m_groupHeaders, m_groupFooters;
+    QList<int> m_groupFields;
+    QHash<QString, int> m_fontIndex;
+    std::vector<int> m_sumColumns;
+
+    std::vector<int> m_changeLevel;
+    std::vector<std::vector<int>> m_instance;
+    std::vector<std::vector<Sums>> m_groupSums;
+    std::vector<std::vector<int>> m_groupCounts;
+    Sums m_reportSums;
+    std::vector<double> m_values; // rows x summed columns
+    std::vector<Sums> m_pageSums;
+    std::vector<int> m_pageCounts;
+
+    bool m_continuous = false;
+    double m_left = 0, m_top = 0, m_footerHeight = 0, m_flowBottom = 0;
+    double m_y = 0;
+    bool m_pageHasFlow = false;
+    int m_lastRow = -1;
+    std::vector<Deferred> m_deferred;
+};
+
+QPageSize pageSizeOf(const Document &doc)
+{
+    if (doc.paper == Paper::A4)
+        return QPageSize(QPageSize::A4);
+    if (doc.paper == Paper::A5)
+        return QPageSize(QPageSize::A5);
+    const bool landscape = doc.orientation == Orientation::Landscape;
+    const QSizeF portrait = landscape ? QSizeF(doc.height, doc.width) : QSizeF(doc.width, doc.height);
+    return QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+QPageLayout::Orientation orientationOf(const Document &doc)
+{
+    return doc.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+// Draws display lists; fonts are made once per document and pictures read
+// once per file.
+class PagePainter {
+public:
+    explicit PagePainter(const Document &doc)
+        : m_doc(doc)
+    {
+        m_fonts.reserve(doc.fonts.size());
+        for (const FontSpec &f : doc.fonts) {
+            QFont font(f.family);
+            font.setPointSizeF(f.size);
+            font.setBold(f.bold);
+            font.setItalic(f.italic);
+            m_fonts.append(font);
+        }
+        m_images.setMaxCost(64 * 1024); // KiB
+    }
+
+    void paint(int index, QPainter &p, double sx, double sy)
+    {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        int currentFont = -2;
+        for (const DisplayItem &d : m_doc.pages[index].items) {
+            const QRectF r(d.rect.x() * sx, d.rect.y() * sy, d.rect.width() * sx, d.rect.height() * sy);
+            QPen pen(Qt::black);
+            pen.setWidthF(d.lineWidth * sx);
+            pen.setCosmetic(d.lineWidth <= 0);
+            switch (d.type) {
+            case ItemType::Text: {
+                if (d.frame) {
+                    p.setPen(pen);
+                    p.setBrush(Qt::NoBrush);
+                    p.drawRect(r);
+                }
+                if (d.text.isEmpty())
+                    break;
+                if (d.font != currentFont && d.font >= 0) {
+                    p.setFont(m_fonts[d.font]);
+                    currentFont = d.font;
+                }
+                p.setPen(Qt::black);
+                int flags = d.wrap ? Qt::TextWordWrap : 0;
+                flags |= d.align == HAlign::Left ? Qt::AlignLeft : d.align == HAlign::Center ? Qt::AlignHCenter
+                                                                                              : Qt::AlignRight;
+                flags |= d.valign == VAlign::Top ? Qt::AlignTop : d.valign == VAlign::Middle ? Qt::AlignVCenter
+                                                                                              : Qt::AlignBottom;
+                p.drawText(r, flags, d.text);
+                break;
+            }
+            case ItemType::Line:
+                p.setPen(pen);
+                p.drawLine(r.topLeft(), r.bottomRight());
+                break;
+            case ItemType::Rect:
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(r);
+                break;
+            case ItemType::Picture: {
+                const QImage *img = image(d.text);
+                if (!img)
+                    break;
+                QRectF target = r;
+                if (d.keepAspect && img->width() > 0 && img->height() > 0) {
+                    const QSizeF s = QSizeF(img->size()).scaled(r.size(), Qt::KeepAspectRatio);
+                    target = QRectF(r.x() + (r.width() - s.width()) / 2, r.y() + (r.height() - s.height()) / 2,
+                                    s.width(), s.height());
+                }
+                p.drawImage(target, *img);
+                break;
+            }
+            }
+        }
+        p.restore();
+    }
+
+private:
+    const QImage *image(const QString &path)
+    {
+        if (path.isEmpty() || m_missing.contains(path))
+            return nullptr;
+        if (const QImage *img = m_images.object(path))
+            return img;
+        QImage img(path);
+        if (img.isNull()) {
+            m_missing.insert(path);
+            return nullptr;
+        }
+        const int cost = int(std::max<qsizetype>(1, img.sizeInBytes() / 1024));
+        auto *stored = new QImage(std::move(img));
+        if (!m_images.insert(path, stored, cost))
+            return nullptr; // larger than the whole cache: skipped
+        return m_images.object(path);
+    }
+
+    const Document &m_doc;
+    QList<QFont> m_fonts;
+    QCache<QString, QImage> m_images;
+    QSet<QString> m_missing;
+};
+
+bool paintAll(const Document &doc, QPagedPaintDevice &device, QPainter &p)
+{
+    PagePainter painter(doc);
+    const double sx = device.logicalDpiX() / 25.4;
+    const double sy = device.logicalDpiY() / 25.4;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        if (i > 0 && !device.newPage())
+            return false;
+        painter.paint(i, p, sx, sy);
+    }
+    return true;
+}
+
+} // namespace
+
+QString formatValue(const QVariant &value, const QString &format)
+{
+    return Formatter::make(format).apply(value);
+}
+
+std::optional<Document> layout(const Template &t, const ReportData &data, QString *error,
+                               const LayoutOptions &options)
+{
+    Layouter l(t, data, options);
+    return l.run(error);
+}
+
+void paintPage(const Document &doc, int page, QPainter &painter, double dotsPerMmX, double dotsPerMmY)
+{
+    if (page < 0 || page >= doc.pageCount())
+        return;
+    PagePainter(doc).paint(page, painter, dotsPerMmX, dotsPerMmY);
+}
+
+void preparePrinter(const Document &doc, QPrinter &printer)
+{
+    printer.setDocName(doc.title.isEmpty() ? QStringLiteral("报表") : doc.title);
+    printer.setFullPage(true);
+    printer.setPageSize(pageSizeOf(doc));
+    printer.setPageOrientation(orientationOf(doc));
+}
+
+bool printDocument(const Document &doc, QPrinter &printer, QString *error)
+{
+    preparePrinter(doc, printer);
+    QPainter p;
+    if (!p.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral("无法开始打印");
+        return false;
+    }
+    const bool ok = paintAll(doc, printer, p);
+    p.end();
+    if (!ok && error)
+        *error = QStringLiteral("打印失败");
+    return ok;
+}
+
+bool printToDefaultPrinter(const Document &doc, QString *error)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        if (error)
+            *error = QStringLiteral("没有安装打印机，无法打印！");
+        return false;
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    if (!printer.isValid()) {
+        if (error)
+            *error = QStringLiteral("打印机 %1 不可用").arg(info.printerName());
+        return false;
+    }
+    return printDocument(doc, printer, error);
+}
+
+bool writePdf(const Document &doc, const QString &path, QString *error)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setTitle(doc.title);
+    writer.setCreator(QStringLiteral("Korvanta"));
+    writer.setPageLayout(QPageLayout(pageSizeOf(doc), orientationOf(doc), QMarginsF()));
+    QPainter p;
+    if (!p.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
+        return false;
+    }
+    const bool ok = paintAll(doc, writer, p);
+    p.end();
+    if (!ok && error)
+        *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
+    return ok;
+}
+
+QImage renderPage(const Document &doc, int page, double dpi)
+{
+    const double dpmm = dpi / 25.4;
+    QImage img(QSize(int(std::ceil(doc.width * dpmm)), int(std::ceil(doc.height * dpmm))), QImage::Format_RGB32);
+    if (img.isNull())
+        return img;
+    img.setDotsPerMeterX(int(std::lround(dpmm * 1000)));
+    img.setDotsPerMeterY(int(std::lround(dpmm * 1000)));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintPage(doc, page, p, dpmm, dpmm);
+    return img;
+}
+
+} // namespace platform::report

@@ -1,0 +1,87 @@
+#pragma once
+// Lays a report out into pages once, then paints those pages on a printer,
+// a PDF file or images. Layout resolves every expression; painting only draws.
+
+#include "report/report_template.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+class QPrinter;
+
+namespace platform::report {
+
+class ReportData;
+
+// One thing drawn on a page; rect in millimetres from the paper's top-left
+// corner (a line runs from rect.topLeft() to rect.bottomRight()).
+struct DisplayItem {
+    ItemType type = ItemType::Text;
+    QRectF rect;
+    QString text;        // text items: the resolved text; pictures: the file
+    int font = -1;       // index into Document::fonts
+    HAlign align = HAlign::Left;
+    VAlign valign = VAlign::Middle;
+    bool wrap = false;
+    bool frame = false;
+    double lineWidth = 0.2;
+    bool keepAspect = true;
+    BandKind band = BandKind::Detail; // where the item came from
+    int group = -1;
+};
+
+struct Page {
+    QList<DisplayItem> items;
+};
+
+struct Document {
+    QString title;
+    Paper paper = Paper::A4;
+    Orientation orientation = Orientation::Portrait;
+    double width = 210, height = 297; // mm, as the page is seen (oriented)
+    QList<FontSpec> fonts;
+    QList<Page> pages;
+
+    int pageCount() const { return int(pages.size()); }
+    // The texts of a page in the order they were laid out.
+    QStringList texts(int page) const;
+};
+
+struct LayoutOptions {
+    // Folder that picture names refer to, with a trailing '/'; empty means the
+    // program folder's pic/.
+    QString pictureFolder;
+    // Stop after this many pages (0: lay out everything). For previews that
+    // need only the first pages; rows are then not fetched beyond what the
+    // data set already holds, and [PAGES] counts the pages laid out.
+    int maxPages = 0;
+};
+
+// Lays out the template over the data. Fails (nullopt and error) when the
+// template is unsound or names what the data does not hold.
+std::optional<Document> layout(const Template &t, const ReportData &data, QString *error,
+                               const LayoutOptions &options = {});
+
+// Sets paper size, orientation and full-page painting on a printer.
+void preparePrinter(const Document &doc, QPrinter &printer);
+// Paints every page on the printer (already prepared or not).
+bool printDocument(const Document &doc, QPrinter &printer, QString *error);
+// Paints on the default printer without a dialog; fails with a message and
+// prints nothing when no printer is installed.
+bool printToDefaultPrinter(const Document &doc, QString *error);
+bool writePdf(const Document &doc, const QString &path, QString *error);
+QImage renderPage(const Document &doc, int page, double dpi = 96);
+// Paints one page through a painter whose device units are pixels at the
+// given resolution (dots per millimetre).
+void paintPage(const Document &doc, int page, QPainter &painter, double dotsPerMmX, double dotsPerMmY);
+
+// A value as text under an item format ("0.00", "#,##0.00", "yyyy-MM-dd", or
+// empty for the plain form). Numbers round half away from zero.
+QString formatValue(const QVariant &value, const QString &format);
+
+} // namespace platform::report
