@@ -12,6 +12,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid.h"
+#include "core/services.h"
 #include "queries/cardhistory.h"
 #include "queries/form_xfjr.h"
 #include "ui_form_xfjr.h"
@@ -186,7 +187,8 @@ int main(int argc, char *argv[])
     core::setForm_data(&data);
     data.conn.setFileName(db);
     data.conn.open();
-    queries::setRightCheck([](const QString &) { return true; });
+    core::Services services;
+    services.setRightCheck([](const QString &) { return true; });
 
     const QVariantList size = platform::db::aggregate(data.conn, "select count(*), count(distinct kh) from card_xf");
     const qint64 journalRows = size.value(0).toLongLong();
@@ -210,8 +212,8 @@ int main(int argc, char *argv[])
             box->setChecked(std::find(ticked.begin(), ticked.end(), box) != ticked.end());
     };
     const QList<Step> steps{
-        {"opening (all rows by time, whole-journal totals)", [&] { window = queries::runRecordsCommand(); },
-         [&] { delete queries::Form_XFJR(); }},
+        {"opening (all rows by time, whole-journal totals)", [&] { window = queries::runRecordsCommand(services); },
+         [&] { delete core::TabbedChildWindow::instance<queries::TForm_XFJR>(); }},
         {"query, no filter (operator not empty)",
          [&] {
              tickOnly({});
@@ -252,7 +254,7 @@ int main(int argc, char *argv[])
              window->BitBtn8Click();
          }},
         {"全部 (all rows by id, whole-journal totals)", [&] { window->BitBtn17Click(); }},
-        {"card history of one card", [&] { queries::ShowCardHistory(kh, holder, "0"); }},
+        {"card history of one card", [&] { queries::ShowCardHistory(services, kh, holder, "0"); }},
     };
 
     QList<Result> results;
@@ -305,7 +307,7 @@ int main(int argc, char *argv[])
     }
     const double paint = median(paints);
     const QSize viewport = window->grid()->view()->viewport()->size();
-    delete queries::Form_XFJR();
+    delete core::TabbedChildWindow::instance<queries::TForm_XFJR>();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -11,6 +11,7 @@
 #include "platform/ini/ini.h"
 #include "platform/media/media.h"
 #include "support/fixture.h"
+#include "support/main_program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_ckywcl.h"
 
@@ -41,8 +42,8 @@ public:
         data->FormCreate();
         main->statusPanel(1)->setText(op);
         main->statusPanel(3)->setText(QStringLiteral("2026-12-13 22:15:30"));
-        window = std::make_unique<consumption::TForm_ckywcl>();
-        consumption::setForm_ckywcl(window.get());
+        main->services().setReportManager({}); // tests give one where they need it
+        window = std::make_unique<consumption::TForm_ckywcl>(main->services());
         window->show();
     }
     ~Counter()

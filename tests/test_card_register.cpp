@@ -60,7 +60,7 @@ struct Program {
     // Opens the register on every card.
     Tform_dorv_rl *open()
     {
-        window = cards::openCardRegister();
+        window = cards::openCardRegister(program.services());
         window->BitBtn10Click();
         return window;
     }
@@ -103,15 +103,13 @@ private slots:
     void cleanup()
     {
         Clock::reset();
-        for (int c = 0; c <= int(Tform_dorv_rl::Command::History); ++c)
-            Tform_dorv_rl::setHandler(Tform_dorv_rl::Command(c), {});
     }
 
     void openingPreparesTheFiltersAndRunsNoQuery()
     {
         Program p;
         p.addCard("1001");
-        Tform_dorv_rl *w = cards::openCardRegister();
+        Tform_dorv_rl *w = cards::openCardRegister(p.program.services());
         p.window = w;
         QCOMPARE(w->windowTitle(), QStringLiteral("磁卡综合管理"));
         QCOMPARE(w->grid()->rowCount(), 0); // the dataset as start-up selected it
@@ -129,8 +127,8 @@ private slots:
         QCOMPARE(p.ui()->Edit1->text(), QStringLiteral("12-.3"));
         QTest::keyClick(p.ui()->Edit1, Qt::Key_Backspace);
         QCOMPARE(p.ui()->Edit1->text(), QStringLiteral("12-."));
-        QCOMPARE(cards::openCardRegister(), w); // one at a time
-        QCOMPARE(cards::Form_dorv_rl(), w);
+        QCOMPARE(cards::openCardRegister(p.program.services()), w); // one at a time
+        QCOMPARE(core::TabbedChildWindow::instance<cards::Tform_dorv_rl>(), w);
 
         // The exit button keeps 40 pixels above the panel's lower edge.
         w->resize(1000, 800);
@@ -342,7 +340,7 @@ private slots:
         Program p;
         int calls = 0;
         for (int c = 0; c <= int(Tform_dorv_rl::Command::History); ++c)
-            Tform_dorv_rl::setHandler(Tform_dorv_rl::Command(c), [&](Tform_dorv_rl &) { ++calls; });
+            Tform_dorv_rl::setHandler(p.program.services(), Tform_dorv_rl::Command(c), [&](Tform_dorv_rl &) { ++calls; });
         p.open();
         auto *b = p.window->findChild<QPushButton *>(QStringLiteral("BitBtn%1").arg(button));
         QVERIFY(b && b->isEnabled());
@@ -369,7 +367,7 @@ private slots:
         QVERIFY(p.dialogs.calls().isEmpty());
 
         QStringList seen;
-        Tform_dorv_rl::setHandler(Tform_dorv_rl::Command::CountRecharge,
+        Tform_dorv_rl::setHandler(p.program.services(), Tform_dorv_rl::Command::CountRecharge,
                                   [&](Tform_dorv_rl &w) { seen << w.currentCardNumber(); });
         QVERIFY(p.ui()->BitBtn5->isEnabled());
         p.select("K1");
@@ -383,7 +381,7 @@ private slots:
         QCOMPARE(seen, QStringList{"K3"});
 
         // A failing card history is not reported.
-        Tform_dorv_rl::setHandler(Tform_dorv_rl::Command::History,
+        Tform_dorv_rl::setHandler(p.program.services(), Tform_dorv_rl::Command::History,
                                   [](Tform_dorv_rl &) { throw platform::db::DbError(QStringLiteral("gone")); });
         QVERIFY(platform::guarded([&] { p.window->BitBtn15Click(); }));
         QCOMPARE(p.dialogs.texts().size(), 2);

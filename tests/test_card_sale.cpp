@@ -53,6 +53,7 @@ struct Program {
     Program()
     {
         main->statusPanel(1)->setText(QStringLiteral("营业员"));
+        program.services().setReportManager({}); // tests give one where they need it
     }
     ~Program()
     {
@@ -82,7 +83,7 @@ struct Program {
     Tform_dorv_rl *openList(const QString &kh = {})
     {
         if (!list) {
-            list = cards::openCardRegister();
+            list = cards::openCardRegister(program.services());
         }
         list->BitBtn10Click();
         if (!kh.isEmpty()) {
@@ -183,8 +184,6 @@ private slots:
     void cleanup()
     {
         Clock::reset();
-        for (int c = 0; c <= int(Tform_dorv_rl::Command::History); ++c)
-            Tform_dorv_rl::setHandler(Tform_dorv_rl::Command(c), {});
     }
 
     // --- the shared input pieces ----------------------------------------------
@@ -216,7 +215,7 @@ private slots:
     {
         Program p;
         p.addCard("1001");
-        Tform_dorv_sk *w = p.keep(cards::openCardSale());
+        Tform_dorv_sk *w = p.keep(cards::openCardSale(p.program.services()));
         Ui::Tform_dorv_sk *f = w->form();
         auto enterFrom = [&](QWidget *box) {
             box->setFocus();
@@ -270,7 +269,7 @@ private slots:
             q.setSql("update cssd set krlx = '固定客户'");
             q.execSql();
         }
-        Tform_dorv_sk *w = p.keep(cards::openCardSale());
+        Tform_dorv_sk *w = p.keep(cards::openCardSale(p.program.services()));
         Ui::Tform_dorv_sk *f = w->form();
         QCOMPARE(w->windowTitle(), QStringLiteral("磁卡销售管理"));
         QVERIFY(!p.main->isEnabled());
@@ -287,7 +286,7 @@ private slots:
         QCOMPARE(f->Label29->text(), QStringLiteral("0"));
         // Windows not yet part of the program are not offered.
         QVERIFY(!f->SpeedButton2->isEnabled());
-        QCOMPARE(f->SpeedButton4->isEnabled(), Tform_dorv_sk::designedPrintAvailable());
+        QCOMPARE(f->SpeedButton4->isEnabled(), w->designedPrintAvailable());
         QVERIFY(!f->GroupBox5->isHidden());
 
         // Esc is the exit button: the main window is usable again.
@@ -301,7 +300,7 @@ private slots:
             q.setSql("update cssd set ycjfxfdhk = 'true'");
             q.execSql();
         }
-        Tform_dorv_sk *hidden = p.keep(cards::openCardSale());
+        Tform_dorv_sk *hidden = p.keep(cards::openCardSale(p.program.services()));
         QVERIFY(hidden->form()->GroupBox5->isHidden());
     }
 
@@ -356,7 +355,7 @@ private slots:
         Program p;
         p.addCard("900");
         const QList<qint64> before = p.rowCounts();
-        Tform_dorv_sk *w = p.keep(cards::openCardSale());
+        Tform_dorv_sk *w = p.keep(cards::openCardSale(p.program.services()));
         fillSale(w->form());
         setup(w->form());
         // A chosen picture is not written either.
@@ -404,7 +403,7 @@ private slots:
         QFETCH(Setup, setup);
         QFETCH(bool, saved);
         Program p;
-        Tform_dorv_sk *w = p.keep(cards::openCardSale());
+        Tform_dorv_sk *w = p.keep(cards::openCardSale(p.program.services()));
         fillSale(w->form());
         setup(w->form());
         QTemporaryDir dir;
@@ -435,7 +434,7 @@ private slots:
     {
         Program p;
         p.openList();
-        cards::registerCardSaleWindow();
+        cards::registerCardSaleWindow(p.program.services());
         QVERIFY(p.list->form()->BitBtn1->isEnabled());
         p.list->form()->BitBtn1->click();
         QCOMPARE(p.main->isEnabled(), false);
@@ -526,7 +525,7 @@ private slots:
     void aFailureAtTheJournalRowLeavesNoRowsAndNoPhoto()
     {
         Program p;
-        Tform_dorv_sk *w = p.keep(cards::openCardSale());
+        Tform_dorv_sk *w = p.keep(cards::openCardSale(p.program.services()));
         fillSale(w->form(), "1001");
         QTemporaryDir dir;
         QVERIFY(testPicture(Qt::green).save(dir.filePath("p.bmp"), "BMP"));
@@ -566,7 +565,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QDate, expiry);
         Program p;
-        Tform_dorv_sk *w = p.keep(cards::openCardSale());
+        Tform_dorv_sk *w = p.keep(cards::openCardSale(p.program.services()));
         Ui::Tform_dorv_sk *f = w->form();
         fillSale(f);
         // As the operator picks it from the list or types it.
@@ -727,7 +726,7 @@ private slots:
     {
         Program p;
         p.addCard("1001", {{"xqxf", "是"}, {"dqrq", QDate(2024, 9, 1)}});
-        Tform_dorv_sk *w = p.keep(cards::openCardModify(QStringLiteral("1001")));
+        Tform_dorv_sk *w = p.keep(cards::openCardModify(p.program.services(), QStringLiteral("1001")));
         Ui::Tform_dorv_sk *f = w->form();
         QCOMPARE(w->windowTitle(), QStringLiteral("磁卡修改管理"));
         QVERIFY(p.main->isEnabled());
@@ -758,7 +757,7 @@ private slots:
         p.addCard("1001", {{"gksr", QDate(1980, 1, 2)}, {"zjf", 12.5}});
         p.addCard("1002", {{"ckr", "赵六"}, {"pz2", ""}});
         p.openList("1001");
-        cards::registerCardSaleWindow();
+        cards::registerCardSaleWindow(p.program.services());
         p.list->BitBtn11Click(); // 详细
         Tform_dorv_sk *d = p.opened();
         QVERIFY(d);
@@ -799,7 +798,7 @@ private slots:
             q.setSql("update cssd set ycjfxfdhk = 'true'");
             q.execSql();
         }
-        Tform_dorv_sk *s = p.keep(cards::openCardSale());
+        Tform_dorv_sk *s = p.keep(cards::openCardSale(p.program.services()));
         fillSale(s->form(), "1002");
         save(s);
         QCOMPARE(p.card("1002").value("ynjfxf").toString(), QStringLiteral("否"));
@@ -819,7 +818,7 @@ private slots:
     void aChosenBitmapIsConvertedAndStoredAsJpeg()
     {
         Program p;
-        Tform_dorv_sk *w = p.keep(cards::openCardSale());
+        Tform_dorv_sk *w = p.keep(cards::openCardSale(p.program.services()));
         QTemporaryDir dir;
         const QString bmp = dir.filePath("holder.bmp");
         QVERIFY(testPicture(QColor(200, 40, 40)).save(bmp, "BMP"));
@@ -898,7 +897,7 @@ private slots:
     void theReceiptIsPrintedOnTheDefaultPrinter()
     {
         Program p;
-        Tform_dorv_sk *w = p.keep(cards::openCardSale());
+        Tform_dorv_sk *w = p.keep(cards::openCardSale(p.program.services()));
         Ui::Tform_dorv_sk *f = w->form();
         const QString kh = QString::number(QDateTime::currentMSecsSinceEpoch());
         fillSale(f, kh);

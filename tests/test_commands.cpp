@@ -35,17 +35,17 @@ private slots:
         testsupport::RecordingShell shell;
         ScriptedDialogs dialogs;
         MainProgram p;
-        cards::installCommands(*p.main);
+        cards::installCommands(p.main->services());
         p.main->setCurrentOperator(QStringLiteral("营业员")); // lacks n3
         QVERIFY(p.main->isCommandEnabled(QStringLiteral("N3")));
 
         p.main->runCommand(QStringLiteral("N3"));
         QCOMPARE(dialogs.lastBox().text(), QStringLiteral("你未被授权使用此功能！"));
-        QVERIFY(!cards::Form_dorv_rl());
+        QVERIFY(!core::TabbedChildWindow::instance<cards::Tform_dorv_rl>());
 
         p.main->setCurrentOperator(QStringLiteral("超级管理员"));
         p.main->runCommand(QStringLiteral("N3"));
-        cards::Tform_dorv_rl *window = cards::Form_dorv_rl();
+        cards::Tform_dorv_rl *window = core::TabbedChildWindow::instance<cards::Tform_dorv_rl>();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("磁卡综合管理"));
         QCOMPARE(p.main->tabStrip()->count(), 2);
@@ -57,12 +57,12 @@ private slots:
         const int boxes = dialogs.boxes().size();
         p.main->runCommand(QStringLiteral("N3"));
         QCOMPARE(dialogs.boxes().size(), boxes);
-        QCOMPARE(cards::Form_dorv_rl(), window);
+        QCOMPARE(core::TabbedChildWindow::instance<cards::Tform_dorv_rl>(), window);
         QCOMPARE(p.main->tabStrip()->count(), 2);
         QCOMPARE(p.scalar("select count(*) from kjczmxb where cz_name = 'N3'").toInt(), 2);
 
         QVERIFY(window->closeWindow());
-        QTRY_VERIFY(!cards::Form_dorv_rl());
+        QTRY_VERIFY(!core::TabbedChildWindow::instance<cards::Tform_dorv_rl>());
         QCOMPARE(p.main->tabStrip()->count(), 1);
     }
 
@@ -72,8 +72,8 @@ private slots:
         testsupport::RecordingShell shell;
         ScriptedDialogs dialogs;
         MainProgram p;
-        consumption::installCommands(*p.main);
-        consumption::TForm_ckywcl *window = consumption::Form_ckywcl();
+        consumption::installCommands(p.main->services());
+        consumption::TForm_ckywcl *window = consumption::keptConsumptionWindow(p.main->services());
         QVERIFY(window);
         QVERIFY(!window->isVisible());
         p.main->setCurrentOperator(QStringLiteral("营业员")); // holds n4
@@ -87,7 +87,7 @@ private slots:
 
         window->close();
         QTRY_VERIFY(p.main->isEnabled());
-        QCOMPARE(consumption::Form_ckywcl(), window); // kept for the next opening
+        QCOMPARE(consumption::keptConsumptionWindow(p.main->services()), window); // kept for the next opening
         p.main->runCommand(QStringLiteral("N4"));
         QVERIFY(window->isVisible());
         window->close();
@@ -99,7 +99,7 @@ private slots:
         testsupport::RecordingShell shell;
         ScriptedDialogs dialogs;
         MainProgram p;
-        cards::installCommands(*p.main);
+        cards::installCommands(p.main->services());
         p.main->setCurrentOperator(QStringLiteral("营业员")); // holds n33
         p.main->setEnabled(true);
 
@@ -125,9 +125,9 @@ private slots:
         testsupport::RecordingShell shell;
         ScriptedDialogs dialogs;
         MainProgram p;
-        cards::installCommands(*p.main);
-        consumption::installCommands(*p.main);
-        queries::installCommands(*p.main);
+        cards::installCommands(p.main->services());
+        consumption::installCommands(p.main->services());
+        queries::installCommands(p.main->services());
         p.exec("insert into card (kh, zt, je, ckr) values ('700', '正常', 10, '王五'), ('701', '正常', 5, '赵六')");
         p.exec("insert into card_xf (kh, ckr, xfrq, xfrqrq, xfje, ckje, jcje, czy) values "
                "('700', '王五', '2026-12-01 10:00:00', '2026-12-01 00:00:00', 0, 20, 20, '超级管理员'),"
@@ -137,31 +137,31 @@ private slots:
         p.main->setCurrentOperator(QStringLiteral("超级管理员"));
 
         p.main->runCommand(QStringLiteral("N3"));
-        cards::Tform_dorv_rl *reg = cards::Form_dorv_rl();
+        cards::Tform_dorv_rl *reg = core::TabbedChildWindow::instance<cards::Tform_dorv_rl>();
         QVERIFY(reg);
         QCOMPARE(reg->currentCardNumber(), QStringLiteral("700"));
         reg->BitBtn15Click();
-        queries::TForm_XFJR *records = queries::Form_XFJR();
+        queries::TForm_XFJR *records = core::TabbedChildWindow::instance<queries::TForm_XFJR>();
         QVERIFY(records);
         QCOMPARE(p.data->ADOxfjr.rowCount(), 2);
         QVERIFY(p.main->selectTabPage(QStringLiteral("磁卡消费记录查询")));
         QCOMPARE(p.scalar("select count(*) from kjczmxb where cz_name = 'N9'").toInt(), 1);
         QVERIFY(records->closeWindow());
-        QTRY_VERIFY(!queries::Form_XFJR());
+        QTRY_VERIFY(!core::TabbedChildWindow::instance<queries::TForm_XFJR>());
 
         // At the counter: the card looked up, then its history.
-        consumption::TForm_ckywcl *counter = consumption::Form_ckywcl();
+        consumption::TForm_ckywcl *counter = consumption::keptConsumptionWindow(p.main->services());
         p.main->runCommand(QStringLiteral("N4"));
         QVERIFY(counter->form()->BitBtn4->isEnabled());
         counter->form()->Edit1->setText(QStringLiteral("701"));
         QTest::keyClick(counter->form()->Edit1, Qt::Key_Return);
         counter->BitBtn4Click();
-        QVERIFY(queries::Form_XFJR());
+        QVERIFY(core::TabbedChildWindow::instance<queries::TForm_XFJR>());
         QCOMPARE(p.data->ADOxfjr.rowCount(), 1);
         QVERIFY(!counter->isVisible());
         QTRY_VERIFY(p.main->isEnabled());
-        queries::Form_XFJR()->closeWindow();
-        QTRY_VERIFY(!queries::Form_XFJR());
+        core::TabbedChildWindow::instance<queries::TForm_XFJR>()->closeWindow();
+        QTRY_VERIFY(!core::TabbedChildWindow::instance<queries::TForm_XFJR>());
 
         // An operator without the records right: refused, the counter stays.
         p.exec("insert into yhzl (yhmc, mm) values ('收银员', '')");
@@ -172,7 +172,7 @@ private slots:
         QTest::keyClick(counter->form()->Edit1, Qt::Key_Return);
         counter->BitBtn4Click();
         QCOMPARE(dialogs.lastBox().text(), QStringLiteral("你未被授权使用此功能！"));
-        QVERIFY(!queries::Form_XFJR());
+        QVERIFY(!core::TabbedChildWindow::instance<queries::TForm_XFJR>());
         QVERIFY(counter->isVisible());
         counter->close();
     }
@@ -185,9 +185,9 @@ private slots:
         testsupport::RecordingShell shell;
         ScriptedDialogs dialogs;
         MainProgram p;
-        cards::installCommands(*p.main);
-        consumption::installCommands(*p.main);
-        queries::installCommands(*p.main);
+        cards::installCommands(p.main->services());
+        consumption::installCommands(p.main->services());
+        queries::installCommands(p.main->services());
         p.main->setCurrentOperator(QStringLiteral("超级管理员"));
 
         auto reportSys = [&](const QString &column) {
@@ -213,7 +213,7 @@ private slots:
         };
 
         p.main->runCommand(QStringLiteral("N3"));
-        cards::Tform_dorv_rl *reg = cards::Form_dorv_rl();
+        cards::Tform_dorv_rl *reg = core::TabbedChildWindow::instance<cards::Tform_dorv_rl>();
         QVERIFY(reg && reg->form()->BitBtn14->isEnabled());
         reg->form()->CheckBox6->setChecked(true);
         reg->form()->DateTimePicker1->setDate(QDate(2026, 1, 1));
@@ -222,7 +222,7 @@ private slots:
         reg->BitBtn14Click();
 
         p.main->runCommand(QStringLiteral("N9"));
-        queries::TForm_XFJR *records = queries::Form_XFJR();
+        queries::TForm_XFJR *records = core::TabbedChildWindow::instance<queries::TForm_XFJR>();
         QVERIFY(records);
         dialogs.answerModal(look);
         records->BitBtn10Click();
@@ -247,10 +247,10 @@ private slots:
         testsupport::RecordingShell shell;
         ScriptedDialogs dialogs;
         MainProgram p;
-        cards::installCommands(*p.main);
+        cards::installCommands(p.main->services());
         p.main->setCurrentOperator(QStringLiteral("超级管理员"));
         p.main->setEnabled(true);
-        cards::Tform_dorv_sk *sale = cards::openCardSale();
+        cards::Tform_dorv_sk *sale = cards::openCardSale(p.services());
         QVERIFY(sale && sale->form()->SpeedButton4->isEnabled());
         sale->form()->Edit1->setText(QStringLiteral("8801"));
         sale->form()->Edit4->setText(QStringLiteral("李四"));

@@ -72,7 +72,6 @@ qint64 bufferRows(Counter &c)
 class TestConsumptionReceipt : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { TForm_ckywcl::setReportManager({}); }
 
     void plainReceiptLines()
     {
@@ -163,12 +162,12 @@ private slots:
         QVERIFY(!ui->SpeedButton4->isEnabled());
         QVERIFY(!designedItemEnabled());
 
-        TForm_ckywcl::setReportManager([](const QString &) {});
+        c.main->services().setReportManager(testsupport::reportManagerDouble([](const QString &) {}));
         QVERIFY(ui->SpeedButton4->isEnabled());
         QVERIFY(designedItemEnabled());
         ui->ComboBox2->setCurrentIndex(1);
 
-        TForm_ckywcl::setReportManager({});
+        c.main->services().setReportManager({});
         QVERIFY(!ui->SpeedButton4->isEnabled());
         QCOMPARE(ui->ComboBox2->currentText(), QString("原始小票..."));
     }
@@ -178,10 +177,10 @@ private slots:
         Counter c;
         QStringList categories;
         QVariantMap seen;
-        TForm_ckywcl::setReportManager([&](const QString &category) {
+        c.main->services().setReportManager(testsupport::reportManagerDouble([&](const QString &category) {
             categories << category;
             seen = reportDataSet(c);
-        });
+        }));
         c.ui()->SpeedButton4->click();
 
         QCOMPARE(categories, QStringList{"消费业务票据"});
@@ -284,12 +283,12 @@ private slots:
         QList<qint64> rowsSeen;
         QVariantMap bufferSeen;
         QStringList boxesBefore;
-        TForm_ckywcl::setReportManager([&](const QString &category) {
+        c.main->services().setReportManager(testsupport::reportManagerDouble([&](const QString &category) {
             QCOMPARE(category, QString("消费业务票据"));
             rowsSeen = c.writtenRows();
             bufferSeen = reportDataSet(c);
             boxesBefore = c.dialogs.texts();
-        });
+        }));
         auto prepare = [&](const QString &bill) {
             ui->CheckBox4->setChecked(true);
             ui->ComboBox2->setCurrentIndex(ui->ComboBox2->findText("设置的报表..."));

@@ -76,6 +76,8 @@ struct Program {
     Program()
     {
         program.main->setCurrentOperator(kOperator);
+        Tform_ckck::installRegisterCommands(program.services());
+        program.services().setReportManager({}); // tests give one where they need it
         consumption.boxesShown = [this] { return int(dialogs.boxes().size()); };
     }
     ~Program()
@@ -103,7 +105,7 @@ struct Program {
     {
         if (mode == Tform_ckck::DepositMode || mode == Tform_ckck::CorrectionMode) {
             if (!cardRegister)
-                cardRegister.reset(cards::openCardRegister());
+                cardRegister.reset(cards::openCardRegister(program.services()));
             cardRegister->BitBtn10Click();
             for (int r = 0; r < cardRegister->grid()->rowCount(); ++r)
                 if (cardRegister->grid()->value(r, "kh").toString() == kh)
@@ -116,9 +118,9 @@ struct Program {
             data().ADOty1.setSql("select * from card where kh = :kh");
             data().ADOty1.bind(":kh", kh);
             data().ADOty1.open();
-            return Tform_ckck::openForConsumption(consumption.handOver());
+            return Tform_ckck::openForConsumption(program.services(), consumption.handOver());
         }
-        return Tform_ckck::openFromGate(mode, kh);
+        return Tform_ckck::openFromGate(program.services(), mode, kh);
     }
 
     // Types an amount and presses "保存&S".
@@ -157,14 +159,10 @@ private slots:
     void init()
     {
         Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)));
-        Tform_ckck::installRegisterCommands();
     }
     void cleanup()
     {
         Clock::reset();
-        Tform_dorv_rl::setHandler(Tform_dorv_rl::Command::Deposit, {});
-        Tform_dorv_rl::setHandler(Tform_dorv_rl::Command::Correction, {});
-        Tform_ckck::setReportManager({});
     }
 
     void eachModeRefusesItsAmountsAndWritesNothing_data()
@@ -304,7 +302,7 @@ private slots:
         Program p;
         QVariantMap printed;
         QString category;
-        Tform_ckck::setReportManager([&](const QString &c) {
+        p.program.services().setReportManager(testsupport::reportManagerDouble([&](const QString &c) {
             category = c;
             platform::db::Query q(p.data().reportOneConn);
             q.setSql("select * from report_ckck");
@@ -312,7 +310,7 @@ private slots:
             QCOMPARE(q.recordCount(), 1);
             for (const QString &name : q.fieldNames())
                 printed.insert(name, q.value(name));
-        });
+        }));
         p.addCard("K1", 100.0);
         QPointer<Tform_ckck> w = p.open(Tform_ckck::GateDepositMode, "K1");
         QCOMPARE(w->form()->Edit3->text(), QStringLiteral("100.00"));
@@ -353,7 +351,7 @@ private slots:
         QVERIFY(!closed(w));
 
         // The gate's number without a card fills nothing.
-        Tform_ckck *other = Tform_ckck::openFromGate(Tform_ckck::GateDepositMode, "NOPE");
+        Tform_ckck *other = Tform_ckck::openFromGate(p.program.services(), Tform_ckck::GateDepositMode, "NOPE");
         QCOMPARE(other->form()->Edit1->text(), QStringLiteral("NOPE"));
         QCOMPARE(other->form()->Edit2->text(), QString());
         QCOMPARE(other->form()->Edit3->text(), QString());
@@ -407,7 +405,7 @@ private slots:
     void aFailingPrintKeepsThePosting()
     {
         Program p;
-        Tform_ckck::setReportManager([](const QString &) { throw platform::PrintError("打印机不可用"); });
+        p.program.services().setReportManager(testsupport::reportManagerDouble([](const QString &) { throw platform::PrintError("打印机不可用"); }));
         p.addCard("K1", 10.0);
         QPointer<Tform_ckck> w = p.open(Tform_ckck::ConsumptionDepositMode, "K1");
         w->form()->CheckBox1->setChecked(true);
@@ -447,7 +445,7 @@ private slots:
         // Without a card row in ADOty1 nothing is filled.
         p.data().ADOty1.setSql("select * from card where kh = 'NOPE'");
         p.data().ADOty1.open();
-        Tform_ckck *empty = Tform_ckck::openForConsumption(p.consumption.handOver());
+        Tform_ckck *empty = Tform_ckck::openForConsumption(p.program.services(), p.consumption.handOver());
         QCOMPARE(empty->form()->Edit1->text(), QString());
         delete empty;
     }
@@ -459,7 +457,7 @@ private slots:
         Program p;
         p.addCard("K1", 15.0, {{"ckr", QStringLiteral("  王五 ")}});
         {
-            Tform_ckck plain;
+            Tform_ckck plain(p.program.services());
             QVERIFY(!plain.form()->BitBtn3->isEnabled());
             QCOMPARE(plain.form()->ComboBox1->currentText(), QStringLiteral("原始小票..."));
             auto *items = qobject_cast<QStandardItemModel *>(plain.form()->ComboBox1->model());
@@ -468,7 +466,7 @@ private slots:
         }
 
         QStringList categories;
-        Tform_ckck::setReportManager([&](const QString &c) { categories << c; });
+        p.program.services().setReportManager(testsupport::reportManagerDouble([&](const QString &c) { categories << c; }));
         platform::db::Query wipe(p.data().reportOneConn);
         wipe.setSql("delete from report_ckck");
         wipe.execSql();

@@ -34,7 +34,7 @@ namespace {
 
 const QString kOperator = QStringLiteral("收银员");
 
-// A query window as the later Parts make them.
+// A query window as the later windows are made.
 class ProbeWindow : public TabbedChildWindow {
     Q_OBJECT
 public:
@@ -56,7 +56,7 @@ void setRights(MainProgram &p, const QString &who, const QList<QPair<QString, QS
 }
 
 // Registers a stand-in for every command whose window is not built yet, as
-// the later Parts will; returns how often each ran.
+// the later windows will; returns how often each ran.
 std::shared_ptr<QHash<QString, int>> registerProbes(Tform_main &main)
 {
     auto runs = std::make_shared<QHash<QString, int>>();

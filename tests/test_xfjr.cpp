@@ -47,14 +47,13 @@ struct Program {
     Program()
     {
         main->statusPanel(1)->setText(QStringLiteral("营业员"));
-        queries::installCardHistory([this](const QString &right) { return right == QStringLiteral("N9") && n9; });
+        queries::installCardHistory(program.services());
+        program.services().setRightCheck([this](const QString &right) { return right == QStringLiteral("N9") && n9; });
     }
     ~Program()
     {
-        delete queries::Form_XFJR();
-        delete cards::Form_dorv_rl();
-        queries::setRightCheck({});
-        cards::Tform_dorv_rl::setHandler(cards::Tform_dorv_rl::Command::History, {});
+        delete core::TabbedChildWindow::instance<queries::TForm_XFJR>();
+        delete core::TabbedChildWindow::instance<cards::Tform_dorv_rl>();
     }
 
     // A journal row; `at` is the time of the entry, its day goes to xfrqrq.
@@ -69,7 +68,7 @@ struct Program {
 
     TForm_XFJR *open()
     {
-        TForm_XFJR *w = queries::runRecordsCommand();
+        TForm_XFJR *w = queries::runRecordsCommand(program.services());
         return w;
     }
 
@@ -111,7 +110,7 @@ private slots:
         Program p;
         TForm_XFJR *w = p.open();
         QVERIFY(w);
-        QCOMPARE(queries::Form_XFJR(), w);
+        QCOMPARE(core::TabbedChildWindow::instance<queries::TForm_XFJR>(), w);
         QCOMPARE(w->windowTitle(), QStringLiteral("磁卡消费记录查询"));
         QCOMPARE(w->grid()->rowCount(), 0);
         QCOMPARE(w->totalsText(), kWholeEmpty);
@@ -137,7 +136,7 @@ private slots:
         // A second opening brings the same window forward.
         QCOMPARE(p.open(), w);
         w->BitBtn11Click();
-        QCOMPARE(queries::Form_XFJR(), nullptr);
+        QCOMPARE(core::TabbedChildWindow::instance<queries::TForm_XFJR>(), nullptr);
     }
 
     void theQueryKeepsTheOperatorConditionThatAllDoesNot()
@@ -267,9 +266,9 @@ private slots:
         p.addRow("8002", at(5, 12), 7, 0, 0); // another card
         writeRefund(p.data->conn, "8001", "营业员");
 
-        TForm_XFJR *w = queries::ShowCardHistory("8001", "李四", "99.75");
+        TForm_XFJR *w = queries::ShowCardHistory(p.program.services(), "8001", "李四", "99.75");
         QVERIFY(w);
-        QCOMPARE(queries::Form_XFJR(), w);
+        QCOMPARE(core::TabbedChildWindow::instance<queries::TForm_XFJR>(), w);
         // Sale, deposit and refund rows are deposit rows; two consumptions.
         QCOMPARE(Program::summary(w), (QStringList{"8001", "李四", "2", "3", "99.75"}));
         QCOMPARE(w->totalsText(),
@@ -287,7 +286,7 @@ private slots:
     {
         Program p;
         p.addRow("8001", at(4), 5, 0, 5);
-        TForm_XFJR *w = queries::ShowCardHistory("8009", "王五", "0");
+        TForm_XFJR *w = queries::ShowCardHistory(p.program.services(), "8009", "王五", "0");
         QCOMPARE(Program::summary(w), (QStringList{"8009", "王五", "0", "0", "0"}));
         QCOMPARE(w->totalsText(), QStringLiteral("合计：【0】条记录,合计消费金额：【0.00】元,合计存款金额：【0.00】元。"));
         QCOMPARE(w->grid()->rowCount(), 0);
@@ -303,13 +302,13 @@ private slots:
         p.addRow("8002", at(3), 0, 50, 50);
         p.addRow("8002", at(4), 10, 0, 40);
 
-        TForm_XFJR *w = queries::ShowCardHistory("8001", "张三", "70");
+        TForm_XFJR *w = queries::ShowCardHistory(p.program.services(), "8001", "张三", "70");
         QCOMPARE(Program::summary(w), (QStringList{"8001", "张三", "3", "1", "70"}));
         // The window's filters stay as the operator left them.
         Program::ui(w)->CheckBox1->setChecked(true);
         Program::ui(w)->Edit2->setText("77");
 
-        QCOMPARE(queries::ShowCardHistory("8002", "赵六", "40"), w);
+        QCOMPARE(queries::ShowCardHistory(p.program.services(), "8002", "赵六", "40"), w);
         QCOMPARE(Program::summary(w), (QStringList{"8002", "赵六", "1", "1", "40"}));
         QCOMPARE(Program::listed(w), (QStringList{"8002/5", "8002/6"}));
         QCOMPARE(w->totalsText(), QStringLiteral("合计：【2】条记录,合计消费金额：【10.00】元,合计存款金额：【50.00】元。"));
@@ -330,12 +329,12 @@ private slots:
         p.addRow("8002", at(5), 5, 0, 45, QString());
 
         // Counts given: shown as given, the totals still cover the whole history.
-        TForm_XFJR *w = queries::ShowCardHistory("8001", "张三", "90", queries::HistoryCounts{7, 4});
+        TForm_XFJR *w = queries::ShowCardHistory(p.program.services(), "8001", "张三", "90", queries::HistoryCounts{7, 4});
         QCOMPARE(Program::summary(w), (QStringList{"8001", "张三", "7", "4", "90"}));
         QCOMPARE(w->totalsText(), QStringLiteral("合计：【2】条记录,合计消费金额：【10.00】元,合计存款金额：【100.00】元。"));
 
         // Every row, with or without an operator; no card number shown.
-        queries::ShowCardHistory(CardScope::allRows(), "合计", "145", queries::HistoryCounts{2, 1});
+        queries::ShowCardHistory(p.program.services(), CardScope::allRows(), "合计", "145", queries::HistoryCounts{2, 1});
         QCOMPARE(Program::summary(w), (QStringList{"", "合计", "2", "1", "145"}));
         QCOMPARE(w->grid()->rowCount(), 3);
         QCOMPARE(w->totalsText(), QStringLiteral("合计：【3】条记录,合计消费金额：【15.00】元,合计存款金额：【100.00】元。"));
@@ -347,8 +346,8 @@ private slots:
         p.addRow("8001", at(4), 10, 0, 90);
         p.n9 = false;
         p.data->ADOxfjr.setQuery("*", "card_xf where kh = '8001'");
-        QCOMPARE(queries::ShowCardHistory("8001", "张三", "90"), nullptr);
-        QCOMPARE(queries::Form_XFJR(), nullptr);
+        QCOMPARE(queries::ShowCardHistory(p.program.services(), "8001", "张三", "90"), nullptr);
+        QCOMPARE(core::TabbedChildWindow::instance<queries::TForm_XFJR>(), nullptr);
         QCOMPARE(p.dialogs.beeps(), 1);
         QCOMPARE(p.dialogs.texts(), QStringList{kRefusal});
         QCOMPARE(p.dialogs.lastBox().caption(), QStringLiteral("警告"));
@@ -359,7 +358,7 @@ private slots:
         TForm_XFJR *w = p.open();
         p.n9 = false;
         p.dialogs.clear();
-        QCOMPARE(queries::ShowCardHistory("8001", "张三", "90"), w);
+        QCOMPARE(queries::ShowCardHistory(p.program.services(), "8001", "张三", "90"), w);
         QCOMPARE(p.dialogs.calls().size(), 0);
         QCOMPARE(Program::summary(w).at(2), QStringLiteral("1"));
     }
@@ -369,14 +368,14 @@ private slots:
         Program p;
         p.addRow("8001", at(3), 0, 100, 100);
         p.addRow("8001", at(4), 10, 0, 90);
-        TForm_XFJR *w = queries::ShowCardHistory("8001", "张三", "90");
+        TForm_XFJR *w = queries::ShowCardHistory(p.program.services(), "8001", "张三", "90");
         const QStringList before = Program::summary(w);
         const QString totals = w->totalsText();
 
         platform::db::Query q(p.data->conn);
         q.setSql("alter table card_xf rename to card_xf_away");
         q.execSql();
-        QCOMPARE(queries::ShowCardHistory("8002", "赵六", "40"), w);
+        QCOMPARE(queries::ShowCardHistory(p.program.services(), "8002", "赵六", "40"), w);
         QCOMPARE(p.dialogs.boxes().size(), 1);
         QCOMPARE(p.dialogs.lastBox().request.kind, DialogKind::ErrorBox);
         QCOMPARE(Program::summary(w), before);
@@ -396,14 +395,14 @@ private slots:
                                 {{"kh", "8002"}, {"zt", "正常"}, {"je", -3.0}, {"ckr", "赵六"}});
         p.addRow("8002", at(3), 0, 10, 10);
         p.addRow("8002", at(4), 13, 0, -3);
-        cards::Tform_dorv_rl *reg = cards::openCardRegister();
+        cards::Tform_dorv_rl *reg = cards::openCardRegister(p.program.services());
         reg->BitBtn10Click();
         QVERIFY(reg->form()->BitBtn15->isEnabled());
         for (int r = 0; r < reg->grid()->rowCount(); ++r)
             if (reg->grid()->value(r, "kh").toString() == "8002")
                 reg->grid()->setCurrentRow(r);
         reg->form()->BitBtn15->click();
-        TForm_XFJR *w = queries::Form_XFJR();
+        TForm_XFJR *w = core::TabbedChildWindow::instance<queries::TForm_XFJR>();
         QVERIFY(w);
         QCOMPARE(Program::summary(w), (QStringList{"8002", "赵六", "1", "1", "-3"}));
         QCOMPARE(w->grid()->rowCount(), 2);

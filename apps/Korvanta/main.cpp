@@ -9,8 +9,9 @@ int main(int argc, char *argv[])
 {
     platform::GuardedApplication app(argc, argv);
     return core::runKorvanta(app, [](core::Tform_main &mainWindow) {
-        cards::installCommands(mainWindow);
-        consumption::installCommands(mainWindow);
-        queries::installCommands(mainWindow);
+        core::Services &services = mainWindow.services();
+        cards::installCommands(services);
+        consumption::installCommands(services);
+        queries::installCommands(services);
     });
 }

@@ -4,24 +4,23 @@
 #include "cards/form_dorv_rl.h"
 #include "cards/form_dorv_sk.h"
 #include "core/form_main.h"
-#include "core/form_report.h"
 #include "core/reportdata.h"
+#include "core/services.h"
 #include "ui_form_dorv_rl.h"
 
 namespace cards {
 
-void installCommands(core::Tform_main &mainWindow)
+void installCommands(core::Services &services)
 {
+    core::Tform_main &mainWindow = *services.mainWindow();
     mainWindow.registerQueryWindow<Tform_dorv_rl>(QStringLiteral("N3"), QStringLiteral("磁卡综合管理"));
-    Tform_ckck::installRegisterCommands();
-    Tform_ckck::setReportManager([](const QString &category) { core::OpenReportManager(category); });
-    Tform_dorv_sk::setReportManager([](const QString &category) { core::OpenReportManager(category); });
+    Tform_ckck::installRegisterCommands(services);
 
     // The register prints the cards it lists, with the ranges of its four
     // date filters: sale, expiry, last consumption, last deposit.
-    Tform_dorv_rl::setHandler(Tform_dorv_rl::Command::Print, [](Tform_dorv_rl &w) {
+    Tform_dorv_rl::setHandler(services, Tform_dorv_rl::Command::Print, [](Tform_dorv_rl &w) {
         Ui::Tform_dorv_rl *f = w.form();
-        core::OpenReportManager(QStringLiteral("会员资料报表打印"), [f] {
+        w.services().openReportManager(QStringLiteral("会员资料报表打印"), [f] {
             core::writeReportDateRanges({
                 {f->CheckBox6->isChecked(), f->DateTimePicker1->date(), f->DateTimePicker2->date()},
                 {f->CheckBox7->isChecked(), f->DateTimePicker3->date(), f->DateTimePicker4->date()},
@@ -30,11 +29,12 @@ void installCommands(core::Tform_main &mainWindow)
             });
         });
     });
-    registerCardSaleWindow();
+    registerCardSaleWindow(services);
 
     core::Tform_main *m = &mainWindow;
-    mainWindow.registerCommand(QStringLiteral("N33"), [m] {
-        Tform_dorv_sk *window = openCardSale();
+    core::Services *s = &services;
+    mainWindow.registerCommand(QStringLiteral("N33"), [m, s] {
+        Tform_dorv_sk *window = openCardSale(*s);
         m->recordUse(QStringLiteral("N33"));
         if (window)
             window->activateWindow();

@@ -1,10 +1,10 @@
 #pragma once
 
-namespace core { class Tform_main; }
+namespace core { class Services; }
 
 namespace cards {
 
 // Gives the main window's card commands their windows.
-void installCommands(core::Tform_main &mainWindow);
+void installCommands(core::Services &services);
 
 } // namespace cards

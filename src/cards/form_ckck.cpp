@@ -1,4 +1,6 @@
 #include "cards/form_ckck.h"
+#include "core/services.h"
+#include "core/windowkit.h"
 
 #include "cards/cardlog.h"
 #include "cards/form_dorv_rl.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/look.h"
 #include "ui_form_ckck.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QStandardItemModel>
@@ -36,13 +39,6 @@ namespace {
 const QString kDepositRefusal = QStringLiteral("存入金额不可以为空或小于0！");
 const QString kCorrectionRefusal = QStringLiteral("冲帐金额不可以为空或等于0！");
 
-Tform_ckck *g_current = nullptr;
-
-Tform_ckck::ReportManager &reportManager()
-{
-    static Tform_ckck::ReportManager open;
-    return open;
-}
 
 using core::dataModule;
 
@@ -57,12 +53,6 @@ void openCardQuery(const QString &cardNumber)
     q.open();
 }
 
-// A money box of the report buffer: empty stays empty.
-QVariant bufferMoney(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? QVariant() : Money::fromText(trimmed).toDatabase();
-}
 
 } // namespace
 
@@ -91,7 +81,7 @@ Tform_ckck *Tform_ckck::openFromRegister(Tform_dorv_rl &cardRegister, const QStr
 {
     if (mode != DepositMode && mode != CorrectionMode)
         throw std::logic_error("the register opens the deposit window in a register mode only");
-    auto *window = new Tform_ckck;
+    auto *window = new Tform_ckck(cardRegister.services());
     window->setAttribute(Qt::WA_DeleteOnClose);
     core::CaptionMode::set(window, mode);
     window->setCardRegister(&cardRegister);
@@ -102,11 +92,11 @@ Tform_ckck *Tform_ckck::openFromRegister(Tform_dorv_rl &cardRegister, const QStr
     return window;
 }
 
-Tform_ckck *Tform_ckck::openFromGate(const QString &mode, const QString &cardNumber)
+Tform_ckck *Tform_ckck::openFromGate(core::Services &services, const QString &mode, const QString &cardNumber)
 {
     if (mode != GateDepositMode && mode != GateCorrectionMode)
         throw std::logic_error("the gate opens the deposit window in a gate mode only");
-    auto *window = new Tform_ckck;
+    auto *window = new Tform_ckck(services);
     window->setAttribute(Qt::WA_DeleteOnClose);
     core::CaptionMode::set(window, mode);
     window->ui->Edit1->setText(cardNumber);
@@ -116,9 +106,9 @@ Tform_ckck *Tform_ckck::openFromGate(const QString &mode, const QString &cardNum
     return window;
 }
 
-Tform_ckck *Tform_ckck::openForConsumption(const ConsumptionHandOver &handOver)
+Tform_ckck *Tform_ckck::openForConsumption(core::Services &services, const ConsumptionHandOver &handOver)
 {
-    auto *window = new Tform_ckck;
+    auto *window = new Tform_ckck(services);
     window->setAttribute(Qt::WA_DeleteOnClose);
     core::CaptionMode::set(window, ConsumptionDepositMode);
     window->setConsumptionHandOver(handOver);
@@ -130,27 +120,31 @@ Tform_ckck *Tform_ckck::openForConsumption(const ConsumptionHandOver &handOver)
     return window;
 }
 
-void Tform_ckck::installRegisterCommands()
+void Tform_ckck::installRegisterCommands(core::Services &services)
 {
-    Tform_dorv_rl::setHandler(Tform_dorv_rl::Command::Deposit,
+    Tform_dorv_rl::setHandler(services, Tform_dorv_rl::Command::Deposit,
                               [](Tform_dorv_rl &r) { openFromRegister(r, DepositMode); });
-    Tform_dorv_rl::setHandler(Tform_dorv_rl::Command::Correction,
+    Tform_dorv_rl::setHandler(services, Tform_dorv_rl::Command::Correction,
                               [](Tform_dorv_rl &r) { openFromRegister(r, CorrectionMode); });
-}
-
-void Tform_ckck::setReportManager(ReportManager open)
-{
-    reportManager() = std::move(open);
 }
 
 Tform_ckck *Tform_ckck::current()
 {
-    return g_current;
+    Tform_ckck *found = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<Tform_ckck *>(top);
+        if (window && window->m_open && (!found || window->m_openedAt > found->m_openedAt))
+            found = window;
+    }
+    return found;
 }
 
 // --- the window ----------------------------------------------------------------
 
-Tform_ckck::Tform_ckck(QWidget *parent) : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::Tform_ckck>())
+Tform_ckck::Tform_ckck(core::Services &services, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_services(services)
+    , ui(std::make_unique<Ui::Tform_ckck>())
 {
     ui->setupUi(this);
     platform::look::selectTextOnFocus(this);
@@ -160,28 +154,23 @@ Tform_ckck::Tform_ckck(QWidget *parent) : QWidget(parent, Qt::Window), ui(std::m
     ui->Edit4->installEventFilter(this);
 
     // Without the report manager the designed print is not offered.
-    const bool designed = bool(reportManager());
+    const bool designed = m_services.hasReportManager();
     ui->BitBtn3->setEnabled(designed);
     if (auto *items = qobject_cast<QStandardItemModel *>(ui->ComboBox1->model()))
         items->item(1)->setEnabled(designed);
     ui->ComboBox1->setCurrentIndex(designed ? 1 : 0);
 
-    const std::pair<QPushButton *, void (Tform_ckck::*)()> clicks[] = {
+    core::kit::connectButtons<Tform_ckck>(this, {
         {ui->BitBtn1, &Tform_ckck::BitBtn1Click},
         {ui->BitBtn2, &Tform_ckck::BitBtn2Click},
         {ui->BitBtn3, &Tform_ckck::BitBtn3Click},
-    };
-    for (const auto &[button, handler] : clicks)
-        connect(button, &QPushButton::clicked, this, [this, h = handler] { platform::guarded([&] { (this->*h)(); }); });
+    });
 
-    g_current = this;
+    static quint64 openings = 0;
+    m_openedAt = ++openings;
 }
 
-Tform_ckck::~Tform_ckck()
-{
-    if (g_current == this)
-        g_current = nullptr;
-}
+Tform_ckck::~Tform_ckck() = default;
 
 QString Tform_ckck::mode() const
 {
@@ -371,8 +360,7 @@ void Tform_ckck::closeEvent(QCloseEvent *event)
 {
     if (isConsumptionMode() && m_handOver.window)
         m_handOver.window->setEnabled(true);
-    if (g_current == this)
-        g_current = nullptr;
+    m_open = false;
     event->accept();
 }
 
@@ -400,27 +388,22 @@ QString Tform_ckck::reportCategory() const
 
 void Tform_ckck::fillReportBuffer()
 {
-    core::TForm_data &data = dataModule();
-    platform::db::RowBuffer row(data.reportOneConn, QStringLiteral("report_ckck"));
-    row.setValue(QStringLiteral("卡号"), ui->Edit1->text().trimmed());
-    row.setValue(QStringLiteral("持卡人"), ui->Edit2->text().trimmed());
-    row.setValue(QStringLiteral("卡中金额"), bufferMoney(ui->Edit3->text()));
-    row.setValue(QStringLiteral("存款金额"), bufferMoney(ui->Edit4->text()));
-    row.setValue(QStringLiteral("总计金额"), bufferMoney(ui->Edit5->text()));
-    row.post();
-    data.ADOreport_one.setSql(QStringLiteral("select * from report_ckck"));
-    data.ADOreport_one.open();
+    using core::kit::bufferMoney;
+    core::kit::fillReportBuffer(QStringLiteral("report_ckck"),
+                                {
+                                    {QStringLiteral("卡号"), ui->Edit1->text().trimmed()},
+                                    {QStringLiteral("持卡人"), ui->Edit2->text().trimmed()},
+                                    {QStringLiteral("卡中金额"), bufferMoney(ui->Edit3->text())},
+                                    {QStringLiteral("存款金额"), bufferMoney(ui->Edit4->text())},
+                                    {QStringLiteral("总计金额"), bufferMoney(ui->Edit5->text())},
+                                });
 }
 
 void Tform_ckck::printDesignedReport()
 {
-    const ReportManager open = reportManager();
-    if (!open)
+    if (!m_services.hasReportManager())
         return; // not offered: the button and the receipt kind are disabled
-    if (core::Tform_main *main = core::form_main())
-        main->ActxtdyExecute();
-    fillReportBuffer();
-    open(reportCategory());
+    m_services.openReportManager(reportCategory(), [this] { fillReportBuffer(); });
 }
 
 } // namespace cards

@@ -12,6 +12,7 @@
 #include <optional>
 
 namespace Ui { class Tform_ckck; }
+namespace core { class Services; }
 
 namespace cards {
 
@@ -78,20 +79,16 @@ public:
     static Tform_ckck *openFromRegister(Tform_dorv_rl &cardRegister, const QString &mode);
     // On the card with that number, mode GateDepositMode or
     // GateCorrectionMode (the gate has closed and enabled the main window).
-    static Tform_ckck *openFromGate(const QString &mode, const QString &cardNumber);
+    static Tform_ckck *openFromGate(core::Services &services, const QString &mode, const QString &cardNumber);
     // On the card row in ADOty1, mode ConsumptionDepositMode; disables the
     // consumption window until the deposit window closes.
-    static Tform_ckck *openForConsumption(const ConsumptionHandOver &handOver);
+    static Tform_ckck *openForConsumption(core::Services &services, const ConsumptionHandOver &handOver);
     // Gives the card register its "存款&C" and "冲帐&C" commands.
-    static void installRegisterCommands();
+    static void installRegisterCommands(core::Services &services);
 
-    // The designed print: shows the report manager on a report category
-    // (its category box set and locked, the list filtered). Until it is set
-    // the designed print is disabled and receipts are plain.
-    using ReportManager = std::function<void(const QString &category)>;
-    static void setReportManager(ReportManager open);
-
-    explicit Tform_ckck(QWidget *parent = nullptr);
+    // The designed print goes through the services' report manager; without
+    // one it is disabled and receipts are plain.
+    explicit Tform_ckck(core::Services &services, QWidget *parent = nullptr);
     ~Tform_ckck() override;
 
     QString mode() const;
@@ -121,7 +118,8 @@ public:
     // The lines of the plain receipt from the boxes as they stand.
     QStringList receiptLines() const;
 
-    // The window opened last while it is open, or null.
+    // The open deposit window (the one opened last when there are several),
+    // or null.
     static Tform_ckck *current();
 
     Ui::Tform_ckck *form() const { return ui.get(); }
@@ -137,6 +135,9 @@ private:
     void printDesignedReport();
     bool isConsumptionMode() const;
 
+    core::Services &m_services;
+    bool m_open = true;
+    quint64 m_openedAt = 0;
     std::unique_ptr<Ui::Tform_ckck> ui;
     QPointer<Tform_dorv_rl> m_register;
     ConsumptionHandOver m_handOver;

@@ -3,6 +3,7 @@
 #include "cards/cardlog.h"
 #include "core/form_data.h"
 #include "core/form_main.h"
+#include "core/services.h"
 #include "platform/system/clock.h"
 #include "platform/values/datetext.h"
 #include "platform/ui/dialogs.h"
@@ -28,12 +29,10 @@ const QString kNormal = QStringLiteral("正常");
 const QString kCountCard = QStringLiteral("计次卡");
 const QString kTip = QStringLiteral("提示");
 
-Tform_dorv_rl *g_register = nullptr;
-
-QHash<int, Tform_dorv_rl::Handler> &handlers()
+// The name of a command's handler in the services.
+QString handlerName(Tform_dorv_rl::Command command)
 {
-    static QHash<int, Tform_dorv_rl::Handler> registry;
-    return registry;
+    return QStringLiteral("register.%1").arg(int(command));
 }
 
 QList<GridColumn> registerColumns()
@@ -115,29 +114,28 @@ const CommandButton kCommandButtons[] = {
 
 platform::db::Connection &connection()
 {
-    core::TForm_data *data = core::Form_data();
-    if (!data)
-        throw platform::db::DbError(QStringLiteral("the data module is not created"));
-    return data->conn;
+    return core::dataModule().conn;
 }
 
 } // namespace
 
 // --- handlers of the commands -----------------------------------------------
 
-void Tform_dorv_rl::setHandler(Command command, Handler handler)
+void Tform_dorv_rl::setHandler(core::Services &services, Command command, Handler handler)
 {
-    if (handler)
-        handlers().insert(int(command), std::move(handler));
-    else
-        handlers().remove(int(command));
-    if (g_register)
-        g_register->updateCommandButtons();
+    core::Services::Handler wrapped;
+    if (handler) {
+        wrapped = [h = std::move(handler)](QWidget &from) {
+            if (auto *reg = qobject_cast<Tform_dorv_rl *>(&from))
+                h(*reg);
+        };
+    }
+    services.setHandler(handlerName(command), std::move(wrapped));
 }
 
-bool Tform_dorv_rl::hasHandler(Command command)
+bool Tform_dorv_rl::hasHandler(Command command) const
 {
-    return handlers().contains(int(command));
+    return m_services.hasHandler(handlerName(command));
 }
 
 void Tform_dorv_rl::updateCommandButtons()
@@ -152,15 +150,15 @@ void Tform_dorv_rl::runCommand(Command command, const QString &emptyNotice)
         platform::dialogs().information(emptyNotice, kTip);
         return;
     }
-    // Copied: the handler may replace the registry while it runs.
-    const Handler handler = handlers().value(int(command));
-    if (handler)
-        handler(*this);
+    m_services.runHandler(handlerName(command), *this);
 }
 
 // --- the window -------------------------------------------------------------
 
-Tform_dorv_rl::Tform_dorv_rl(QWidget *parent) : core::TabbedChildWindow(parent), ui(std::make_unique<Ui::Tform_dorv_rl>())
+Tform_dorv_rl::Tform_dorv_rl(core::Services &services, QWidget *parent)
+    : core::kit::QueryWindow(parent)
+    , m_services(services)
+    , ui(std::make_unique<Ui::Tform_dorv_rl>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("form_dorv_rl"));
@@ -175,7 +173,7 @@ Tform_dorv_rl::Tform_dorv_rl(QWidget *parent) : core::TabbedChildWindow(parent),
     list->setRowColor([this](int row) { return rowColor(row); });
     connect(list, &DataGrid::rowDoubleClicked, this, [this](int) { platform::guarded([this] { DBGridEh1DblClick(); }); });
 
-    const std::pair<QPushButton *, void (Tform_dorv_rl::*)()> clicks[] = {
+    core::kit::connectButtons<Tform_dorv_rl>(this, {
         {ui->BitBtn1, &Tform_dorv_rl::BitBtn1Click},   {ui->BitBtn2, &Tform_dorv_rl::BitBtn2Click},
         {ui->BitBtn3, &Tform_dorv_rl::BitBtn3Click},   {ui->BitBtn4, &Tform_dorv_rl::BitBtn4Click},
         {ui->BitBtn5, &Tform_dorv_rl::BitBtn5Click},   {ui->BitBtn6, &Tform_dorv_rl::BitBtn6Click},
@@ -185,26 +183,33 @@ Tform_dorv_rl::Tform_dorv_rl(QWidget *parent) : core::TabbedChildWindow(parent),
         {ui->BitBtn13, &Tform_dorv_rl::BitBtn13Click}, {ui->BitBtn14, &Tform_dorv_rl::BitBtn14Click},
         {ui->BitBtn15, &Tform_dorv_rl::BitBtn15Click}, {ui->BitBtn16, &Tform_dorv_rl::BitBtn16Click},
         {ui->BitBtn17, &Tform_dorv_rl::BitBtn17Click},
-    };
-    for (const auto &[button, handler] : clicks)
-        connect(button, &QPushButton::clicked, this, [this, h = handler] { platform::guarded([&] { (this->*h)(); }); });
+    });
 
+    // The filters: a ticked box adds its condition to the fixed `zt` not empty.
+    using core::kit::dateRangeFilter;
+    using core::kit::textFilter;
+    setQueryTable(QStringLiteral("card"), QStringLiteral("zt <> ''"));
+    setFilters({
+        textFilter(ui->CheckBox1, QStringLiteral("kh"), [this] { return ui->Edit1->text(); }),
+        textFilter(ui->CheckBox2, QStringLiteral("ckr"), [this] { return ui->Edit2->text(); }),
+        textFilter(ui->CheckBox3, QStringLiteral("zt"), [this] { return ui->ComboBox1->currentText(); }),
+        textFilter(ui->CheckBox4, QStringLiteral("kmc"), [this] { return ui->ComboBox2->currentText(); }),
+        textFilter(ui->CheckBox5, QStringLiteral("jcklx"), [this] { return ui->ComboBox3->currentText(); }),
+        dateRangeFilter(ui->CheckBox6, QStringLiteral("skrq"), ui->DateTimePicker1, ui->DateTimePicker2),
+        dateRangeFilter(ui->CheckBox7, QStringLiteral("dqrq"), ui->DateTimePicker3, ui->DateTimePicker4),
+        dateRangeFilter(ui->CheckBox8, QStringLiteral("zjxfrq"), ui->DateTimePicker5, ui->DateTimePicker6),
+        dateRangeFilter(ui->CheckBox9, QStringLiteral("zjckrq"), ui->DateTimePicker7, ui->DateTimePicker8),
+    });
+
+    connect(&m_services, &core::Services::changed, this, [this] { updateCommandButtons(); });
     updateCommandButtons();
-    g_register = this;
+    keepAsOpenWindow();
     FormShow();
 }
 
-Tform_dorv_rl::~Tform_dorv_rl()
-{
-    if (g_register == this)
-        g_register = nullptr;
-}
+Tform_dorv_rl::~Tform_dorv_rl() = default;
 
-void Tform_dorv_rl::FormClose()
-{
-    if (g_register == this)
-        g_register = nullptr;
-}
+void Tform_dorv_rl::FormClose() {}
 
 void Tform_dorv_rl::FormShow()
 {
@@ -265,35 +270,6 @@ void Tform_dorv_rl::refreshList()
 QString Tform_dorv_rl::currentOperator() const
 {
     return core::currentOperatorName();
-}
-
-QString Tform_dorv_rl::querySource(QVariantMap *binds) const
-{
-    QStringList where{QStringLiteral("zt <> ''")};
-    auto text = [&](QCheckBox *tick, const char *column, const QString &value) {
-        if (!tick->isChecked())
-            return;
-        where << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
-        binds->insert(QLatin1Char(':') + QLatin1String(column), value);
-    };
-    auto range = [&](QCheckBox *tick, const char *column, QDateEdit *from, QDateEdit *to) {
-        if (!tick->isChecked())
-            return;
-        const QString name = QLatin1String(column);
-        where << QStringLiteral("%1 >= :%1_from and %1 <= :%1_to").arg(name);
-        binds->insert(QStringLiteral(":%1_from").arg(name), from->date());
-        binds->insert(QStringLiteral(":%1_to").arg(name), to->date());
-    };
-    text(ui->CheckBox1, "kh", ui->Edit1->text());
-    text(ui->CheckBox2, "ckr", ui->Edit2->text());
-    text(ui->CheckBox3, "zt", ui->ComboBox1->currentText());
-    text(ui->CheckBox4, "kmc", ui->ComboBox2->currentText());
-    text(ui->CheckBox5, "jcklx", ui->ComboBox3->currentText());
-    range(ui->CheckBox6, "skrq", ui->DateTimePicker1, ui->DateTimePicker2);
-    range(ui->CheckBox7, "dqrq", ui->DateTimePicker3, ui->DateTimePicker4);
-    range(ui->CheckBox8, "zjxfrq", ui->DateTimePicker5, ui->DateTimePicker6);
-    range(ui->CheckBox9, "zjckrq", ui->DateTimePicker7, ui->DateTimePicker8);
-    return QStringLiteral("card where ") + where.join(QStringLiteral(" and "));
 }
 
 QColor Tform_dorv_rl::rowColor(int row) const
@@ -484,23 +460,18 @@ void Tform_dorv_rl::DBGridEh1DblClick()
 
 // --- opening ----------------------------------------------------------------
 
-Tform_dorv_rl *Form_dorv_rl()
+Tform_dorv_rl *openCardRegister(core::Services &services, QWidget *parent)
 {
-    return g_register;
-}
-
-Tform_dorv_rl *openCardRegister(QWidget *parent)
-{
-    if (g_register) {
-        g_register->bringForward();
-        return g_register;
+    if (auto *open = core::TabbedChildWindow::instance<Tform_dorv_rl>()) {
+        open->bringForward();
+        return open;
     }
-    if (core::Tform_main *mainWindow = core::form_main(); mainWindow && !parent) {
-        auto *window = new Tform_dorv_rl;
+    if (core::Tform_main *mainWindow = services.mainWindow(); mainWindow && !parent) {
+        auto *window = new Tform_dorv_rl(services);
         mainWindow->showTabbedWindow(window, QStringLiteral("磁卡综合管理"));
         return window;
     }
-    auto *window = new Tform_dorv_rl(parent);
+    auto *window = new Tform_dorv_rl(services, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (parent)
         window->setWindowFlag(Qt::Window, true);

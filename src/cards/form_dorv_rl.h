@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-#include "core/tabbedchildwindow.h"
+#include "core/windowkit.h"
 
 #include <QWidget>
 
@@ -12,6 +12,7 @@
 
 namespace Ui { class Tform_dorv_rl; }
 namespace platform { class DataGrid; }
+namespace core { class Services; }
 
 namespace cards {
 
@@ -19,7 +20,7 @@ namespace cards {
 // shared card dataset, its filters, colours and totals, and the card
 // operations started on the list's current card. Refund and re-enable are
 // performed here; the other operations open the windows that hold them.
-class Tform_dorv_rl : public core::TabbedChildWindow {
+class Tform_dorv_rl : public core::kit::QueryWindow {
     Q_OBJECT
 public:
     // The buttons whose windows live elsewhere. Each stays disabled until
@@ -38,12 +39,13 @@ public:
         History,       // "消费历史&L"
     };
     using Handler = std::function<void(Tform_dorv_rl &window)>;
-    // Sets (or, with an empty handler, removes) the handler of a command, for
-    // every register opened from now on and the one that is open.
-    static void setHandler(Command command, Handler handler);
-    static bool hasHandler(Command command);
+    // Sets (or, with an empty handler, removes) the handler of a command in
+    // the program's services, for every register opened from now on and the
+    // one that is open.
+    static void setHandler(core::Services &services, Command command, Handler handler);
+    bool hasHandler(Command command) const;
 
-    explicit Tform_dorv_rl(QWidget *parent = nullptr);
+    explicit Tform_dorv_rl(core::Services &services, QWidget *parent = nullptr);
     ~Tform_dorv_rl() override;
 
     // Opening: empties the text and combo boxes, sets the date pickers to
@@ -69,9 +71,6 @@ public:
     void BitBtn17Click(); // 查询
     void DBGridEh1DblClick();
 
-    // The statement the query runs: the source (table and condition) and its
-    // bound values, from the ticked filters.
-    QString querySource(QVariantMap *binds) const;
     // The text colour of a row of the list.
     QColor rowColor(int row) const;
 
@@ -85,6 +84,7 @@ public:
     void refreshList();
 
     Ui::Tform_dorv_rl *form() const { return ui.get(); }
+    core::Services &services() const { return m_services; }
 
 protected:
     void FormClose() override;
@@ -96,12 +96,12 @@ private:
     void updateCommandButtons();
     QString currentOperator() const;
 
+    core::Services &m_services;
     std::unique_ptr<Ui::Tform_dorv_rl> ui;
 };
 
-// The open card register, or null.
-Tform_dorv_rl *Form_dorv_rl();
-// Opens the card register (or brings the open one forward) and returns it.
-Tform_dorv_rl *openCardRegister(QWidget *parent = nullptr);
+// Opens the card register (or brings the open one, found through
+// TabbedChildWindow::instance, forward) and returns it.
+Tform_dorv_rl *openCardRegister(core::Services &services, QWidget *parent = nullptr);
 
 } // namespace cards

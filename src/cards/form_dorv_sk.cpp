@@ -7,6 +7,8 @@
 #include "core/form_main.h"
 #include "core/reportdata.h"
 #include "core/ownerwindowlock.h"
+#include "core/services.h"
+#include "core/windowkit.h"
 #include "platform/system/clock.h"
 #include "platform/values/datetext.h"
 #include "platform/db/db.h"
@@ -53,10 +55,7 @@ constexpr int kHolderLimit = 30;
 
 Connection &connection()
 {
-    core::TForm_data *data = core::Form_data();
-    if (!data)
-        throw platform::db::DbError(QStringLiteral("the data module is not created"));
-    return data->conn;
+    return core::dataModule().conn;
 }
 
 QString currentOperator() { return core::currentOperatorName(); }
@@ -82,17 +81,6 @@ bool hasNumberCharactersOnly(const QString &text)
 int characterCount(const QString &text)
 {
     return int(text.toUcs4().size());
-}
-
-// A number box of the print buffer: NULL when empty.
-QVariant bufferNumber(const QString &text, bool amount)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QVariant();
-    if (amount)
-        return Money::fromText(t).round2().toDatabase();
-    return platform::parseNumber(t);
 }
 
 class RegisterList : public CardList {
@@ -132,7 +120,10 @@ std::unique_ptr<CardList> registerList(Tform_dorv_rl &list)
 
 // --- the window -------------------------------------------------------------
 
-Tform_dorv_sk::Tform_dorv_sk(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::Tform_dorv_sk>())
+Tform_dorv_sk::Tform_dorv_sk(core::Services &services, QWidget *parent)
+    : QDialog(parent)
+    , m_services(services)
+    , ui(std::make_unique<Ui::Tform_dorv_sk>())
 {
     ui->setupUi(this);
     platform::look::selectTextOnFocus(this);
@@ -211,32 +202,16 @@ void Tform_dorv_sk::setCardList(std::unique_ptr<CardList> list)
     m_list = std::move(list);
 }
 
-namespace {
-Tform_dorv_sk::ReportManager &reportManager()
+bool Tform_dorv_sk::designedPrintAvailable() const
 {
-    static Tform_dorv_sk::ReportManager open;
-    return open;
-}
-} // namespace
-
-bool Tform_dorv_sk::designedPrintAvailable()
-{
-    return static_cast<bool>(reportManager());
-}
-
-void Tform_dorv_sk::setReportManager(ReportManager open)
-{
-    reportManager() = std::move(open);
+    return m_services.hasReportManager();
 }
 
 void Tform_dorv_sk::SpeedButton4Click()
 {
-    const ReportManager open = reportManager();
-    if (!open)
+    if (!designedPrintAvailable())
         return;
-    core::storePrintOperator();
-    Actprint1Execute();
-    open(QStringLiteral("会员资料打印"));
+    m_services.openReportManager(QStringLiteral("会员资料打印"), [this] { Actprint1Execute(); });
 }
 
 void Tform_dorv_sk::setupEnterChain()
@@ -276,7 +251,7 @@ void Tform_dorv_sk::lockBox(QWidget *box)
 
 void Tform_dorv_sk::lockMainWindow()
 {
-    if (!core::form_main() || m_lockedMain)
+    if (!m_services.mainWindow() || m_lockedMain)
         return;
     core::OwnerWindowLock::attach(this);
     m_lockedMain = true;
@@ -756,22 +731,19 @@ QStringList Tform_dorv_sk::receiptLines() const
 
 void Tform_dorv_sk::Actprint1Execute()
 {
-    core::TForm_data *data = core::Form_data();
-    if (!data)
-        throw platform::db::DbError(QStringLiteral("the data module is not created"));
     Ui::Tform_dorv_sk *f = ui.get();
     auto trimmed = [](const QString &text) { return text.trimmed(); };
 
     // Every value is converted before the row is touched.
-    QVariantMap values{
+    const QList<std::pair<QString, QVariant>> values{
         {QStringLiteral("卡号"), trimmed(f->Edit1->text())},
         {QStringLiteral("持卡人"), trimmed(f->Edit4->text())},
-        {QStringLiteral("售卡金额"), bufferNumber(f->Edit2->text(), true)},
-        {QStringLiteral("消费金额"), bufferNumber(f->Edit16->text(), true)},
+        {QStringLiteral("售卡金额"), core::kit::bufferMoney(f->Edit2->text(), true)},
+        {QStringLiteral("消费金额"), core::kit::bufferMoney(f->Edit16->text(), true)},
         {QStringLiteral("卡类型"), trimmed(f->ComboBox2->currentText())},
         {QStringLiteral("卡类型1"), f->RadioButton1->isChecked() ? trimmed(f->Edit9->text()) : kUnlimited},
         {QStringLiteral("卡名称"), trimmed(f->ComboBox5->currentText())},
-        {QStringLiteral("消费折扣"), bufferNumber(f->Edit3->text(), false)},
+        {QStringLiteral("消费折扣"), core::kit::bufferNumber(f->Edit3->text())},
         {QStringLiteral("客人类型"), trimmed(f->ComboBox1->currentText())},
         {QStringLiteral("会籍顾问"), trimmed(f->ComboBox7->currentText())},
         {QStringLiteral("限期消费"), f->CheckBox2->isChecked() ? kYes : kNo},
@@ -779,11 +751,11 @@ void Tform_dorv_sk::Actprint1Execute()
          f->CheckBox2->isChecked() ? platform::datetext::dateText(f->DateTimePicker2->date()) : QString()},
         {QStringLiteral("禁止实时计时消费"), f->CheckBox6->isChecked() ? kYes : kNo},
         {QStringLiteral("积分消费"), f->CheckBox5->isChecked() ? kYes : kNo},
-        {QStringLiteral("每消费"), bufferNumber(f->Edit18->text(), true)},
-        {QStringLiteral("积分"), bufferNumber(f->Edit19->text(), false)},
-        {QStringLiteral("当前卡号总积分"), bufferNumber(f->Label29->text(), false)},
+        {QStringLiteral("每消费"), core::kit::bufferMoney(f->Edit18->text(), true)},
+        {QStringLiteral("积分"), core::kit::bufferNumber(f->Edit19->text())},
+        {QStringLiteral("当前卡号总积分"), core::kit::bufferNumber(f->Label29->text())},
         {QStringLiteral("性别"), trimmed(f->ComboBox3->currentText())},
-        {QStringLiteral("年龄"), bufferNumber(f->Edit10->text(), false)},
+        {QStringLiteral("年龄"), core::kit::bufferNumber(f->Edit10->text())},
         {QStringLiteral("国籍"), trimmed(f->ComboBox4->currentText())},
         {QStringLiteral("职务"), trimmed(f->ComboBox6->currentText())},
         {QStringLiteral("生日"),
@@ -797,13 +769,8 @@ void Tform_dorv_sk::Actprint1Execute()
         {QStringLiteral("Email"), trimmed(f->Edit15->text())},
         {QStringLiteral("备注"), trimmed(f->Edit8->text())},
     };
-    platform::db::RowBuffer buffer(data->reportOneConn, QStringLiteral("report_card_zl"));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        buffer.setValue(it.key(), it.value());
-    buffer.post();
     // The templates read the buffer through the query left open on it.
-    data->ADOreport_one.setSql(QStringLiteral("select * from report_card_zl"));
-    data->ADOreport_one.open();
+    core::kit::fillReportBuffer(QStringLiteral("report_card_zl"), values);
 }
 
 // --- previous and next --------------------------------------------------------
@@ -833,9 +800,9 @@ void Tform_dorv_sk::BitBtn2Click()
 
 namespace {
 
-Tform_dorv_sk *newWindow(std::unique_ptr<CardList> list)
+Tform_dorv_sk *newWindow(core::Services &services, std::unique_ptr<CardList> list)
 {
-    auto *window = new Tform_dorv_sk;
+    auto *window = new Tform_dorv_sk(services);
     window->setCardList(std::move(list));
     window->show();
     window->FormShow();
@@ -844,9 +811,9 @@ Tform_dorv_sk *newWindow(std::unique_ptr<CardList> list)
 
 // Runs an opener's steps; a window whose opening failed does not stay.
 template <class Steps>
-Tform_dorv_sk *openWindow(std::unique_ptr<CardList> list, Steps steps)
+Tform_dorv_sk *openWindow(core::Services &services, std::unique_ptr<CardList> list, Steps steps)
 {
-    Tform_dorv_sk *window = newWindow(std::move(list));
+    Tform_dorv_sk *window = newWindow(services, std::move(list));
     try {
         steps(window, window->form());
     } catch (...) {
@@ -870,9 +837,9 @@ void showLockerControls(Ui::Tform_dorv_sk *f)
 
 } // namespace
 
-Tform_dorv_sk *openCardSale()
+Tform_dorv_sk *openCardSale(core::Services &services)
 {
-    return openWindow(nullptr, [](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
+    return openWindow(services, nullptr, [](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
         f->Edit1->setFocus();
         w->setWindowTitle(Tform_dorv_sk::SaleManageMode);
         w->lockMainWindow();
@@ -881,7 +848,7 @@ Tform_dorv_sk *openCardSale()
 
 Tform_dorv_sk *openCardSale(Tform_dorv_rl &list)
 {
-    return openWindow(registerList(list), [](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
+    return openWindow(list.services(), registerList(list), [](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
         f->Edit1->setFocus();
         w->setWindowTitle(Tform_dorv_sk::SaleMode);
         w->lockMainWindow();
@@ -890,7 +857,7 @@ Tform_dorv_sk *openCardSale(Tform_dorv_rl &list)
 
 Tform_dorv_sk *openCardModify(Tform_dorv_rl &list)
 {
-    return openWindow(registerList(list), [](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
+    return openWindow(list.services(), registerList(list), [](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
         w->ActdisplayExecute();
         for (QWidget *box : {static_cast<QWidget *>(f->Edit1), static_cast<QWidget *>(f->Edit2),
                              static_cast<QWidget *>(f->Edit16)})
@@ -903,9 +870,9 @@ Tform_dorv_sk *openCardModify(Tform_dorv_rl &list)
     });
 }
 
-Tform_dorv_sk *openCardModify(const QString &cardNumber)
+Tform_dorv_sk *openCardModify(core::Services &services, const QString &cardNumber)
 {
-    return openWindow(nullptr, [&](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
+    return openWindow(services, nullptr, [&](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
         w->lockBox(f->Edit2);
         w->lockBox(f->Edit1);
         f->Edit1->setText(cardNumber);
@@ -918,7 +885,7 @@ Tform_dorv_sk *openCardModify(const QString &cardNumber)
 
 Tform_dorv_sk *openCardDetail(Tform_dorv_rl &list)
 {
-    return openWindow(registerList(list), [](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
+    return openWindow(list.services(), registerList(list), [](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
         f->BitBtn1->hide();
         w->ActdisplayExecute();
         w->setWindowTitle(Tform_dorv_sk::DetailMode);
@@ -927,13 +894,13 @@ Tform_dorv_sk *openCardDetail(Tform_dorv_rl &list)
     });
 }
 
-Tform_dorv_sk *openCardDetail(std::unique_ptr<CardList> list)
+Tform_dorv_sk *openCardDetail(core::Services &services, std::unique_ptr<CardList> list)
 {
     if (!list || list->currentCardNumber().isEmpty()) {
         platform::dialogs().information(QStringLiteral("暂时没有磁卡记录可以浏览！"), kTip);
         return nullptr;
     }
-    return openWindow(std::move(list), [](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
+    return openWindow(services, std::move(list), [](Tform_dorv_sk *w, Ui::Tform_dorv_sk *f) {
         f->BitBtn1->hide();
         w->ActdisplayExecute();
         w->lockBox(f->Edit1);
@@ -943,12 +910,12 @@ Tform_dorv_sk *openCardDetail(std::unique_ptr<CardList> list)
     });
 }
 
-void registerCardSaleWindow()
+void registerCardSaleWindow(core::Services &services)
 {
     using Command = Tform_dorv_rl::Command;
-    Tform_dorv_rl::setHandler(Command::Sale, [](Tform_dorv_rl &list) { openCardSale(list); });
-    Tform_dorv_rl::setHandler(Command::Modify, [](Tform_dorv_rl &list) { openCardModify(list); });
-    Tform_dorv_rl::setHandler(Command::Detail, [](Tform_dorv_rl &list) { openCardDetail(list); });
+    Tform_dorv_rl::setHandler(services, Command::Sale, [](Tform_dorv_rl &list) { openCardSale(list); });
+    Tform_dorv_rl::setHandler(services, Command::Modify, [](Tform_dorv_rl &list) { openCardModify(list); });
+    Tform_dorv_rl::setHandler(services, Command::Detail, [](Tform_dorv_rl &list) { openCardDetail(list); });
 }
 
 } // namespace cards

@@ -11,6 +11,7 @@
 
 class QComboBox;
 namespace Ui { class Tform_dorv_sk; }
+namespace core { class Services; }
 namespace platform::look { class EnterChain; }
 
 namespace cards {
@@ -46,7 +47,7 @@ public:
     static const QString ModifyManageMode; // "磁卡修改管理": the card given at the password gate
     static const QString DetailMode;       // "磁卡详细": view only
 
-    explicit Tform_dorv_sk(QWidget *parent = nullptr);
+    explicit Tform_dorv_sk(core::Services &services, QWidget *parent = nullptr);
     ~Tform_dorv_sk() override;
 
     QString mode() const { return windowTitle(); }
@@ -88,12 +89,8 @@ public:
     // The lines of the plain receipt as the boxes stand.
     QStringList receiptLines() const;
     // Whether the designed print of the window's category can be made: while
-    // a report manager is set.
-    static bool designedPrintAvailable();
-    // The report manager a designed print opens on a category (its category
-    // box set and locked, the list filtered, shown modally).
-    using ReportManager = std::function<void(const QString &category)>;
-    static void setReportManager(ReportManager open);
+    // the services hold a report manager.
+    bool designedPrintAvailable() const;
     // "打印设置" and the designed print after saving: the operator and the
     // report_card_zl row stored, then the manager on "会员资料打印".
     void SpeedButton4Click();
@@ -124,6 +121,7 @@ private:
     void printAfterSaving();
     void unlockMainWindow();
 
+    core::Services &m_services;
     std::unique_ptr<Ui::Tform_dorv_sk> ui;
     std::unique_ptr<CardList> m_list;
     platform::look::EnterChain *m_enter = nullptr;
@@ -137,21 +135,21 @@ private:
 // --- openers ----------------------------------------------------------------
 
 // Main menu 磁卡销售 (after its right check): a sale in mode "磁卡销售管理".
-Tform_dorv_sk *openCardSale();
+Tform_dorv_sk *openCardSale(core::Services &services);
 // The card register's "售卡&S": a sale in mode "磁卡销售".
 Tform_dorv_sk *openCardSale(Tform_dorv_rl &list);
 // The card register's "修改&G": mode "磁卡修改" on its current card.
 Tform_dorv_sk *openCardModify(Tform_dorv_rl &list);
 // The card password gate: mode "磁卡修改管理" on the card it checked. The
 // main window stays usable.
-Tform_dorv_sk *openCardModify(const QString &cardNumber);
+Tform_dorv_sk *openCardModify(core::Services &services, const QString &cardNumber);
 // The card register's "详细&X" and a double click on its list.
 Tform_dorv_sk *openCardDetail(Tform_dorv_rl &list);
 // The card query's "详细&M": mode "磁卡详细" on the query's current card; card
 // number and balance locked, the main window stays usable.
-Tform_dorv_sk *openCardDetail(std::unique_ptr<CardList> list);
+Tform_dorv_sk *openCardDetail(core::Services &services, std::unique_ptr<CardList> list);
 
 // Gives the card register its sale, modify and detail commands.
-void registerCardSaleWindow();
+void registerCardSaleWindow(core::Services &services);
 
 } // namespace cards

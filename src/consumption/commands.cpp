@@ -2,31 +2,27 @@
 
 #include "consumption/form_ckywcl.h"
 #include "core/form_main.h"
-#include "core/form_report.h"
 #include "core/ownerwindowlock.h"
+#include "core/services.h"
 
 namespace consumption {
 
-void installCommands(core::Tform_main &mainWindow)
+void installCommands(core::Services &services)
 {
+    core::Tform_main &mainWindow = *services.mainWindow();
     // Created once at start and shown again at every opening: it keeps its
     // state (the last card, the settings read) between openings.
-    if (!Form_ckywcl()) {
-        auto *window = new TForm_ckywcl;
+    if (!keptConsumptionWindow(services)) {
+        auto *window = new TForm_ckywcl(services);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
-        setForm_ckywcl(window);
-        QObject::connect(&mainWindow, &QObject::destroyed, window, [window] {
-            if (Form_ckywcl() == window)
-                setForm_ckywcl(nullptr);
-            delete window;
-        });
+        services.keepWindow(window);
+        QObject::connect(&mainWindow, &QObject::destroyed, window, [window] { delete window; });
     }
 
-    TForm_ckywcl::setReportManager([](const QString &category) { core::OpenReportManager(category); });
-
     core::Tform_main *m = &mainWindow;
-    mainWindow.registerCommand(QStringLiteral("N4"), [m] {
-        TForm_ckywcl *window = Form_ckywcl();
+    core::Services *s = &services;
+    mainWindow.registerCommand(QStringLiteral("N4"), [m, s] {
+        TForm_ckywcl *window = keptConsumptionWindow(*s);
         if (!window)
             return;
         window->setWindowTitle(QStringLiteral("磁卡消费业务处理"));

@@ -1,11 +1,11 @@
 #pragma once
 
-namespace core { class Tform_main; }
+namespace core { class Services; }
 
 namespace consumption {
 
 // Creates the consumption window the program keeps from its start and gives
 // the main window's consumption commands their windows.
-void installCommands(core::Tform_main &mainWindow);
+void installCommands(core::Services &services);
 
 } // namespace consumption

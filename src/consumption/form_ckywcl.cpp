@@ -9,6 +9,8 @@
 #include "consumption/form_xtds.h"
 #include "core/form_data.h"
 #include "core/form_main.h"
+#include "core/services.h"
+#include "core/windowkit.h"
 #include "core/ownerwindowlock.h"
 #include "platform/system/clock.h"
 #include "platform/values/datetext.h"
@@ -39,33 +41,14 @@ using platform::db::Query;
 
 namespace {
 
-TForm_ckywcl *g_window = nullptr;
-
 const QString kYes = QStringLiteral("是");
 const QString kCountCard = QStringLiteral("计次卡");
 const QString kUnlimited = QStringLiteral("不限次");
 const QString kSuperOperator = QStringLiteral("超级管理员");
 const QString kReceiptCategory = QStringLiteral("消费业务票据");
 
-TForm_ckywcl::ReportManager &reportManager()
-{
-    static TForm_ckywcl::ReportManager open;
-    return open;
-}
-
-// A box's text for an amount column of the receipt buffer: empty stays empty.
-QVariant bufferMoney(const QString &text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? QVariant() : Money::fromText(t).toDatabase();
-}
-
-// A box's text for a number column of the receipt buffer.
-QVariant bufferNumber(const QString &text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? QVariant() : QVariant(platform::parseNumber(t));
-}
+using core::kit::bufferMoney;
+using core::kit::bufferNumber;
 
 using core::dataModule;
 
@@ -73,9 +56,9 @@ QString currentOperator() { return core::currentOperatorName(); }
 
 // "Now" for the timing rows: the main window's clock panel, read back; the
 // system clock while the panel is still empty.
-QDateTime timingNow()
+QDateTime timingNow(const core::Services &services)
 {
-    if (core::Tform_main *m = core::form_main()) {
+    if (core::Tform_main *m = services.mainWindow()) {
         if (auto t = platform::datetext::parseDateTime(m->CurrentTimeText()))
             return *t;
     }
@@ -92,11 +75,14 @@ bool isBlank(const QLineEdit *box) { return box->text().trimmed().isEmpty(); }
 
 } // namespace
 
-TForm_ckywcl *Form_ckywcl() { return g_window; }
-void setForm_ckywcl(TForm_ckywcl *window) { g_window = window; }
+TForm_ckywcl *keptConsumptionWindow(core::Services &services)
+{
+    return services.keptWindow<TForm_ckywcl>();
+}
 
-TForm_ckywcl::TForm_ckywcl(QWidget *parent)
+TForm_ckywcl::TForm_ckywcl(core::Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_services(services)
     , ui(std::make_unique<Ui::TForm_ckywcl>())
     , m_unlockDialog(std::make_unique<TForm_khjs>())
 {
@@ -131,16 +117,15 @@ TForm_ckywcl::TForm_ckywcl(QWidget *parent)
         ui->BitBtn5->setEnabled(false);
     });
 
-    auto handler = [this](void (TForm_ckywcl::*method)()) {
-        return [this, method] { platform::guarded([this, method] { (this->*method)(); }); };
-    };
-    connect(ui->BitBtn2, &QPushButton::clicked, this, handler(&TForm_ckywcl::BitBtn2Click));
-    connect(ui->BitBtn3, &QPushButton::clicked, this, handler(&TForm_ckywcl::BitBtn3Click));
-    connect(ui->BitBtn1, &QPushButton::clicked, this, handler(&TForm_ckywcl::BitBtn1Click));
-    connect(ui->BitBtn4, &QPushButton::clicked, this, handler(&TForm_ckywcl::BitBtn4Click));
-    connect(ui->SpeedButton2, &QToolButton::clicked, this, handler(&TForm_ckywcl::SpeedButton2Click));
-    connect(ui->Button1, &QPushButton::clicked, this, handler(&TForm_ckywcl::Button1Click));
-    connect(ui->SpeedButton4, &QToolButton::clicked, this, handler(&TForm_ckywcl::SpeedButton4Click));
+    core::kit::connectButtons<TForm_ckywcl>(this, {
+        {ui->BitBtn2, &TForm_ckywcl::BitBtn2Click},
+        {ui->BitBtn3, &TForm_ckywcl::BitBtn3Click},
+        {ui->BitBtn1, &TForm_ckywcl::BitBtn1Click},
+        {ui->BitBtn4, &TForm_ckywcl::BitBtn4Click},
+        {ui->SpeedButton2, &TForm_ckywcl::SpeedButton2Click},
+        {ui->Button1, &TForm_ckywcl::Button1Click},
+        {ui->SpeedButton4, &TForm_ckywcl::SpeedButton4Click},
+    });
 
     // The receipt kind: the plain receipt at first.
     ui->ComboBox2->addItems({cards::kPlainReceipt, cards::kDesignedReport});
@@ -148,14 +133,17 @@ TForm_ckywcl::TForm_ckywcl(QWidget *parent)
     offerReceiptChoices();
 
     resetUnbuiltCommands();
+    // The report manager and the card history may come after the window.
+    connect(&m_services, &core::Services::changed, this, [this] {
+        offerReceiptChoices();
+        ui->BitBtn4->setEnabled(m_services.hasCardHistory());
+    });
 }
 
 TForm_ckywcl::~TForm_ckywcl()
 {
     delete m_passwordDialog.data();
     delete m_lowBalancePrompt.data();
-    if (g_window == this)
-        g_window = nullptr;
 }
 
 TForm_mmxz *TForm_ckywcl::passwordDialog() const { return m_passwordDialog.data(); }
@@ -163,21 +151,6 @@ Tform_xtds *TForm_ckywcl::lowBalancePrompt() const { return m_lowBalancePrompt.d
 TForm_khjs *TForm_ckywcl::unlockDialog() const { return m_unlockDialog.get(); }
 
 bool TForm_ckywcl::manualMode() const { return ui->RadioButton2->isChecked(); }
-
-namespace {
-TForm_ckywcl::CardHistory &cardHistory()
-{
-    static TForm_ckywcl::CardHistory show;
-    return show;
-}
-} // namespace
-
-void TForm_ckywcl::setCardHistory(CardHistory show)
-{
-    cardHistory() = std::move(show);
-    if (TForm_ckywcl *window = Form_ckywcl())
-        window->ui->BitBtn4->setEnabled(static_cast<bool>(cardHistory()));
-}
 
 // The commands whose windows are not part of the program yet stay disabled:
 // the room pick, the real-time start and end dialogs and the locker view; the
@@ -187,7 +160,7 @@ void TForm_ckywcl::resetUnbuiltCommands()
     for (QWidget *w : std::initializer_list<QWidget *>{ui->SpeedButton1, ui->SpeedButton6, ui->BitBtn5,
                                                        ui->BitBtn6, ui->SpeedButton3})
         w->setEnabled(false);
-    ui->BitBtn4->setEnabled(static_cast<bool>(cardHistory()));
+    ui->BitBtn4->setEnabled(m_services.hasCardHistory());
 }
 
 // The designed receipt is offered only while a report manager is set.
@@ -201,16 +174,9 @@ void TForm_ckywcl::offerReceiptChoices()
         ui->ComboBox2->setCurrentIndex(ui->ComboBox2->findText(cards::kPlainReceipt));
 }
 
-void TForm_ckywcl::setReportManager(ReportManager open)
+bool TForm_ckywcl::designedReceiptAvailable() const
 {
-    reportManager() = std::move(open);
-    if (g_window)
-        g_window->offerReceiptChoices();
-}
-
-bool TForm_ckywcl::designedReceiptAvailable()
-{
-    return bool(reportManager());
+    return m_services.hasReportManager();
 }
 
 void TForm_ckywcl::showEvent(QShowEvent *event)
@@ -757,7 +723,7 @@ std::optional<PrepaidTiming> TForm_ckywcl::collectPrepaid() const
     PrepaidTiming t;
     t.hours = platform::parseNumber(ui->Edit10->text());
     t.room = ui->Edit8->text();
-    t.start = timingNow();
+    t.start = timingNow(m_services);
     return t;
 }
 
@@ -887,18 +853,13 @@ QStringList TForm_ckywcl::receiptLines() const
 
 void TForm_ckywcl::SpeedButton4Click()
 {
-    const ReportManager open = reportManager();
-    if (!open)
+    if (!designedReceiptAvailable())
         return; // not offered: 设置 and "设置的报表..." are disabled
-    if (core::Tform_main *m = core::form_main())
-        m->ActxtdyExecute();
-    Actprint1Execute();
-    open(kReceiptCategory);
+    m_services.openReportManager(kReceiptCategory, [this] { Actprint1Execute(); });
 }
 
 void TForm_ckywcl::Actprint1Execute()
 {
-    core::TForm_data &data = dataModule();
     auto trimmed = [](const QLineEdit *box) { return box->text().trimmed(); };
     auto flag = [](const QCheckBox *box) { return box->isChecked() ? kYes : QStringLiteral("否"); };
 
@@ -944,19 +905,13 @@ void TForm_ckywcl::Actprint1Execute()
         {QStringLiteral("备注"), trimmed(ui->Edit32)},
         {QStringLiteral("消费日期"), platform::datetext::dateText(platform::Clock::today())},
     };
-    platform::db::RowBuffer buffer(data.reportOneConn, QStringLiteral("report_card_xf"));
-    for (const auto &[column, value] : values)
-        buffer.setValue(column, value);
-    buffer.post();
-
     // The report data set "消费业务打印" reads the buffer through ADOreport_one.
-    data.ADOreport_one.setSql(QStringLiteral("select * from report_card_xf"));
-    data.ADOreport_one.open();
+    core::kit::fillReportBuffer(QStringLiteral("report_card_xf"), values);
 }
 
 void TForm_ckywcl::setLastConsumptionSummary(const QString &text)
 {
-    if (core::Tform_main *m = core::form_main())
+    if (core::Tform_main *m = m_services.mainWindow())
         m->statusPanel(4)->setText(text);
 }
 
@@ -983,10 +938,9 @@ void TForm_ckywcl::BitBtn3Click()
 
 void TForm_ckywcl::BitBtn4Click()
 {
-    const CardHistory show = cardHistory();
-    if (!show)
+    if (!m_services.hasCardHistory())
         return;
-    if (!show(ui->Edit1->text(), ui->Edit2->text(), ui->Edit3->text()))
+    if (!m_services.showCardHistory(ui->Edit1->text(), ui->Edit2->text(), ui->Edit3->text()))
         return; // refused: this window stays open
     enableMainWindow();
     close();
@@ -1000,12 +954,8 @@ void TForm_ckywcl::BitBtn1Click()
 
 void TForm_ckywcl::SpeedButton2Click()
 {
-    const QString op = currentOperator();
-    if (op != kSuperOperator && !operatorHoldsRight(op, QStringLiteral("N008"))) {
-        dialogs().beep();
-        dialogs().warning(QStringLiteral("你未被授权使用此功能！"), QStringLiteral("警告"));
+    if (!core::kit::requireRight(QStringLiteral("N008"), core::kit::RightRule::SuperOperatorExempt))
         return;
-    }
     m_unlockDialog->setWindowTitle(QStringLiteral("卡解锁"));
     m_unlockDialog->form()->Edit1->clear();
     dialogs().execModal(*m_unlockDialog);

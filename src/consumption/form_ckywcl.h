@@ -11,6 +11,7 @@
 #include <optional>
 
 namespace Ui { class TForm_ckywcl; }
+namespace core { class Services; }
 
 namespace platform::db { class Query; }
 
@@ -33,10 +34,11 @@ class Tform_xtds;
 class TForm_ckywcl : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm_ckywcl(QWidget *parent = nullptr);
+    explicit TForm_ckywcl(core::Services &services, QWidget *parent = nullptr);
     ~TForm_ckywcl() override;
 
     Ui::TForm_ckywcl *form() const { return ui.get(); }
+    core::Services &services() const { return m_services; }
 
     // Each showing: settings, reset, description list, dialog groups, the
     // unlock right.
@@ -63,13 +65,8 @@ public:
     void BitBtn1Click(); // 退出&X
     void BitBtn4Click(); // 历史记录
 
-    // The card history (shown in the consumption records window): given the
-    // card number, holder and balance text, true when the history was shown
-    // (false when the operator was refused it). While none is set the
-    // history button is disabled.
-    using CardHistory = std::function<bool(const QString &cardNumber, const QString &holder,
-                                           const QString &balanceText)>;
-    static void setCardHistory(CardHistory show);
+    // 历史记录 shows the card history of the services (in the consumption
+    // records window); while the services hold none it is disabled.
     void SpeedButton2Click(); // 解锁
 
     // The password step: a protected card opens the password dialog and waits;
@@ -97,12 +94,9 @@ public:
     // table is empty) from the boxes and leaves ADOreport_one open on it.
     void Actprint1Execute();
 
-    // The report manager: shows the report list on a category (its category
-    // box set and locked, the list filtered) modally. Until one is set the
-    // designed receipt is not offered: "设置的报表..." and 设置 are disabled.
-    using ReportManager = std::function<void(const QString &category)>;
-    static void setReportManager(ReportManager open);
-    static bool designedReceiptAvailable();
+    // The designed receipt goes through the services' report manager; while
+    // they hold none it is not offered: "设置的报表..." and 设置 are disabled.
+    bool designedReceiptAvailable() const;
 
     // The deposit window's hand-back after a deposit made from the low-balance
     // prompt: the new balance into the balance box, the amount rule, the
@@ -148,6 +142,7 @@ private:
     void setLastConsumptionSummary(const QString &text);
     void enableMainWindow();
 
+    core::Services &m_services;
     std::unique_ptr<Ui::TForm_ckywcl> ui;
     std::unique_ptr<TForm_khjs> m_unlockDialog;
     QPointer<TForm_mmxz> m_passwordDialog;
@@ -166,7 +161,8 @@ private:
 };
 
 // The one consumption window of the running program (null before it exists).
-TForm_ckywcl *Form_ckywcl();
-void setForm_ckywcl(TForm_ckywcl *window);
+// The consumption window the program keeps from its start (in the services),
+// or null.
+TForm_ckywcl *keptConsumptionWindow(core::Services &services);
 
 } // namespace consumption

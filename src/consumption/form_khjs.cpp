@@ -57,7 +57,7 @@ void TForm_khjs::BitBtn1Click()
         ui->Edit1->setFocus();
         return;
     }
-    platform::db::Query q(core::Form_data()->conn);
+    platform::db::Query q(core::dataModule().conn);
     q.setSql(QStringLiteral("update card set sfsdck = '否' where kh = :kh"));
     q.bind(QStringLiteral(":kh"), card);
     if (q.execSql() > 0)

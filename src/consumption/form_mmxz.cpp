@@ -100,7 +100,7 @@ void TForm_mmxz::BitBtn1Click()
         // The card row is read again by its number before the comparison.
         bool match = false;
         try {
-            platform::db::Query q(core::Form_data()->conn);
+            platform::db::Query q(core::dataModule().conn);
             q.setSql(QStringLiteral("select mm from card where kh = :kh"));
             q.bind(QStringLiteral(":kh"), m_window->form()->Edit1->text());
             q.open();

@@ -40,7 +40,7 @@ void Tform_xtds::FormShow()
     ui->BitBtn2->setEnabled(false);
     try {
         // The overdraft only where the card allows it.
-        platform::db::Query q(core::Form_data()->conn);
+        platform::db::Query q(core::dataModule().conn);
         q.setSql(QStringLiteral("select pz3 from card where kh = :kh"));
         q.bind(QStringLiteral(":kh"), m_window ? m_window->form()->Edit1->text() : QString());
         q.open();
@@ -74,7 +74,7 @@ void Tform_xtds::BitBtn1Click()
     // deposit window then holds the consumption window disabled until it
     // closes.
     close();
-    cards::Tform_ckck::openForConsumption(handOver);
+    cards::Tform_ckck::openForConsumption(window->services(), handOver);
 }
 
 void Tform_xtds::BitBtn2Click()

@@ -77,7 +77,8 @@ private:
     bool m_reportsOpen = false;
 };
 
-// The one data module of the running program (null before it is created).
+// The one data module of the running program (null before it is created):
+// for the few places that go on without one. Statements use dataModule().
 TForm_data *Form_data();
 void setForm_data(TForm_data *module);
 // The data module for a statement to run on; throws DbError while there is

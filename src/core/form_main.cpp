@@ -9,6 +9,8 @@
 #include "core/form_user.h"
 #include "core/ownerwindowlock.h"
 #include "core/tabbedchildwindow.h"
+#include "core/windowkit.h"
+#include "core/form_report.h"
 #include "platform/system/clock.h"
 #include "platform/values/datetext.h"
 #include "platform/db/db.h"
@@ -133,6 +135,10 @@ Tform_main::Tform_main(QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("form_main"));
     setWindowTitle(applicationTitle());
+
+    m_services.setReportManager(
+        [](const QString &category, const std::function<void()> &prepare) { OpenReportManager(category, prepare); });
+    m_services.setRightCheck([this](const QString &code) { return hasOperatorRight(code); });
 
     // The background: the client area and the row of the tab strip.
     ui->ClientArea->setBackground(kBackground);
@@ -417,8 +423,7 @@ bool Tform_main::CheckOperatorRight(const QString &item)
 {
     if (hasOperatorRight(item))
         return true;
-    platform::dialogs().beep();
-    platform::dialogs().information(QStringLiteral("你未被授权使用此功能！"), QStringLiteral("警告"));
+    kit::refuseUnauthorized(kit::RefusalBox::Information);
     return false;
 }
 

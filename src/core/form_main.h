@@ -1,4 +1,5 @@
 #pragma once
+#include "core/services.h"
 #include "platform/db/dblock.h"
 
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class QAction;
 class QMdiArea;
@@ -41,8 +43,8 @@ enum class CommandGate {
 // offers the backup reminder and starts the compressor.
 //
 // Commands. Every menu item is an action named like the item (N4, n68, ...).
-// An item whose window is not part of the program yet is disabled; the Part
-// that brings the window registers the item's handler, which enables it:
+// An item whose window is not part of the program yet is disabled; the
+// subsystem that brings the window registers the item's handler, which enables it:
 //     registerCommand("N33", [main] { ... });          // after the right check
 //     registerQueryWindow<TForm_CZJR>("N13", "操作记录查询");
 // runCommand() runs an item as the menu does (right check included); menu,
@@ -133,8 +135,12 @@ public:
                              std::function<TabbedChildWindow *()> create);
     template <class W> void registerQueryWindow(const QString &item, const QString &caption)
     {
-        registerQueryWindow(item, QString::fromLatin1(W::staticMetaObject.className()), caption,
-                            [] { return new W; });
+        registerQueryWindow(item, QString::fromLatin1(W::staticMetaObject.className()), caption, [this] {
+            if constexpr (std::is_constructible_v<W, Services &>)
+                return new W(services());
+            else
+                return new W;
+        });
     }
     // Runs an item as the menu does: nothing when it is disabled; a failure
     // is shown in the standard error box.
@@ -194,7 +200,7 @@ public:
     TForm_user *newLoginWindow();
 
     // What a successful login opens beyond this window; each step is set by
-    // the Part that owns its window and skipped while unset.
+    // the subsystem that owns its window and skipped while unset.
     struct AfterLogin {
         std::function<void()> openExpiryReminder;  // tsck "true"
         std::function<void()> loadTimingReminder;  // ActjsxfExecute
@@ -205,6 +211,11 @@ public:
     AfterLogin &afterLogin() { return m_afterLogin; }
 
     Ui::Tform_main *form() const { return ui.get(); }
+
+    // The services handed to every subsystem's installCommands and to the
+    // windows they create: the report manager and the rights check are the
+    // main window's; the rest is filled in by the subsystems.
+    Services &services() { return m_services; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -246,6 +257,7 @@ private:
     QSet<QObject *> m_windowLocks;
     QPointer<TForm_user> m_login;
     AfterLogin m_afterLogin;
+    Services m_services{this};
 };
 
 // The operator now working (status-bar panel 1 of the main window); empty

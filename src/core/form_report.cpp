@@ -1,4 +1,5 @@
 #include "core/form_report.h"
+#include "core/windowkit.h"
 #include "ui_form_report.h"
 
 #include "core/form_data.h"
@@ -160,11 +161,7 @@ bool Tform_report::hasReportRight(const QString &code)
 
 bool Tform_report::requireRight(const QString &code)
 {
-    if (hasReportRight(code))
-        return true;
-    platform::dialogs().beep();
-    platform::dialogs().warning(QStringLiteral("你未被授权使用此功能！"), QStringLiteral("警告"));
-    return false;
+    return kit::requireRight(code, kit::RightRule::SuperOperatorExempt);
 }
 
 QString Tform_report::templatePath(const QString &bclj, const QString &bclj01, QString *error)

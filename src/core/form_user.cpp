@@ -129,9 +129,7 @@ void TForm_user::FormShow()
     ui->ComboBox1->clearEditText();
     ui->Edit1->clear();
 
-    TForm_data *data = Form_data();
-    if (!data)
-        throw platform::db::DbError(QStringLiteral("数据库未打开。"));
+    TForm_data *data = &dataModule();
     data->ADOty.setSql(QStringLiteral("select yhmc from yhzl order by id"));
     data->ADOty.open();
     QStringList names;
@@ -158,9 +156,7 @@ void TForm_user::BitBtn1Click()
         return;
     }
 
-    TForm_data *data = Form_data();
-    if (!data)
-        throw platform::db::DbError(QStringLiteral("数据库未打开。"));
+    TForm_data *data = &dataModule();
     data->ADOty.setSql(QStringLiteral("select yhmc, mm from yhzl where yhmc = :yhmc"));
     data->ADOty.bind(QStringLiteral("yhmc"), name);
     data->ADOty.open();

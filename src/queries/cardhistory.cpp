@@ -1,5 +1,7 @@
 #include "queries/cardhistory.h"
 #include "core/form_main.h"
+#include "core/services.h"
+#include "core/windowkit.h"
 
 #include "cards/cardlog.h"
 #include "cards/form_dorv_rl.h"
@@ -13,12 +15,6 @@
 namespace queries {
 
 namespace {
-
-RightCheck &rightCheck()
-{
-    static RightCheck check;
-    return check;
-}
 
 // What a history shows, read before any of it is written.
 struct History {
@@ -63,43 +59,34 @@ void writeSummary(TForm_XFJR &window, const QString &kh, const QString &holder, 
 
 } // namespace
 
-void setRightCheck(RightCheck check)
-{
-    rightCheck() = std::move(check);
-}
-
-TForm_XFJR *runRecordsCommand(QWidget *parent)
+TForm_XFJR *runRecordsCommand(core::Services &services, QWidget *parent)
 {
     // In the program the main window's command does it all: the right check,
     // the recording and the tab page.
-    if (core::Tform_main *mainWindow = core::form_main(); mainWindow && !parent
+    if (core::Tform_main *mainWindow = services.mainWindow(); mainWindow && !parent
         && mainWindow->isCommandEnabled(QStringLiteral("N9"))) {
         mainWindow->N9Click();
-        return Form_XFJR();
+        return core::TabbedChildWindow::instance<TForm_XFJR>();
     }
-    if (Form_XFJR())
-        return openXFJR(parent); // brought forward, no right check
-    const RightCheck &check = rightCheck();
-    if (!check || !check(QStringLiteral("N9"))) {
-        platform::dialogs().beep();
-        platform::dialogs().warning(QStringLiteral("你未被授权使用此功能！"), QStringLiteral("警告"));
+    if (core::TabbedChildWindow::instance<TForm_XFJR>())
+        return openXFJR(services, parent); // brought forward, no right check
+    if (!services.hasRight(QStringLiteral("N9"))) {
+        core::kit::refuseUnauthorized();
         return nullptr;
     }
-    return openXFJR(parent);
+    return openXFJR(services, parent);
 }
 
-TForm_XFJR *ShowCardHistory(const CardScope &scope, const QString &holder, const QString &balanceText,
-                            std::optional<HistoryCounts> counts)
+TForm_XFJR *ShowCardHistory(core::Services &services, const CardScope &scope, const QString &holder,
+                            const QString &balanceText, std::optional<HistoryCounts> counts)
 {
-    TForm_XFJR *window = runRecordsCommand();
+    TForm_XFJR *window = runRecordsCommand(services);
     if (!window)
         return nullptr;
 
     bool listTouched = false;
     const bool shown = platform::guarded([&] {
-        core::TForm_data *data = core::Form_data();
-        if (!data)
-            throw platform::db::DbError(QStringLiteral("the data module is not created"));
+        core::TForm_data *data = &core::dataModule();
         const History history = readHistory(data->conn, scope);
         const HistoryCounts shownCounts = counts.value_or(history.counts);
 
@@ -127,11 +114,14 @@ TForm_XFJR *ShowCardHistory(const CardScope &scope, const QString &holder, const
     return window;
 }
 
-void installCardHistory(RightCheck check)
+void installCardHistory(core::Services &services)
 {
-    setRightCheck(std::move(check));
-    cards::Tform_dorv_rl::setHandler(cards::Tform_dorv_rl::Command::History, [](cards::Tform_dorv_rl &reg) {
-        ShowCardHistory(reg.currentCardNumber(), platform::db::textOf(reg.currentValue(QStringLiteral("ckr"))),
+    core::Services *s = &services;
+    services.setCardHistory([s](const QString &cardNumber, const QString &holder, const QString &balanceText) {
+        return ShowCardHistory(*s, cardNumber, holder, balanceText) != nullptr;
+    });
+    cards::Tform_dorv_rl::setHandler(services, cards::Tform_dorv_rl::Command::History, [s](cards::Tform_dorv_rl &reg) {
+        ShowCardHistory(*s, reg.currentCardNumber(), platform::db::textOf(reg.currentValue(QStringLiteral("ckr"))),
                         cards::balanceText(reg.currentValue(QStringLiteral("je"))));
     });
 }

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace core { class Services; }
+
 namespace queries {
 
 class TForm_XFJR;
@@ -36,16 +38,12 @@ struct HistoryCounts {
     qint64 deposits = 0;
 };
 
-// Whether the current operator holds a right (the code of a menu item, e.g.
-// "N9"). Until it is set every right is refused.
-using RightCheck = std::function<bool(const QString &right)>;
-void setRightCheck(RightCheck check);
-
 // The consumption-records command: brings the open records window forward,
 // or, when the operator holds right N9, opens it; refused, it beeps and
 // shows "你未被授权使用此功能！" (caption 警告) and opens nothing. Returns the
 // window, or null when refused.
-TForm_XFJR *runRecordsCommand(QWidget *parent = nullptr);
+// The right is the services' rights check.
+TForm_XFJR *runRecordsCommand(core::Services &services, QWidget *parent = nullptr);
 
 // The card history: runs the consumption-records command and, when the
 // window is open, shows in it the card's summary (card number, holder, the
@@ -56,11 +54,12 @@ TForm_XFJR *runRecordsCommand(QWidget *parent = nullptr);
 // consumption. Everything is read before anything is shown; a failure shows
 // the general error notice and leaves the window as it was. Returns the
 // window, or null when the command was refused.
-TForm_XFJR *ShowCardHistory(const CardScope &scope, const QString &holder, const QString &balanceText,
+TForm_XFJR *ShowCardHistory(core::Services &services, const CardScope &scope, const QString &holder, const QString &balanceText,
                             std::optional<HistoryCounts> counts = std::nullopt);
 
-// Sets the right check and connects the card register's "消费历史" button
-// to the card history of its current card.
-void installCardHistory(RightCheck check);
+// Puts the card history into the services, for the consumption window's
+// "历史记录", and connects the card register's "消费历史" button to the
+// card history of its current card.
+void installCardHistory(core::Services &services);
 
 } // namespace queries

@@ -1,19 +1,19 @@
 #include "queries/commands.h"
 
-#include "consumption/form_ckywcl.h"
 #include "core/form_main.h"
+#include "core/services.h"
 #include "queries/cardhistory.h"
 #include "queries/form_xfjr.h"
 
 namespace queries {
 
-void installCommands(core::Tform_main &mainWindow)
+void installCommands(core::Services &services)
 {
-    core::Tform_main *m = &mainWindow;
-    mainWindow.registerQueryWindow(
+    core::Services *s = &services;
+    services.mainWindow()->registerQueryWindow(
         QStringLiteral("N9"), QString::fromLatin1(TForm_XFJR::staticMetaObject.className()),
-        QStringLiteral("磁卡消费记录查询"), [] {
-            auto *window = new TForm_XFJR;
+        QStringLiteral("磁卡消费记录查询"), [s] {
+            auto *window = new TForm_XFJR(*s);
             // A failure of the opening step is not reported; the window stays.
             try {
                 window->FormShow();
@@ -21,12 +21,7 @@ void installCommands(core::Tform_main &mainWindow)
             }
             return window;
         });
-
-    installCardHistory([m](const QString &right) { return m->hasOperatorRight(right); });
-    consumption::TForm_ckywcl::setCardHistory(
-        [](const QString &cardNumber, const QString &holder, const QString &balanceText) {
-            return ShowCardHistory(cardNumber, holder, balanceText) != nullptr;
-        });
+    installCardHistory(services);
 }
 
 } // namespace queries

@@ -1,4 +1,5 @@
 #include "queries/form_xfjr.h"
+#include "core/services.h"
 #include "core/form_main.h"
 #include "core/form_report.h"
 #include "core/reportdata.h"
@@ -28,7 +29,6 @@ using Kind = platform::GridColumn::Kind;
 
 namespace {
 
-TForm_XFJR *g_window = nullptr;
 
 const QString kCaption = QStringLiteral("磁卡消费记录查询");
 
@@ -106,7 +106,10 @@ QString totalsLine(TotalsForm form, const JournalTotals &totals)
 
 // --- the window -------------------------------------------------------------
 
-TForm_XFJR::TForm_XFJR(QWidget *parent) : core::TabbedChildWindow(parent), ui(std::make_unique<Ui::TForm_XFJR>())
+TForm_XFJR::TForm_XFJR(core::Services &services, QWidget *parent)
+    : core::kit::QueryWindow(parent)
+    , m_services(services)
+    , ui(std::make_unique<Ui::TForm_XFJR>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_XFJR"));
@@ -142,29 +145,27 @@ TForm_XFJR::TForm_XFJR(QWidget *parent) : core::TabbedChildWindow(parent), ui(st
         list->setSource(&data->ADOxfjr);
     list->setRowColor([this](int row) { return rowColor(row); });
 
-    const std::pair<QPushButton *, void (TForm_XFJR::*)()> clicks[] = {
+    core::kit::connectButtons<TForm_XFJR>(this, {
         {ui->BitBtn10, &TForm_XFJR::BitBtn10Click},
         {ui->BitBtn8, &TForm_XFJR::BitBtn8Click},   {ui->BitBtn13, &TForm_XFJR::BitBtn13Click},
         {ui->BitBtn14, &TForm_XFJR::BitBtn14Click}, {ui->BitBtn17, &TForm_XFJR::BitBtn17Click},
         {ui->BitBtn11, &TForm_XFJR::BitBtn11Click},
-    };
-    for (const auto &[button, handler] : clicks)
-        connect(button, &QPushButton::clicked, this, [this, h = handler] { platform::guarded([&] { (this->*h)(); }); });
+    });
 
-    g_window = this;
+    // The filters over the journal; the operator column is never empty in a
+    // filtered statement. The date column holds the day at midnight: both
+    // days are included.
+    setQueryTable(QStringLiteral("card_xf"), QStringLiteral("czy <> ''"));
+    setFilters({
+        core::kit::textFilter(ui->CheckBox1, QStringLiteral("kh"), [this] { return ui->Edit2->text(); }),
+        core::kit::textFilter(ui->CheckBox2, QStringLiteral("ckr"), [this] { return ui->Edit1->text(); }),
+        core::kit::dateRangeFilter(ui->CheckBox4, QStringLiteral("xfrqrq"), ui->DateTimePicker1, ui->DateTimePicker2),
+    });
+
+    keepAsOpenWindow();
 }
 
-TForm_XFJR::~TForm_XFJR()
-{
-    if (g_window == this)
-        g_window = nullptr;
-}
-
-void TForm_XFJR::FormClose()
-{
-    if (g_window == this)
-        g_window = nullptr;
-}
+TForm_XFJR::~TForm_XFJR() = default;
 
 void TForm_XFJR::FormShow()
 {
@@ -181,22 +182,7 @@ void TForm_XFJR::FormShow()
 
 QString TForm_XFJR::queryCondition(QVariantMap *binds) const
 {
-    QStringList where{QStringLiteral("czy <> ''")};
-    if (ui->CheckBox1->isChecked()) {
-        where << QStringLiteral("kh = :kh");
-        binds->insert(QStringLiteral(":kh"), ui->Edit2->text());
-    }
-    if (ui->CheckBox2->isChecked()) {
-        where << QStringLiteral("ckr = :ckr");
-        binds->insert(QStringLiteral(":ckr"), ui->Edit1->text());
-    }
-    if (ui->CheckBox4->isChecked()) {
-        // The column holds the day at midnight: both days are included.
-        where << QStringLiteral("xfrqrq >= :xfrqrq_from and xfrqrq <= :xfrqrq_to");
-        binds->insert(QStringLiteral(":xfrqrq_from"), ui->DateTimePicker1->date());
-        binds->insert(QStringLiteral(":xfrqrq_to"), ui->DateTimePicker2->date());
-    }
-    return where.join(QStringLiteral(" and "));
+    return core::kit::whereText(QStringLiteral("czy <> ''"), filters(), binds);
 }
 
 QColor TForm_XFJR::rowColor(int row) const
@@ -262,25 +248,20 @@ void TForm_XFJR::BitBtn10Click()
 {
     // The journal rows as listed, with the range of the consumption-date
     // filter.
-    core::OpenReportManager(QStringLiteral("会员消费报表打印"), [this] {
+    m_services.openReportManager(QStringLiteral("会员消费报表打印"), [this] {
         core::writeReportDateRanges(
             {{ui->CheckBox4->isChecked(), ui->DateTimePicker1->date(), ui->DateTimePicker2->date()}});
     });
 }
 
-TForm_XFJR *Form_XFJR()
+TForm_XFJR *openXFJR(core::Services &services, QWidget *parent)
 {
-    return g_window;
-}
-
-TForm_XFJR *openXFJR(QWidget *parent)
-{
-    if (g_window) {
-        g_window->bringForward();
-        return g_window;
+    if (auto *open = core::TabbedChildWindow::instance<TForm_XFJR>()) {
+        open->bringForward();
+        return open;
     }
-    if (core::Tform_main *mainWindow = core::form_main(); mainWindow && !parent) {
-        auto *window = new TForm_XFJR;
+    if (core::Tform_main *mainWindow = services.mainWindow(); mainWindow && !parent) {
+        auto *window = new TForm_XFJR(services);
         // A failure of the opening step is not reported; the window stays.
         try {
             window->FormShow();
@@ -289,7 +270,7 @@ TForm_XFJR *openXFJR(QWidget *parent)
         mainWindow->showTabbedWindow(window, kCaption);
         return window;
     }
-    auto *window = new TForm_XFJR(parent);
+    auto *window = new TForm_XFJR(services, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (parent)
         window->setWindowFlag(Qt::Window, true);

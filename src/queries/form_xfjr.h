@@ -1,5 +1,5 @@
 #pragma once
-#include "core/tabbedchildwindow.h"
+#include "core/windowkit.h"
 #include "platform/values/money.h"
 
 #include <QColor>
@@ -11,6 +11,7 @@
 
 class QLabel;
 namespace Ui { class TForm_XFJR; }
+namespace core { class Services; }
 namespace platform { class DataGrid; }
 namespace platform::db { class Connection; }
 
@@ -39,10 +40,10 @@ QString totalsLine(TotalsForm form, const JournalTotals &totals);
 // and consumption date, with the count and sums of what is listed, red rows
 // for a negative balance after the entry, and the summary of the card whose
 // history is shown (see cardhistory.h).
-class TForm_XFJR : public core::TabbedChildWindow {
+class TForm_XFJR : public core::kit::QueryWindow {
     Q_OBJECT
 public:
-    explicit TForm_XFJR(QWidget *parent = nullptr);
+    explicit TForm_XFJR(core::Services &services, QWidget *parent = nullptr);
     ~TForm_XFJR() override;
 
     // Opening: empties the card-number and holder boxes, sets both dates to
@@ -69,21 +70,18 @@ public:
     void setTotalsText(const QString &text);
 
     Ui::TForm_XFJR *form() const { return ui.get(); }
-
-protected:
-    void FormClose() override;
+    core::Services &services() const { return m_services; }
 
 private:
+    core::Services &m_services;
     std::unique_ptr<Ui::TForm_XFJR> ui;
     QLabel *m_totals = nullptr;
 };
 
-// The open consumption records window, or null.
-TForm_XFJR *Form_XFJR();
-
 // Creates the window, captions it and runs its opening step (a failure there
-// is not reported and ends the opening), or brings the open one forward.
-// Checks no right: the consumption-records command does that first.
-TForm_XFJR *openXFJR(QWidget *parent = nullptr);
+// is not reported and ends the opening), or brings the open one (found
+// through TabbedChildWindow::instance) forward. Checks no right: the
+// consumption-records command does that first.
+TForm_XFJR *openXFJR(core::Services &services, QWidget *parent = nullptr);
 
 } // namespace queries

@@ -1,12 +1,28 @@
 #pragma once
 #include "core/form_data.h"
 #include "core/form_main.h"
+#include "core/reportdata.h"
+#include "core/services.h"
 #include "platform/db/db.h"
 
 #include <QVariantMap>
 #include <memory>
 
 namespace testsupport {
+
+// A report manager for the services that does what the print sequence does
+// before the manager shows (the operator stored, the caller's preparation)
+// and then hands the category to `shown` instead of showing the manager.
+inline core::Services::ReportManager reportManagerDouble(std::function<void(const QString &category)> shown)
+{
+    return [shown = std::move(shown)](const QString &category, const std::function<void()> &prepare) {
+        core::storePrintOperator();
+        if (prepare)
+            prepare();
+        if (shown)
+            shown(category);
+    };
+}
 
 // The main window and the data module as the program creates them, on the
 // program folder of the test (create a ProgramFolder first, and the dialogs
@@ -28,6 +44,9 @@ struct MainProgram {
         data.reset();
         main.reset();
     }
+
+    // The services the main window hands to the subsystems.
+    core::Services &services() { return main->services(); }
 
     // A statement on the main database with named values.
     void exec(const QString &sql, const QVariantMap &binds = {})

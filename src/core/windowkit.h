@@ -1,0 +1,137 @@
+#pragma once
+#include "core/tabbedchildwindow.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QAbstractButton;
+class QDateEdit;
+class QLineEdit;
+class QWidget;
+
+namespace platform::look { class EnterChain; }
+
+// What every window of the program does the same way: buttons connected to
+// guarded handlers, the preparation of an operation window, the rights
+// refusal, the report buffers, and the filters of the query windows.
+namespace core::kit {
+
+// --- buttons -------------------------------------------------------------------
+
+// A button and what its click runs. The click runs inside the handler guard:
+// a failure is shown in the standard error box and the program goes on.
+struct ButtonHandler {
+    QAbstractButton *button;
+    std::function<void()> handler;
+};
+void connectButtons(QObject *owner, std::initializer_list<ButtonHandler> table);
+
+// The same for a window's own methods: {button, &Window::Handler}.
+template <class W>
+void connectButtons(W *window, std::initializer_list<std::pair<QAbstractButton *, void (W::*)()>> table)
+{
+    for (const auto &[button, method] : table)
+        connectButtons(window, {{button, [window, m = method] { (window->*m)(); }}});
+}
+
+// --- operation windows -----------------------------------------------------------
+
+// An operation window's input boxes: number boxes keep only digits, "-", "."
+// when typed; password boxes echo "#"; the Enter chain links each box to the
+// next (a box followed by a button: Enter there presses nothing until the
+// button has the focus, where Enter presses it).
+struct OperationWindow {
+    QList<QLineEdit *> numberBoxes;
+    QList<QLineEdit *> passwordBoxes;
+    QList<QWidget *> enterChain; // in order: Enter in one moves to the next
+    bool background = true;      // the background colour of the windows
+};
+// Prepares the window: background, boxes that select their text when the
+// focus reaches them, number and password boxes, the Enter chain (returned,
+// owned by the window, for links decided at run time; null when the chain is
+// empty).
+platform::look::EnterChain *prepareOperationWindow(QWidget *window, const OperationWindow &spec);
+
+// --- rights ----------------------------------------------------------------------
+
+// "你未被授权使用此功能！"
+QString unauthorizedNotice();
+
+enum class RefusalBox { Warning, Information };
+// The refusal of a command: a beep and the notice (caption 警告).
+void refuseUnauthorized(RefusalBox box = RefusalBox::Warning);
+
+enum class RightRule {
+    Plain,               // the right must be held
+    SuperOperatorExempt, // "超级管理员" holds every right
+};
+// Whether the current operator holds the right `code`; refused, the beep and
+// the notice. Database failures throw.
+bool requireRight(const QString &code, RightRule rule = RightRule::Plain, RefusalBox box = RefusalBox::Warning);
+
+// --- report buffers ----------------------------------------------------------------
+
+// A box's text for an amount column of a report buffer: empty stays empty
+// (NULL); a text that is not a number throws ConversionError. `roundToCents`
+// rounds it to two decimals (half away from zero).
+QVariant bufferMoney(const QString &text, bool roundToCents = false);
+// A box's text for a number column: empty stays empty (NULL).
+QVariant bufferNumber(const QString &text);
+
+// Edits the single row of a report buffer of report_one.mdb (appends it when
+// the table is empty) with the values given, converted by the caller before
+// anything is touched, and leaves ADOreport_one open on the table, where the
+// report's data set reads it.
+void fillReportBuffer(const QString &table, const QList<std::pair<QString, QVariant>> &values);
+
+// --- query windows -------------------------------------------------------------------
+
+// One filter of a query window: while its tick box is ticked its clause
+// (with named values, ":kh") joins the statement, with the values `binds`
+// gives at the time of the query.
+struct Filter {
+    QAbstractButton *tick;
+    QString clause;
+    std::function<QVariantMap()> binds;
+};
+// A filter on a text column: "column = :column".
+Filter textFilter(QAbstractButton *tick, const QString &column, std::function<QString()> value);
+// A filter on a date range: "column >= :column_from and column <= :column_to".
+Filter dateRangeFilter(QAbstractButton *tick, const QString &column, QDateEdit *from, QDateEdit *to);
+
+// The condition of a query: the fixed base condition (kept in every
+// statement; empty for none) and the clauses of the ticked filters, joined
+// with "and"; `binds` receives their values. Empty when nothing applies.
+QString whereText(const QString &base, const QList<Filter> &filters, QVariantMap *binds);
+
+// A query window: a tabbed child window whose list is queried through a table
+// of filters over a fixed base condition. Found through
+// TabbedChildWindow::instance<W>() while it is open.
+class QueryWindow : public TabbedChildWindow {
+    Q_OBJECT
+public:
+    explicit QueryWindow(QWidget *parent = nullptr) : TabbedChildWindow(parent) {}
+
+    // "<table> where <condition>" (or the table alone) from the filters.
+    QString querySource(QVariantMap *binds) const;
+
+protected:
+    // The table (or join) queried and its base condition.
+    void setQueryTable(const QString &table, const QString &baseCondition);
+    void setFilters(QList<Filter> filters) { m_filters = std::move(filters); }
+    const QList<Filter> &filters() const { return m_filters; }
+
+private:
+    QString m_table;
+    QString m_base;
+    QList<Filter> m_filters;
+};
+
+} // namespace core::kit
