@@ -2,6 +2,7 @@
 #include "consumption/commands.h"
 #include "core/form_main.h"
 #include "core/startup.h"
+#include "core/upgradecommand.h"
 #include "queries/commands.h"
 #include "platform/ui/guard.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char *argv[])
         cards::installCommands(mainWindow);
         consumption::installCommands(mainWindow);
         queries::installCommands(mainWindow);
+        core::installUpgradeCommand(mainWindow);
     });
 }
