@@ -375,6 +375,21 @@ private slots:
         QVERIFY(!window.form()->Label1->isHidden());
     }
 
+    void versionCheckWithoutServerShowsTheErrorBox()
+    {
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        Upgrade upgrade;
+        setUpSite(folder, upgrade, FtpServer::closedPort());
+        upgrade::Tform_updrell window;
+        window.form()->BitBtn1->click();
+        QCOMPARE(dialogs.boxes().size(), 2);
+        QCOMPARE(dialogs.boxes().at(0).text(), QStringLiteral("网络错误或服务器已断开,无法进行智能升级！"));
+        QCOMPARE(dialogs.boxes().at(1).request.kind, platform::DialogKind::ErrorBox);
+        QVERIFY(dialogs.boxes().at(1).text().contains(QStringLiteral("path.txt")));
+        QVERIFY(window.form()->Label1->isHidden());
+    }
+
     void startSealsAPlainPassword()
     {
         ProgramFolder folder;

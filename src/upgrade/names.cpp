@@ -19,7 +19,7 @@ bool isAcceptableFileName(const QString &name)
 
 bool isAcceptableTemplateName(const QString &name)
 {
-    return isAcceptableFileName(name) && name.endsWith(QLatin1String(".apt"), Qt::CaseInsensitive);
+    return isAcceptableFileName(name) && name.endsWith(QLatin1String(".apt"));
 }
 
 QString refusedNameText(const QString &name)
