@@ -278,7 +278,7 @@ private slots:
         QVERIFY(QDir().mkpath(upgrade.folder() + QStringLiteral("a")));
         QVERIFY(writeBytes(upgrade.folder() + QStringLiteral("a/b"), "inside a folder"));
         QVERIFY(writeBytes(upgrade.folder() + QStringLiteral("cell.txt"),
-                           "../x\r\na/b\r\nnewreport.apt\r\nreport.mdb\r\n"));
+                           "../x\r\na/b\r\nmissing.apt\r\nnewreport.apt\r\nreport.mdb\r\n"));
 
         FtpServer server(upgrade.root(), kUser, kPassword);
         QVERIFY(server.port() > 0);
@@ -290,12 +290,16 @@ private slots:
         const QStringList log = window.logLines();
         for (const char *name : {"../x", "a/b", "Korvanta"})
             QVERIFY2(log.contains(QStringLiteral("文件名【%1】不合法,已拒绝！").arg(QString::fromUtf8(name))), name);
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("/../x/a/b/Korvanta 文件升级失败!")});
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("/../x/a/b/missing.apt/Korvanta 文件升级失败!")});
         QVERIFY(QFileInfo(folder.file(QStringLiteral("Korvanta"))).isExecutable());
         QVERIFY(!QFileInfo::exists(folder.path() + QStringLiteral("../x")));
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("x"))));
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("a"))));
         QCOMPARE(catalogueCount(QStringLiteral("bclj01 = :f"), {{"f", "Korvanta"}}), 0);
+        // A file the server does not have leaves nothing behind.
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("bak/missing.apt"))));
+        QCOMPARE(QDir(folder.file(QStringLiteral("bak"))).entryList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
         // The rest of the upgrade goes on.
         QCOMPARE(catalogueCount(QStringLiteral("bclj01 = :f"), {{"f", "newreport.apt"}}), 1);
         QCOMPARE(window.form()->Label1->text(), QStringLiteral("最新更新日期: 2026-12-01"));
