@@ -2,6 +2,7 @@
 #include "consumption/commands.h"
 #include "core/form_main.h"
 #include "core/startup.h"
+#include "core/upgradecommand.h"
 #include "queries/commands.h"
 #include "platform/ui/guard.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char *argv[])
         cards::installCommands(services);
         consumption::installCommands(services);
         queries::installCommands(services);
+        core::installUpgradeCommand(mainWindow);
     });
 }

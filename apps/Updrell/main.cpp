@@ -1,0 +1,16 @@
+// Updrell: brings the installation up to date from the upgrade server.
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "upgrade/form_updrell.h"
+#include "upgrade/sitesettings.h"
+
+int main(int argc, char *argv[])
+{
+    platform::GuardedApplication app(argc, argv);
+    platform::setApplicationTitle(QStringLiteral("智能升级..."));
+    // A password that an installer wrote in plain form is sealed now.
+    upgrade::SiteSettings::sealPlainPasswords();
+    upgrade::Tform_updrell window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,410 @@
+#include "upgrade/form_updrell.h"
+
+#include "ui_form_updrell.h"
+
+#include "platform/db/db.h"
+#include "platform/files/files.h"
+#include "platform/files/paths.h"
+#include "platform/ini/ini.h"
+#include "platform/system/shell.h"
+#include "platform/ui/copyprogress.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "upgrade/names.h"
+#include "upgrade/signature.h"
+#include "upgrade/sitesettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace upgrade {
+
+namespace {
+
+QString inProgram(const QString &relative) { return platform::Paths::inProgram(relative); }
+QString inBak(const QString &name) { return platform::Paths::inProgram(QStringLiteral("bak/") + name); }
+
+void removeQuietly(const QString &path) { QFile::remove(path); }
+
+// The run stops at this point (a missing list file, a failed merge).
+struct Stop {
+};
+
+QString installedVersion(const QString &iniPath)
+{
+    return platform::IniFile(iniPath).readString(QStringLiteral("zxgx"), QStringLiteral("最新更新"));
+}
+
+} // namespace
+
+QStringList readListFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::FileError(QStringLiteral("无法打开文件“%1”：%2")
+                                      .arg(QDir::toNativeSeparators(path), file.errorString()));
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+Tform_updrell::Tform_updrell(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::Tform_updrell>())
+{
+    ui->setupUi(this);
+    setWindowTitle(platform::applicationTitle());
+    QPalette green = ui->Label1->palette();
+    green.setColor(QPalette::WindowText, Qt::darkGreen);
+    ui->Label1->setPalette(green);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn1Click(); }); });
+    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn2Click(); }); });
+    connect(ui->BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    // The window repaints while a transfer runs; the operator's clicks wait.
+    m_ftp.setProgress([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+}
+
+Tform_updrell::~Tform_updrell() = default;
+
+QString Tform_updrell::publicKeyFile() { return inProgram(QStringLiteral("upgrade.pub")); }
+
+QStringList Tform_updrell::logLines() const
+{
+    const QString text = ui->Memo1->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void Tform_updrell::log(const QString &line)
+{
+    ui->Memo1->appendPlainText(line);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Tform_updrell::addFailure(const QString &name)
+{
+    if (!name.isEmpty())
+        m_failures += QLatin1Char('/') + name;
+}
+
+void Tform_updrell::showCounter(int done, int total)
+{
+    ui->Label2->setText(QString::number(done) + QLatin1Char('/') + QString::number(total));
+}
+
+void Tform_updrell::prepare()
+{
+    m_failures.clear();
+    m_signatureFailed = false;
+    ui->Label1->setVisible(false);
+    for (const QString &path : {inProgram(QStringLiteral("cell.txt")), inProgram(QStringLiteral("path.txt")),
+                                inBak(QStringLiteral("qvbqxx.ini")), inBak(QStringLiteral("report.mdb")),
+                                inBak(QStringLiteral("report_one.mdb")), inProgram(QStringLiteral("report.mdb")),
+                                inProgram(QStringLiteral("report_one.mdb"))})
+        removeQuietly(path);
+    QDir().mkpath(inProgram(QStringLiteral("bak")));
+    ui->Memo1->clear();
+}
+
+void Tform_updrell::connectToSite()
+{
+    const SiteChoice choice = ui->RadioButton2->isChecked() ? SiteChoice::Netcom : SiteChoice::Telecom;
+    const platform::ftp::Site site = SiteSettings::site(choice);
+    m_ftp.setTimeouts(SiteSettings::timeouts());
+    log(QStringLiteral("正在和升级服务器取得连接..."));
+    try {
+        m_ftp.connectTo(site);
+        log(QStringLiteral("服务器连接成功,正在取得升级路径文件..."));
+        if (!m_ftp.connected())
+            platform::dialogs().appMessage(QStringLiteral("网络错误或服务器已断开！"));
+    } catch (const std::exception &) {
+        platform::dialogs().appMessage(QStringLiteral("网络错误或服务器已断开,无法进行智能升级！"));
+    }
+}
+
+bool Tform_updrell::downloadPathFile(const QString &successLine)
+{
+    QStringList remotes;
+    try {
+        remotes = readListFile(inProgram(QStringLiteral("txt/path_cell.txt")));
+    } catch (const platform::FileError &) {
+        platform::dialogs().information(
+            QStringLiteral("升级路径文件已丢失,无法进行智能升级,请与软件开发商联系!"), QStringLiteral("提示"));
+        return false;
+    }
+    for (const QString &remote : std::as_const(remotes)) {
+        log(QStringLiteral("正在下载升级路径文件..."));
+        try {
+            if (remote.isEmpty())
+                continue;
+            m_ftp.download(remote, inProgram(QStringLiteral("path.txt")));
+            log(successLine);
+        } catch (const std::exception &) {
+        }
+    }
+    return true;
+}
+
+bool Tform_updrell::fetchVerified(const QString &prefix, const QString &name)
+{
+    const QString target = inBak(name);
+    const QString sig = target + signature::suffix();
+    removeQuietly(target);
+    removeQuietly(sig);
+    try {
+        m_ftp.download(prefix + name, target);
+    } catch (const std::exception &) {
+        addFailure(name);
+        removeQuietly(target);
+        return false;
+    }
+    bool good = false;
+    try {
+        m_ftp.download(prefix + name + signature::suffix(), sig);
+        good = signature::verifyBeside(publicKeyFile(), name, target);
+    } catch (const std::exception &) {
+        good = false;
+    }
+    if (!good) {
+        removeQuietly(target);
+        removeQuietly(sig);
+        log(QStringLiteral("文件【") + name + QStringLiteral("】签名校验失败！"));
+        addFailure(name);
+        m_signatureFailed = true;
+    }
+    return good;
+}
+
+void Tform_updrell::install(const QStringList &lines)
+{
+    const int total = int(lines.size());
+    showCounter(0, total);
+    ui->Label2->setVisible(true);
+    int done = 0;
+    for (const QString &line : lines) {
+        const QString name = serverName(line);
+        if (!name.isEmpty() && isAcceptableFileName(name)) {
+            log(QStringLiteral("正在升级 ") + name + QStringLiteral("..."));
+            if (name != ownProgramName()) {
+                try {
+                    platform::ui::copy(this, inBak(name), inProgram(name));
+                } catch (const std::exception &) {
+                    ui->ProgressBar1->setVisible(false);
+                }
+            }
+        }
+        showCounter(++done, total);
+    }
+    ui->Label2->setVisible(false);
+}
+
+void Tform_updrell::mergeCatalogue()
+{
+    struct Cleanup {
+        ~Cleanup()
+        {
+            for (const QString &path : {inProgram(QStringLiteral("report_one.mdb")), inProgram(QStringLiteral("report.mdb")),
+                                        inBak(QStringLiteral("report.mdb")), inBak(QStringLiteral("report_one.mdb"))})
+                removeQuietly(path);
+        }
+    } cleanup;
+
+    if (QFileInfo::exists(inBak(QStringLiteral("report_one.mdb")))) {
+        try {
+            platform::ui::copy(this, inBak(QStringLiteral("report_one.mdb")), platform::Paths::reportBufferDatabase());
+        } catch (const std::exception &) {
+        }
+    }
+    if (!QFileInfo::exists(inBak(QStringLiteral("report.mdb"))))
+        return;
+
+    log(QStringLiteral("正在升级报表库文件..."));
+    platform::db::Connection offered(inBak(QStringLiteral("report.mdb")));
+    platform::db::Connection installed(platform::Paths::reportDatabase());
+    platform::db::Query rows(offered);
+    rows.setSql(QStringLiteral("select bbmc, bblb, bclj, bclj01, jlrq, sfyb, xm1, xm2, bblb01 from report order by rowid"));
+    rows.open();
+
+    const QStringList columns = {QStringLiteral("bbmc"), QStringLiteral("bblb"), QStringLiteral("bclj"),
+                                 QStringLiteral("bclj01"), QStringLiteral("jlrq"), QStringLiteral("sfyb"),
+                                 QStringLiteral("xm1"), QStringLiteral("xm2"), QStringLiteral("bblb01")};
+    platform::db::transaction(installed, [&] {
+        for (rows.first(); !rows.eof(); rows.next()) {
+            const QString name = serverName(rows.asString(QStringLiteral("bclj01")));
+            if (!isAcceptableTemplateName(name)) {
+                log(refusedNameText(name));
+                addFailure(name);
+                continue;
+            }
+            removeQuietly(inProgram(name)); // a template the installation placed in the program folder
+            const QString templatePath = inProgram(QStringLiteral("report/") + name);
+            if (!QFileInfo::exists(templatePath)) {
+                try {
+                    if (!signature::verifyBeside(publicKeyFile(), name, inBak(name)))
+                        continue;
+                    platform::ui::copy(this, inBak(name), templatePath);
+                } catch (const std::exception &) {
+                    continue;
+                }
+            }
+            try {
+                platform::db::transaction(installed, [&] {
+                    const QVariantMap key = {{QStringLiteral("bblb"), rows.value(QStringLiteral("bblb"))},
+                                             {QStringLiteral("bclj01"), name}};
+                    const QVariantList found = platform::db::aggregate(
+                        installed, QStringLiteral("select count(*) from report where bblb = :bblb and bclj01 = :bclj01"),
+                        key);
+                    if (!found.isEmpty() && found.first().toLongLong() > 0)
+                        return;
+                    QVariantMap values;
+                    for (const QString &column : columns)
+                        values.insert(column, rows.value(column));
+                    values.insert(QStringLiteral("bclj01"), name);
+                    platform::db::insertRow(installed, QStringLiteral("report"), values);
+                });
+            } catch (const std::exception &) {
+                // this row is passed over
+            }
+        }
+    });
+    installed.close();
+    offered.close();
+    log(QStringLiteral("报表库文件升级成功..."));
+}
+
+void Tform_updrell::BitBtn2Click()
+{
+    prepare();
+    connectToSite();
+    ui->Label1->setText(QStringLiteral("升级中,请等待..."));
+    ui->Label1->setVisible(true);
+
+    bool stopped = false;
+    try {
+        if (downloadPathFile(QStringLiteral("升级路径文件下载成功，开始下载升级目录文件..."))) {
+            // List file.
+            QStringList prefixes;
+            try {
+                prefixes = readListFile(inProgram(QStringLiteral("path.txt")));
+            } catch (const platform::FileError &) {
+                throw Stop();
+            }
+            QString prefix;
+            for (const QString &line : std::as_const(prefixes)) {
+                prefix = line;
+                log(QStringLiteral("正在下载升级目录文件..."));
+                try {
+                    m_ftp.download(prefix + QStringLiteral("cell.txt"), inProgram(QStringLiteral("cell.txt")));
+                    log(QStringLiteral("升级目录文件下载成功，开始下载系统升级文件..."));
+                } catch (const std::exception &) {
+                }
+            }
+
+            // Downloads.
+            QStringList lines;
+            try {
+                lines = readListFile(inProgram(QStringLiteral("cell.txt")));
+            } catch (const platform::FileError &) {
+                throw Stop();
+            }
+            const int total = int(lines.size());
+            ui->ProgressBar1->setRange(0, total);
+            ui->ProgressBar1->setValue(0);
+            ui->ProgressBar1->setVisible(true);
+            showCounter(0, total);
+            ui->Label2->setVisible(true);
+            int done = 0;
+            for (const QString &line : std::as_const(lines)) {
+                const QString name = serverName(line);
+                if (!name.isEmpty()) {
+                    if (!isAcceptableFileName(name)) {
+                        log(refusedNameText(name));
+                        addFailure(name);
+                    } else {
+                        log(QStringLiteral("正在下载 ") + name + QStringLiteral("..."));
+                        fetchVerified(prefix, name);
+                    }
+                }
+                ui->ProgressBar1->setValue(++done);
+                showCounter(done, total);
+            }
+            ui->ProgressBar1->setVisible(false);
+            ui->Label2->setVisible(false);
+            log(QStringLiteral("升级文件下载完毕,开始升级..."));
+            // Nothing is installed when any file failed its signature check.
+            if (m_signatureFailed)
+                throw Stop();
+        }
+
+        // Installation.
+        QStringList lines;
+        try {
+            lines = readListFile(inProgram(QStringLiteral("cell.txt")));
+        } catch (const platform::FileError &) {
+            throw Stop();
+        }
+        install(lines);
+        mergeCatalogue();
+    } catch (const Stop &) {
+        stopped = true;
+    } catch (const std::exception &) {
+        stopped = true;
+    }
+    ui->ProgressBar1->setVisible(false);
+    ui->Label2->setVisible(false);
+    m_ftp.disconnect();
+
+    if (stopped)
+        ui->Label1->setText(QStringLiteral("升级无法继续..."));
+    else
+        ui->Label1->setText(QStringLiteral("最新更新日期: ") + installedVersion(inProgram(QStringLiteral("_qvbqxx.ini"))));
+
+    if (!m_failures.isEmpty()) {
+        const QString text = m_failures + QStringLiteral(" 文件升级失败!");
+        log(text);
+        platform::dialogs().information(text, QStringLiteral("提示"));
+    } else if (!stopped) {
+        log(QStringLiteral("系统升级成功！"));
+        platform::dialogs().information(QStringLiteral("系统升级成功！"), QStringLiteral("提示"));
+    }
+
+    // A refused upgrade hands nothing over either.
+    if (!m_signatureFailed && QFileInfo::exists(inBak(ownProgramName()))) {
+        close();
+        platform::Shell::startProgram(inProgram(QStringLiteral("Uptrin")));
+    }
+}
+
+void Tform_updrell::BitBtn1Click()
+{
+    prepare();
+    connectToSite();
+    downloadPathFile(QStringLiteral("升级路径文件下载成功，开始下载版本信息文件..."));
+    const QStringList prefixes = readListFile(inProgram(QStringLiteral("path.txt"))); // a missing file: error box
+    for (const QString &prefix : prefixes) {
+        log(QStringLiteral("正在下载版本信息文件..."));
+        try {
+            m_ftp.download(prefix + QStringLiteral("_qvbqxx.ini"), inBak(QStringLiteral("qvbqxx.ini")));
+            log(QStringLiteral("版本信息文件下载成功，正在校对版本信息..."));
+        } catch (const std::exception &) {
+        }
+    }
+    m_ftp.disconnect();
+    const QString current = installedVersion(inProgram(QStringLiteral("_qvbqxx.ini")));
+    const QString offered = installedVersion(inBak(QStringLiteral("qvbqxx.ini")));
+    log(QStringLiteral("以下为校对信息..."));
+    log(QStringLiteral("当前版本最新更新日期为：") + current);
+    log(QStringLiteral("升级版本最新更新日期为：") + offered);
+    ui->Label1->setText(current == offered ? QStringLiteral("建议：不用升级系统。")
+                                           : QStringLiteral("建议：升级当前系统。"));
+    ui->Label1->setVisible(true);
+}
+
+void Tform_updrell::BitBtn3Click() { close(); }
+
+} // namespace upgrade

@@ -1,0 +1,44 @@
+#pragma once
+#include "platform/ftp/ftp.h"
+
+#include <QString>
+
+// The upgrade sites of Updrell, kept in Updrell.ini beside the program:
+//     [电信站点] / [网通站点]   主机, 端口 (21 when not set), 用户, 密码
+//     [超时]                   连接秒数 (30), 无进度秒数 (60)
+// The password is kept as a libsodium secret box ("sealed:" + base64 of nonce
+// and box) under a key in the configuration folder (Updrell.key, readable by
+// its owner only). A password written in plain form by an installer is
+// sealed by sealPlainPasswords() at the next start.
+namespace upgrade {
+
+enum class SiteChoice { Telecom, Netcom };
+
+class SiteSettings {
+public:
+    // The file beside the program and the key file of the configuration folder.
+    static QString settingsFile();
+    static QString keyFile();
+
+    static QString sectionOf(SiteChoice site);
+
+    // The chosen site; a password that cannot be opened reads as empty. A
+    // port that is not a number reads as 0, which the connection refuses.
+    static platform::ftp::Site site(SiteChoice choice);
+    static platform::ftp::Timeouts timeouts();
+
+    // Seals the passwords that are still in plain form. Errors are ignored
+    // (the password then stays as it was and is used as it is).
+    static void sealPlainPasswords();
+
+    // Stores a password sealed (installers and tests).
+    static void setPassword(SiteChoice choice, const QString &password);
+
+    // The sealed text of a password and the way back; open() throws
+    // std::runtime_error when the text cannot be opened.
+    static QString seal(const QString &password);
+    static QString open(const QString &sealed);
+    static bool isSealed(const QString &text);
+};
+
+} // namespace upgrade

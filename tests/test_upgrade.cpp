@@ -1,0 +1,422 @@
+// The upgrader against a real FTP server on 127.0.0.1, serving an upgrade
+// prepared with the signing tool; the patch step; the site settings.
+#include "platform/db/db.h"
+#include "platform/files/paths.h"
+#include "platform/ini/ini.h"
+#include "support/filebytes.h"
+#include "support/fixture.h"
+#include "support/ftp_server.h"
+#include "support/recording_shell.h"
+#include "support/scripted_dialogs.h"
+#include "ui_form_updrell.h"
+#include "ui_form_uptrin.h"
+#include "upgrade/form_updrell.h"
+#include "upgrade/form_uptrin.h"
+#include "upgrade/sitesettings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using testsupport::FtpServer;
+using testsupport::ProgramFolder;
+using testsupport::readAll;
+using testsupport::ScriptedDialogs;
+using testsupport::writeBytes;
+using upgrade::SiteChoice;
+using upgrade::SiteSettings;
+
+namespace {
+
+const QString kUser = QStringLiteral("venue");
+const QString kPassword = QStringLiteral("s3cret pass");
+
+QString toolPath() { return testsupport::distFolder() + QStringLiteral("../tools/upgradesign/upgradesign"); }
+
+bool runTool(const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(toolPath(), arguments);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// An upgrade server's files: root/path.txt names the folder root/korvanta.
+struct Upgrade {
+    QTemporaryDir dir;
+    QString root() const { return dir.path() + QStringLiteral("/server"); }
+    QString folder() const { return root() + QStringLiteral("/korvanta/"); }
+    QString secretKey() const { return dir.path() + QStringLiteral("/secret.key"); }
+    QString publicKey() const { return dir.path() + QStringLiteral("/upgrade.pub"); }
+
+    Upgrade()
+    {
+        QDir().mkpath(folder());
+        QVERIFY(runTool({QStringLiteral("keygen"), secretKey(), publicKey()}));
+    }
+    void add(const QString &name, const QByteArray &bytes) { QVERIFY(writeBytes(folder() + name, bytes)); }
+    void sign() { QVERIFY(runTool({QStringLiteral("sign"), secretKey(), folder()})); }
+    // A catalogue holding the given rows (bblb, bclj01).
+    void addCatalogue(const QList<QPair<QString, QString>> &rows)
+    {
+        const QString path = folder() + QStringLiteral("report.mdb");
+        QVERIFY(QFile::copy(testsupport::deliveredFolder() + QStringLiteral("data/report.mdb"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        platform::db::Connection c(path);
+        platform::db::Query q(c);
+        q.setSql(QStringLiteral("delete from report"));
+        q.execSql();
+        for (const auto &row : rows) {
+            platform::db::insertRow(c, QStringLiteral("report"),
+                                    {{QStringLiteral("bbmc"), QStringLiteral("新报表")},
+                                     {QStringLiteral("bblb"), row.first},
+                                     {QStringLiteral("bclj"), QStringLiteral("report\\") + row.second},
+                                     {QStringLiteral("bclj01"), row.second},
+                                     {QStringLiteral("jlrq"), QStringLiteral("2027-01-15 00:00:00")},
+                                     {QStringLiteral("sfyb"), 0}});
+        }
+        c.close();
+    }
+};
+
+// Installs the publisher's key and the site settings of the program folder.
+void setUpSite(const ProgramFolder &folder, const Upgrade &upgrade, int port,
+               const QString &password = kPassword, int timeoutSeconds = 0)
+{
+    QVERIFY(QFile::copy(upgrade.publicKey(), folder.file(QStringLiteral("upgrade.pub"))));
+    platform::IniFile ini(SiteSettings::settingsFile());
+    ini.writeString(QStringLiteral("电信站点"), QStringLiteral("主机"), QStringLiteral("127.0.0.1"));
+    ini.writeString(QStringLiteral("电信站点"), QStringLiteral("端口"), QString::number(port));
+    ini.writeString(QStringLiteral("电信站点"), QStringLiteral("用户"), kUser);
+    SiteSettings::setPassword(SiteChoice::Telecom, password);
+    if (timeoutSeconds > 0) {
+        ini.writeString(QStringLiteral("超时"), QStringLiteral("连接秒数"), QString::number(timeoutSeconds));
+        ini.writeString(QStringLiteral("超时"), QStringLiteral("无进度秒数"), QString::number(timeoutSeconds));
+    }
+}
+
+int catalogueCount(const QString &where, const QVariantMap &binds)
+{
+    platform::db::Connection c(platform::Paths::reportDatabase());
+    const QVariantList row = platform::db::aggregate(c, QStringLiteral("select count(*) from report where ") + where, binds);
+    return row.isEmpty() ? -1 : row.first().toInt();
+}
+
+QString zxgx(const QString &path)
+{
+    return platform::IniFile(path).readString(QStringLiteral("zxgx"), QStringLiteral("最新更新"));
+}
+
+const QByteArray kNewZipmorn = "#!/bin/sh\necho new Zipmorn\n";
+const QByteArray kNewUpdrell = "#!/bin/sh\necho new Updrell\n";
+const QByteArray kTemplate = "{\"template\": \"new\"}\n";
+const QByteArray kVersion = "[zxgx]\r\n最新更新=2027-01-15\r\n";
+
+} // namespace
+
+class TestUpgrade : public QObject {
+    Q_OBJECT
+private slots:
+    void upgradeInstallsVerifiedFilesAndHandsOverToThePatchStep()
+    {
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        testsupport::RecordingShell shell;
+        Upgrade upgrade;
+        upgrade.add(QStringLiteral("Zipmorn"), kNewZipmorn);
+        upgrade.add(QStringLiteral("Updrell"), kNewUpdrell);
+        upgrade.add(QStringLiteral("_qvbqxx.ini"), kVersion);
+        upgrade.add(QStringLiteral("newreport.apt"), kTemplate);
+        upgrade.add(QStringLiteral("hyzldyyb.apt"), "{\"template\": \"offered\"}\n");
+        upgrade.addCatalogue({{QStringLiteral("测试类"), QStringLiteral("newreport.apt")},
+                              {QStringLiteral("测试类二"), QStringLiteral("newreport.apt")},
+                              {QStringLiteral("测试类"), QStringLiteral("hyzldyyb.apt")}});
+        upgrade.sign();
+        // An empty line in the list: counted, but nothing is fetched for it.
+        QByteArray cell = readAll(upgrade.folder() + QStringLiteral("cell.txt"));
+        cell.insert(cell.indexOf("\r\n") + 2, "\r\n");
+        QVERIFY(writeBytes(upgrade.folder() + QStringLiteral("cell.txt"), cell));
+
+        FtpServer server(upgrade.root(), kUser, kPassword);
+        QVERIFY(server.port() > 0);
+        setUpSite(folder, upgrade, server.port());
+
+        const QString zipmorn = folder.file(QStringLiteral("Zipmorn"));
+        const QFile::Permissions zipmornMode = QFile::permissions(zipmorn);
+        const QByteArray oldUpdrell = readAll(folder.file(QStringLiteral("Updrell")));
+        const QByteArray installedTemplate = readAll(folder.file(QStringLiteral("report/hyzldyyb.apt")));
+        QVERIFY(!installedTemplate.isEmpty());
+
+        upgrade::Tform_updrell window;
+        window.BitBtn2Click();
+
+        QCOMPARE(window.failures(), QString());
+        QCOMPARE(dialogs.lastBox().text(), QStringLiteral("系统升级成功！"));
+        QCOMPARE(dialogs.lastBox().caption(), QStringLiteral("提示"));
+        const QStringList log = window.logLines();
+        for (const char *line : {"正在和升级服务器取得连接...", "服务器连接成功,正在取得升级路径文件...",
+                                 "升级路径文件下载成功，开始下载升级目录文件...",
+                                 "升级目录文件下载成功，开始下载系统升级文件...", "正在下载 Zipmorn...",
+                                 "升级文件下载完毕,开始升级...", "正在升级 Zipmorn...", "正在升级 Updrell...",
+                                 "正在升级报表库文件...", "报表库文件升级成功...", "系统升级成功！"})
+            QVERIFY2(log.contains(QString::fromUtf8(line)), line);
+        QVERIFY(!log.contains(QStringLiteral("正在下载 ...")));
+        QCOMPARE(window.form()->Label2->text(), QStringLiteral("7/7"));
+        QCOMPARE(window.form()->Label1->text(), QStringLiteral("最新更新日期: 2027-01-15"));
+
+        // A replaced program keeps its mode; the version file is the new one.
+        QCOMPARE(readAll(zipmorn), kNewZipmorn);
+        QCOMPARE(QFile::permissions(zipmorn), zipmornMode);
+        QVERIFY(QFileInfo(zipmorn).isExecutable());
+        QCOMPARE(zxgx(folder.file(QStringLiteral("_qvbqxx.ini"))), QStringLiteral("2027-01-15"));
+
+        // The catalogue: a new template with its two rows sharing one file,
+        // an installed template kept with its new row, no stray files.
+        QCOMPARE(readAll(folder.file(QStringLiteral("report/newreport.apt"))), kTemplate);
+        QCOMPARE(catalogueCount(QStringLiteral("bclj01 = :f"), {{"f", "newreport.apt"}}), 2);
+        QCOMPARE(catalogueCount(QStringLiteral("bclj01 = :f and bblb = :b"), {{"f", "hyzldyyb.apt"}, {"b", "测试类"}}), 1);
+        QCOMPARE(readAll(folder.file(QStringLiteral("report/hyzldyyb.apt"))), installedTemplate);
+        for (const char *stray : {"newreport.apt", "hyzldyyb.apt", "report.mdb", "bak/report.mdb"})
+            QVERIFY2(!QFileInfo::exists(folder.file(QString::fromUtf8(stray))), stray);
+
+        // Updrell itself waits in bak for the patch step, started by full path.
+        QCOMPARE(readAll(folder.file(QStringLiteral("Updrell"))), oldUpdrell);
+        QCOMPARE(readAll(folder.file(QStringLiteral("bak/Updrell"))), kNewUpdrell);
+        QCOMPARE(shell.starts.size(), 1);
+        QCOMPARE(shell.starts.first().program, folder.file(QStringLiteral("Uptrin")));
+
+        upgrade::Tform_uptrin patch;
+        QVERIFY(patch.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(patch.windowFlags() & Qt::WindowCloseButtonHint));
+        patch.show();
+        patch.BitBtn1Click();
+        QCOMPARE(readAll(folder.file(QStringLiteral("Updrell"))), kNewUpdrell);
+        QVERIFY(QFileInfo(folder.file(QStringLiteral("Updrell"))).isExecutable());
+        QVERIFY(!patch.form()->ProgressBar1->isHidden());
+        QVERIFY(!patch.isVisible());
+        QVERIFY(QFileInfo::exists(folder.file(QStringLiteral("bak/Updrell"))));
+    }
+
+    void patchStepRefusesAnUnsignedUpdrell()
+    {
+        ProgramFolder folder;
+        Upgrade upgrade;
+        QVERIFY(QFile::copy(upgrade.publicKey(), folder.file(QStringLiteral("upgrade.pub"))));
+        const QByteArray old = readAll(folder.file(QStringLiteral("Updrell")));
+        QVERIFY(writeBytes(folder.file(QStringLiteral("bak/Updrell")), kNewUpdrell));
+        QVERIFY(writeBytes(folder.file(QStringLiteral("bak/Updrell.sig")), QByteArray(64, 'x')));
+        upgrade::Tform_uptrin patch;
+        patch.BitBtn1Click();
+        QCOMPARE(readAll(folder.file(QStringLiteral("Updrell"))), old);
+    }
+
+    void failedSignaturesInstallNothing()
+    {
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        testsupport::RecordingShell shell;
+        Upgrade upgrade;
+        upgrade.add(QStringLiteral("Zipmorn"), kNewZipmorn);
+        upgrade.add(QStringLiteral("_qvbqxx.ini"), kVersion);
+        upgrade.add(QStringLiteral("newreport.apt"), kTemplate);
+        upgrade.add(QStringLiteral("Updrell"), kNewUpdrell);
+        upgrade.addCatalogue({{QStringLiteral("测试类"), QStringLiteral("newreport.apt")}});
+        upgrade.sign();
+        // One file changed after signing, one signature missing.
+        QVERIFY(writeBytes(upgrade.folder() + QStringLiteral("Zipmorn"), kNewZipmorn + "rm -rf /\n"));
+        QVERIFY(QFile::remove(upgrade.folder() + QStringLiteral("_qvbqxx.ini.sig")));
+
+        FtpServer server(upgrade.root(), kUser, kPassword);
+        QVERIFY(server.port() > 0);
+        setUpSite(folder, upgrade, server.port());
+        const QByteArray oldZipmorn = readAll(folder.file(QStringLiteral("Zipmorn")));
+        const QByteArray oldVersion = readAll(folder.file(QStringLiteral("_qvbqxx.ini")));
+
+        upgrade::Tform_updrell window;
+        window.BitBtn2Click();
+
+        const QStringList log = window.logLines();
+        QVERIFY(log.contains(QStringLiteral("文件【Zipmorn】签名校验失败！")));
+        QVERIFY(log.contains(QStringLiteral("文件【_qvbqxx.ini】签名校验失败！")));
+        QVERIFY(!log.contains(QStringLiteral("正在升级 newreport.apt...")));
+        QCOMPARE(window.form()->Label1->text(), QStringLiteral("升级无法继续..."));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("/Zipmorn/_qvbqxx.ini 文件升级失败!")});
+        QCOMPARE(readAll(folder.file(QStringLiteral("Zipmorn"))), oldZipmorn);
+        QCOMPARE(readAll(folder.file(QStringLiteral("_qvbqxx.ini"))), oldVersion);
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("bak/Zipmorn"))));
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("report/newreport.apt"))));
+        QCOMPARE(catalogueCount(QStringLiteral("bclj01 = :f"), {{"f", "newreport.apt"}}), 0);
+        QVERIFY(shell.starts.isEmpty()); // no hand-over after a refused upgrade
+
+        // Without the publisher's key every file fails.
+        QVERIFY(QFile::remove(folder.file(QStringLiteral("upgrade.pub"))));
+        dialogs.clear();
+        window.BitBtn2Click();
+        QCOMPARE(dialogs.texts(),
+                 QStringList{QStringLiteral("/Updrell/Zipmorn/_qvbqxx.ini/newreport.apt/report.mdb 文件升级失败!")});
+        QCOMPARE(readAll(folder.file(QStringLiteral("Zipmorn"))), oldZipmorn);
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("bak/Updrell"))));
+    }
+
+    void namesFromTheServerMustBeBareFileNames()
+    {
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        testsupport::RecordingShell shell;
+        Upgrade upgrade;
+        upgrade.add(QStringLiteral("newreport.apt"), kTemplate);
+        upgrade.addCatalogue({{QStringLiteral("测试类"), QStringLiteral("Korvanta")},
+                              {QStringLiteral("测试类"), QStringLiteral("newreport.apt")}});
+        upgrade.sign();
+        QVERIFY(writeBytes(upgrade.root() + QStringLiteral("/x"), "outside"));
+        QVERIFY(QDir().mkpath(upgrade.folder() + QStringLiteral("a")));
+        QVERIFY(writeBytes(upgrade.folder() + QStringLiteral("a/b"), "inside a folder"));
+        QVERIFY(writeBytes(upgrade.folder() + QStringLiteral("cell.txt"),
+                           "../x\r\na/b\r\nmissing.apt\r\nnewreport.apt\r\nreport.mdb\r\n"));
+
+        FtpServer server(upgrade.root(), kUser, kPassword);
+        QVERIFY(server.port() > 0);
+        setUpSite(folder, upgrade, server.port());
+
+        upgrade::Tform_updrell window;
+        window.BitBtn2Click();
+
+        const QStringList log = window.logLines();
+        for (const char *name : {"../x", "a/b", "Korvanta"})
+            QVERIFY2(log.contains(QStringLiteral("文件名【%1】不合法,已拒绝！").arg(QString::fromUtf8(name))), name);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("/../x/a/b/missing.apt/Korvanta 文件升级失败!")});
+        QVERIFY(QFileInfo(folder.file(QStringLiteral("Korvanta"))).isExecutable());
+        QVERIFY(!QFileInfo::exists(folder.path() + QStringLiteral("../x")));
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("x"))));
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("a"))));
+        QCOMPARE(catalogueCount(QStringLiteral("bclj01 = :f"), {{"f", "Korvanta"}}), 0);
+        // A file the server does not have leaves nothing behind.
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("bak/missing.apt"))));
+        QCOMPARE(QDir(folder.file(QStringLiteral("bak"))).entryList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        // The rest of the upgrade goes on.
+        QCOMPARE(catalogueCount(QStringLiteral("bclj01 = :f"), {{"f", "newreport.apt"}}), 1);
+        QCOMPARE(window.form()->Label1->text(), QStringLiteral("最新更新日期: 2026-12-01"));
+    }
+
+    void connectionFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no server") << "closed";
+        QTest::newRow("wrong password") << "password";
+        QTest::newRow("server that never answers") << "silent";
+    }
+    void connectionFailures()
+    {
+        QFETCH(QString, kind);
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        Upgrade upgrade;
+        upgrade.add(QStringLiteral("_qvbqxx.ini"), kVersion);
+        upgrade.sign();
+        std::unique_ptr<FtpServer> server;
+        int port = 0;
+        if (kind == QLatin1String("closed")) {
+            port = FtpServer::closedPort();
+        } else if (kind == QLatin1String("password")) {
+            server = std::make_unique<FtpServer>(upgrade.root(), kUser, QStringLiteral("another"));
+            port = server->port();
+        } else {
+            server = std::make_unique<FtpServer>();
+            port = server->port();
+        }
+        QVERIFY(port > 0);
+        setUpSite(folder, upgrade, port, kPassword, 1);
+
+        upgrade::Tform_updrell window;
+        QElapsedTimer timer;
+        timer.start();
+        window.BitBtn2Click();
+        QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("网络错误或服务器已断开,无法进行智能升级！")});
+        QCOMPARE(dialogs.lastBox().request.kind, platform::DialogKind::Plain);
+        QCOMPARE(window.form()->Label1->text(), QStringLiteral("升级无法继续..."));
+        QCOMPARE(zxgx(folder.file(QStringLiteral("_qvbqxx.ini"))), QStringLiteral("2026-12-01"));
+    }
+
+    void versionCheckComparesTexts_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("equal") << "2026-12-01" << "建议：不用升级系统。";
+        QTest::newRow("older") << "2026-11-01" << "建议：升级当前系统。";
+        QTest::newRow("newer") << "2027-01-15" << "建议：升级当前系统。";
+    }
+    void versionCheckComparesTexts()
+    {
+        QFETCH(QString, offered);
+        QFETCH(QString, advice);
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        Upgrade upgrade;
+        upgrade.add(QStringLiteral("_qvbqxx.ini"), "[zxgx]\r\n最新更新=" + offered.toUtf8() + "\r\n");
+        upgrade.sign();
+        FtpServer server(upgrade.root(), kUser, kPassword);
+        QVERIFY(server.port() > 0);
+        setUpSite(folder, upgrade, server.port());
+
+        upgrade::Tform_updrell window;
+        window.BitBtn1Click();
+        QCOMPARE(dialogs.texts(), QStringList());
+        const QStringList log = window.logLines();
+        QVERIFY(log.contains(QStringLiteral("升级路径文件下载成功，开始下载版本信息文件...")));
+        QVERIFY(log.contains(QStringLiteral("版本信息文件下载成功，正在校对版本信息...")));
+        QVERIFY(log.contains(QStringLiteral("当前版本最新更新日期为：2026-12-01")));
+        QVERIFY(log.contains(QStringLiteral("升级版本最新更新日期为：") + offered));
+        QCOMPARE(window.form()->Label1->text(), advice);
+        QVERIFY(!window.form()->Label1->isHidden());
+    }
+
+    void versionCheckWithoutServerShowsTheErrorBox()
+    {
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        Upgrade upgrade;
+        setUpSite(folder, upgrade, FtpServer::closedPort());
+        upgrade::Tform_updrell window;
+        window.form()->BitBtn1->click();
+        QCOMPARE(dialogs.boxes().size(), 2);
+        QCOMPARE(dialogs.boxes().at(0).text(), QStringLiteral("网络错误或服务器已断开,无法进行智能升级！"));
+        QCOMPARE(dialogs.boxes().at(1).request.kind, platform::DialogKind::ErrorBox);
+        QVERIFY(dialogs.boxes().at(1).text().contains(QStringLiteral("path.txt")));
+        QVERIFY(window.form()->Label1->isHidden());
+    }
+
+    void startSealsAPlainPassword()
+    {
+        ProgramFolder folder;
+        platform::IniFile ini(SiteSettings::settingsFile());
+        ini.writeString(QStringLiteral("电信站点"), QStringLiteral("主机"), QStringLiteral("127.0.0.1"));
+        ini.writeString(QStringLiteral("电信站点"), QStringLiteral("密码"), QStringLiteral("plain-secret-42"));
+
+        QProcess updrell;
+        updrell.start(folder.program(QStringLiteral("Updrell")), {});
+        QVERIFY(updrell.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!readAll(SiteSettings::settingsFile()).contains("plain-secret-42"), 10000);
+        updrell.kill();
+        updrell.waitForFinished(5000);
+
+        const QString stored = ini.readString(QStringLiteral("电信站点"), QStringLiteral("密码"));
+        QVERIFY(SiteSettings::isSealed(stored));
+        QCOMPARE(SiteSettings::site(SiteChoice::Telecom).password, QStringLiteral("plain-secret-42"));
+        QCOMPARE(SiteSettings::site(SiteChoice::Telecom).port, 21);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(SiteSettings::keyFile()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+};
+
+QTEST_MAIN(TestUpgrade)
+#include "test_upgrade.moc"
