@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <any>
 #include <functional>
 
 namespace core {
@@ -69,6 +70,30 @@ public:
         return qobject_cast<W *>(m_kept.value(QString::fromLatin1(W::staticMetaObject.className())).data());
     }
 
+    // Any other function one subsystem provides to the layers beneath it (a
+    // lower layer cannot call a higher one directly), by name: for instance
+    // the card ledger's unlock for the main window's unlock timer. An empty
+    // function removes it.
+    template <class Signature> void provide(const QString &name, std::function<Signature> function)
+    {
+        if (function)
+            m_provided.insert(name, std::any(std::move(function)));
+        else
+            m_provided.remove(name);
+        emit changed();
+    }
+    // The function provided under that name, empty when there is none (or
+    // when it was provided with another signature).
+    template <class Signature> std::function<Signature> provided(const QString &name) const
+    {
+        const auto it = m_provided.constFind(name);
+        if (it == m_provided.cend())
+            return {};
+        if (const auto *f = std::any_cast<std::function<Signature>>(&it.value()))
+            return *f;
+        return {};
+    }
+
 signals:
     // Something was set or removed: windows bring their buttons up to date.
     void changed();
@@ -80,6 +105,7 @@ private:
     RightCheck m_rightCheck;
     QHash<QString, Handler> m_handlers;
     QHash<QString, QPointer<QWidget>> m_kept;
+    QHash<QString, std::any> m_provided;
 };
 
 } // namespace core
