@@ -804,7 +804,7 @@ Tform_dorv_sk *newWindow(core::Services &services, std::unique_ptr<CardList> lis
 {
     auto *window = new Tform_dorv_sk(services);
     window->setCardList(std::move(list));
-    window->show();
+    core::kit::showCentred(window);
     window->FormShow();
     return window;
 }
