@@ -1,7 +1,7 @@
 #include "queries/cardhistory.h"
 #include "core/form_main.h"
 
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "cards/form_dorv_rl.h"
 #include "core/form_data.h"
 #include "platform/db/db.h"
