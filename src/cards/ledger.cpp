@@ -90,16 +90,31 @@ bool hasRunningTiming(Connection &conn, const QString &kh)
     return !row.isEmpty() && row.first().toLongLong() > 0;
 }
 
-QVariantMap snapshotValues(const QVariantMap &card, const QStringList &extraColumns)
+namespace {
+
+template <typename ValueOf>
+QVariantMap snapshotOf(ValueOf value, const QStringList &extraColumns)
 {
     QVariantMap values;
     for (const QString &column : storedColumns())
-        values.insert(column, valueOf(card, column));
+        values.insert(column, value(column));
     for (const QString &column : extraColumns)
-        values.insert(column, valueOf(card, column));
-    values.insert(QStringLiteral("je"), balanceOf(card).toDatabase());
-    values.insert(QStringLiteral("zk"), platform::db::doubleOf(valueOf(card, QStringLiteral("zk"))));
+        values.insert(column, value(column));
+    values.insert(QStringLiteral("je"), platform::db::moneyOf(value(QStringLiteral("je"))).toDatabase());
+    values.insert(QStringLiteral("zk"), platform::db::doubleOf(value(QStringLiteral("zk"))));
     return values;
+}
+
+} // namespace
+
+QVariantMap snapshotValues(const QVariantMap &card, const QStringList &extraColumns)
+{
+    return snapshotOf([&card](const QString &column) { return valueOf(card, column); }, extraColumns);
+}
+
+QVariantMap snapshotValues(const Query &card, const QStringList &extraColumns)
+{
+    return snapshotOf([&card](const QString &column) { return card.value(column); }, extraColumns);
 }
 
 QVariantMap windowValues(const QVariantMap &saved)
@@ -160,7 +175,8 @@ void appendJournalRow(Connection &conn, const JournalRow &j)
     platform::db::insertRow(conn, QStringLiteral("card_xf"), row);
 }
 
-void updateCard(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &missingNotice)
+void updateCard(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &missingNotice,
+                const QStringList &cardColumns)
 {
     const QString notice =
         missingNotice.isEmpty() ? QStringLiteral("卡号为：【%1】的卡记录不存在！").arg(kh) : missingNotice;
@@ -172,24 +188,28 @@ void updateCard(Connection &conn, const QString &kh, const QVariantMap &changes,
             throw CardRefused(notice);
         return;
     }
-    const QStringList columns = platform::db::tableColumns(conn, QStringLiteral("card"));
+    const QStringList columns =
+        cardColumns.isEmpty() ? platform::db::tableColumns(conn, QStringLiteral("card")) : cardColumns;
     QStringList sets;
     QVariantList values;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         QString column;
-        for (const QString &real : columns)
-            if (real.compare(it.key(), Qt::CaseInsensitive) == 0)
+        for (const QString &real : columns) {
+            if (real.size() == it.key().size() && real.compare(it.key(), Qt::CaseInsensitive) == 0) {
                 column = real;
+                break;
+            }
+        }
         if (column.isEmpty())
             throw platform::db::DbError(QStringLiteral("no such column: card.%1").arg(it.key()));
-        sets << platform::db::quoteName(column) + QStringLiteral(" = ?");
+        sets << platform::db::quoteName(column) + QStringLiteral(" = :v") + QString::number(sets.size());
         values << it.value();
     }
     Query update(conn);
-    update.setSql(QStringLiteral("update card set %1 where kh = ?").arg(sets.join(QStringLiteral(", "))));
-    for (const QVariant &value : values)
-        update.addBind(value);
-    update.addBind(kh);
+    update.setSql(QStringLiteral("update card set %1 where kh = :kh").arg(sets.join(QStringLiteral(", "))));
+    for (int i = 0; i < values.size(); ++i)
+        update.bind(QStringLiteral(":v") + QString::number(i), values[i]);
+    update.bind(QStringLiteral(":kh"), kh);
     if (update.execSql() == 0)
         throw CardRefused(notice);
 }

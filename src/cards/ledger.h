@@ -52,6 +52,8 @@ bool hasRunningTiming(Connection &conn, const QString &kh);
 // `extraColumns` are copied as they stand as well (the consumption's log row
 // also carries `sfjc_zkk` and `xfcs`).
 QVariantMap snapshotValues(const QVariantMap &card, const QStringList &extraColumns = {});
+// The same taken from the current row of a query on the card table.
+QVariantMap snapshotValues(const platform::db::Query &card, const QStringList &extraColumns = {});
 // The card values of a log row taken from what a registration window saved:
 // only the columns such a row carries (never the password).
 QVariantMap windowValues(const QVariantMap &saved);
@@ -87,9 +89,11 @@ void appendJournalRow(Connection &conn, const JournalRow &row);
 // from the code and are checked against the table's real columns) in one
 // UPDATE by card number. When no card has the number, throws CardRefused
 // with `missingNotice`, or with "卡号为：【kh】的卡记录不存在！" when none is
-// given.
+// given. `cardColumns`, when given, are the table's real columns as a
+// "select * from card" of the same transaction named them (a posting checks
+// against those instead of asking the table again).
 void updateCard(Connection &conn, const QString &kh, const QVariantMap &changes,
-                const QString &missingNotice = {});
+                const QString &missingNotice = {}, const QStringList &cardColumns = {});
 // Adds the lock (`sfsdck` "是") to the changes of a card update, so that it
 // is written in the same statement.
 void addLock(QVariantMap &changes);

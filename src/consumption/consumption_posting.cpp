@@ -88,11 +88,8 @@ CardPostingResult writeCardConsumption(Connection &connection, const CardConsump
 
         // 2. Log row (ActPOS_skExecute): the card as it stood before this
         //    consumption; the password column stays empty.
-        QVariantMap cardRow;
-        for (const QString &name : card.fieldNames())
-            cardRow.insert(name, card.value(name));
         cards::appendLogRow(connection,
-                            cards::snapshotValues(cardRow, {QStringLiteral("sfjc_zkk"), QStringLiteral("xfcs")}),
+                            cards::snapshotValues(card, {QStringLiteral("sfjc_zkk"), QStringLiteral("xfcs")}),
                             stored ? QStringLiteral("持卡储值消费") : QStringLiteral("持卡现金消费"),
                             QStringLiteral("卡号为【") + x.cardNumber + QStringLiteral("】的客户消费金额为【")
                                 + x.receivedText + QStringLiteral("】元"),
@@ -114,7 +111,8 @@ CardPostingResult writeCardConsumption(Connection &connection, const CardConsump
         if (x.lockAfter)
             cards::addLock(changes);
         cards::updateCard(connection, x.cardNumber, changes,
-                          QStringLiteral("卡号为：【") + x.cardNumber + QStringLiteral("】的卡不存在，无法继续消费！"));
+                          QStringLiteral("卡号为：【") + x.cardNumber + QStringLiteral("】的卡不存在，无法继续消费！"),
+                          card.fieldNames());
 
         // 4. The timing rows.
         if (x.prepaid)

@@ -44,7 +44,6 @@ TForm_ckywcl *g_window = nullptr;
 
 const QString kYes = QStringLiteral("是");
 const QString kCountCard = QStringLiteral("计次卡");
-const QString kUnlimited = QStringLiteral("不限次");
 const QString kSuperOperator = QStringLiteral("超级管理员");
 const QString kReceiptCategory = QStringLiteral("消费业务票据");
 
