@@ -2,7 +2,7 @@
 #include "core/services.h"
 #include "core/windowkit.h"
 
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "cards/form_dorv_rl.h"
 #include "cards/plainreceipt.h"
 #include "core/captionmode.h"

@@ -1,6 +1,6 @@
 #include "cards/form_dorv_sk.h"
 
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "cards/form_dorv_rl.h"
 #include "cards/plainreceipt.h"
 #include "core/form_data.h"
