@@ -1,5 +1,6 @@
 #include "cards/commands.h"
 #include "consumption/commands.h"
+#include "core/compaction_command.h"
 #include "core/form_main.h"
 #include "core/startup.h"
 #include "queries/commands.h"
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
 {
     platform::GuardedApplication app(argc, argv);
     return core::runKorvanta(app, [](core::Tform_main &mainWindow) {
+        core::installCompactionCommand(mainWindow);
         cards::installCommands(mainWindow);
         consumption::installCommands(mainWindow);
         queries::installCommands(mainWindow);
