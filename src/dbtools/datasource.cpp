@@ -1,6 +1,6 @@
 #include "dbtools/datasource.h"
 
-#include "platform/odbc/odbcinst.h"
+#include "platform/odbc/installer.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "platform/odbc/odbcinst.h"
+#include "platform/odbc/installer.h"
 
 #include <QByteArray>
 #include <QFile>
