@@ -184,18 +184,17 @@ private slots:
 
     // --- the shared input pieces ----------------------------------------------
 
-    void numberBoxesFilterTypingAndPastingButNotTheProgram()
+    void numberBoxesFilterTypingButNeitherPastingNorTheProgram()
     {
         QLineEdit box;
         platform::look::acceptNumberKeys(&box);
         QTest::keyClicks(&box, "1a2-.x3 ");
         QCOMPARE(box.text(), QStringLiteral("12-.3"));
-        // Pasting keeps the number characters, the cursor after what was pasted.
-        box.setCursorPosition(2);
-        QGuiApplication::clipboard()->setText("4 五b5");
+        // A pasted text goes in as it is: "1,5" must not become 15.
+        box.clear();
+        QGuiApplication::clipboard()->setText("1,5");
         box.paste();
-        QCOMPARE(box.text(), QStringLiteral("1245-.3"));
-        QCOMPARE(box.cursorPosition(), 4);
+        QCOMPARE(box.text(), QStringLiteral("1,5"));
         // What the program shows stays as it is (a stored phone number).
         box.setText("+86 138");
         QCOMPARE(box.text(), QStringLiteral("+86 138"));
