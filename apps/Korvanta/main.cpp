@@ -1,5 +1,6 @@
 #include "cards/commands.h"
 #include "consumption/commands.h"
+#include "core/external_commands.h"
 #include "core/form_main.h"
 #include "core/startup.h"
 #include "queries/commands.h"
@@ -12,5 +13,6 @@ int main(int argc, char *argv[])
         cards::installCommands(mainWindow);
         consumption::installCommands(mainWindow);
         queries::installCommands(mainWindow);
+        core::installExternalCommands(mainWindow);
     });
 }

@@ -261,6 +261,17 @@ void copyFile(const QString &src, const QString &dst, const Progress &progress)
         fail(QStringLiteral("无法读取文件"), src, errno);
     const std::int64_t total = st.st_size;
 
+    // A file copied onto itself (the same name, or another name of the same
+    // file) is already the copy: nothing is written.
+    struct stat dstSt;
+    if (::stat(native(dst).constData(), &dstSt) == 0 && dstSt.st_dev == st.st_dev && dstSt.st_ino == st.st_ino) {
+        if (progress) {
+            progress(0, total);
+            progress(total, total);
+        }
+        return;
+    }
+
     TempFile out(dst);
     if (progress)
         progress(0, total);

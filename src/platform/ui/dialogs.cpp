@@ -1,5 +1,7 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/system/processwide.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -53,12 +55,16 @@ QString applicationTitle()
 {
     if (!titleOverride().isEmpty())
         return titleOverride();
+    const QString shared = processWide("applicationTitle").toString();
+    if (!shared.isEmpty())
+        return shared;
     return QGuiApplication::applicationDisplayName();
 }
 
 void setApplicationTitle(const QString &title)
 {
     titleOverride() = title;
+    setProcessWide("applicationTitle", title);
 }
 
 void Dialogs::information(const QString &text, const QString &caption)
@@ -164,6 +170,9 @@ Dialogs &dialogs()
 {
     if (installed())
         return *installed();
+    // The instance that the program installed, seen from a library's copy.
+    if (auto *shared = static_cast<Dialogs *>(processWide("dialogs").value<void *>()))
+        return *shared;
     static MessageBoxDialogs boxes;
     return boxes;
 }
@@ -172,6 +181,7 @@ Dialogs *setDialogs(Dialogs *instance)
 {
     Dialogs *previous = installed();
     installed() = instance;
+    setProcessWide("dialogs", instance ? QVariant::fromValue<void *>(instance) : QVariant());
     return previous;
 }
 
