@@ -30,6 +30,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -177,6 +178,7 @@ private slots:
     void invalidBackupsRefused_data();
     void invalidBackupsRefused();
     void fullDiskLeavesDatabase();
+    void reminderBacksUpAtClose();
     void missingLibraryOrExport();
     void versionBox();
     void helpWebSiteAndCalculator();
@@ -247,8 +249,28 @@ void TestBackup::backupRestoreAndBackupAgain()
     QCOMPARE(prog.dialogs.lastBox().text(), QStringLiteral("你确定要恢复备份集为【") + bf + QStringLiteral("】的备份吗？"));
     QVERIFY(!QFileInfo::exists(staged()));
 
-    // Yes stages it.
-    restoreFrom(prog, bf);
+    // A file chosen with the file button, and Yes, stages it.
+    prog.dialogs.answer(DialogAnswer::Yes);
+    prog.dialogs.answerModal([&](QDialog &d) {
+        setText(d, "Label_lj", QString());
+        prog.dialogs.answerModal([&](QDialog &chooser) {
+            auto *files = qobject_cast<QFileDialog *>(&chooser);
+            [&] {
+                QVERIFY(files);
+                QCOMPARE(files->windowTitle(), QStringLiteral("选择备份文件..."));
+            }();
+            files->selectFile(bf);
+            return int(QDialog::Accepted);
+        });
+        click(d, "SpeedButton1");
+        [&] {
+            QCOMPARE(textOf(d, "Label_lj"), bf);
+            QCOMPARE(textOf(d, "Edit1"), bf);
+        }();
+        click(d, "BitBtn1");
+        return int(QDialog::Accepted);
+    });
+    prog.p->main->runCommand(QStringLiteral("N16"));
     QCOMPARE(prog.dialogs.lastBox().text(), QStringLiteral("恢复数据成功，请退出系统后,重新启动本系统！"));
     QCOMPARE(readAll(staged()), readAll(bf));
     QCOMPARE(strayDataFiles(), QStringList{"dorvxt.dll.restore"});
@@ -467,6 +489,27 @@ void TestBackup::fullDiskLeavesDatabase()
     QCOMPARE(prog.dialogs.lastBox().text(), QStringLiteral("恢复数据失败,请重新恢复！"));
     QCOMPARE(strayDataFiles(), QStringList());
     QCOMPARE(readAll(Paths::mainDatabase()), before);
+}
+
+void TestBackup::reminderBacksUpAtClose()
+{
+    Program prog;
+    QTemporaryDir out;
+    prog.dialogs.answer(DialogAnswer::Ok); // the exit question
+    prog.dialogs.answerModal([&](QDialog &reminder) {
+        auto *button = reminder.findChild<QAbstractButton *>("BitBtn1");
+        [&] { QVERIFY(button && button->isEnabled()); }();
+        prog.dialogs.answerModal([&](QDialog &d) {
+            setText(d, "Label_lj", out.path());
+            click(d, "BitBtn1");
+            return int(QDialog::Accepted);
+        });
+        button->click();
+        return reminder.result();
+    });
+    QVERIFY(prog.p->main->FormCloseQuery());
+    QCOMPARE(prog.dialogs.lastBox().text(), QStringLiteral("数据备份成功！"));
+    QCOMPARE(filesIn(out.path()), QStringList{today() + ".BF"});
 }
 
 void TestBackup::missingLibraryOrExport()
