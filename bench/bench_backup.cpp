@@ -8,7 +8,7 @@
 //     (copy, check, rename), beside cp plus sync plus the shell's check.
 // Figures are the medians of alternating rounds, wall time against wall time.
 //
-//   bench_backup [--db FILE] [--journal N] [--log N] [--rounds N]
+//   bench_backup [--db FILE] [--journal N] [--log N] [--rounds N] [--copy-only]
 // Without --db, build/bench/venue_backup.dll is generated first when missing,
 // with the journal and log rows given (about 1 GB with the defaults).
 #include "backup/backupcopy.h"
@@ -78,8 +78,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString benchDir = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = benchDir + "/venue_backup.dll";
-    QString journal = "4500000", log = "1800000";
+    QString journal = "2200000", log = "850000";
     int rounds = 5;
+    bool copyOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--db" && i + 1 < args.size())
@@ -88,10 +89,12 @@ int main(int argc, char *argv[])
             journal = args[++i];
         else if (args[i] == "--log" && i + 1 < args.size())
             log = args[++i];
+        else if (args[i] == "--copy-only")
+            copyOnly = true;
         else if (args[i] == "--rounds" && i + 1 < args.size())
             rounds = std::max(1, args[++i].toInt());
         else
-            die("usage: bench_backup [--db FILE] [--journal N] [--log N] [--rounds N]");
+            die("usage: bench_backup [--db FILE] [--journal N] [--log N] [--rounds N] [--copy-only]");
     }
     if (!QFileInfo::exists(db)) {
         std::printf("generating %s ...\n", qPrintable(db));
@@ -138,6 +141,8 @@ int main(int argc, char *argv[])
         if (!run("cmp", {"-s", live, ours}))
             die("the copy differs from the database");
 
+        if (copyOnly)
+            continue;
         checkRow.ours.push_back(timed([&] {
             const QString problem = platform::dbfile::checkDatabaseFile(ours, platform::dbfile::mainTables());
             if (!problem.isEmpty())
@@ -163,6 +168,8 @@ int main(int argc, char *argv[])
 
     std::printf("%-34s %10s %10s %8s %8s  %s\n", "", "ours s", "theirs s", "ratio", "MB/s", "bar");
     for (const Row *row : {&copyRow, &checkRow, &backupRow, &restoreRow}) {
+        if (row->ours.empty())
+            continue;
         const double o = median(row->ours), t = median(row->theirs);
         std::printf("%-34s %10.3f %10.3f %8.3f %8.1f  %s\n", row->name, o, t, o / t, mb / o, row->bar);
     }

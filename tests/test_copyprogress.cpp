@@ -55,6 +55,7 @@ private slots:
     void failuresLeaveTheDestination();
     void copyOntoItselfKeepsTheFile();
     void secondCopyStartsEmpty();
+    void copiesAcrossFileSystems();
 };
 
 void TestCopyProgress::copiesWithTheBar_data()
@@ -163,6 +164,24 @@ void TestCopyProgress::secondCopyStartsEmpty()
     QCOMPARE(w.values.first(), 0);
     QCOMPARE(w.values.last(), 23);
     QCOMPARE(w.bar->maximum(), 23);
+}
+
+void TestCopyProgress::copiesAcrossFileSystems()
+{
+    // From memory (tmpfs) to disk the kernel may refuse to copy by itself:
+    // the copy then reads and writes.
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        QSKIP("no /dev/shm");
+    QTemporaryDir memory(QStringLiteral("/dev/shm/copytest-XXXXXX"));
+    QTemporaryDir disk;
+    QVERIFY(memory.isValid() && disk.isValid());
+    const QByteArray bytes = sampleBytes(2 * MiB + 3, 5);
+    QVERIFY(writeBytes(memory.filePath("src"), bytes));
+    Window w;
+    platform::ui::copy(&w.widget, memory.filePath("src"), disk.filePath("dst"));
+    QCOMPARE(readAll(disk.filePath("dst")), bytes);
+    QCOMPARE(w.values.size(), 4);
+    QCOMPARE(othersIn(disk.path(), {"dst"}), QStringList());
 }
 
 QTEST_MAIN(TestCopyProgress)
