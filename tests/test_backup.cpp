@@ -174,6 +174,7 @@ private slots:
     void backupRestoreAndBackupAgain();
     void restoreGoesInPlaceAtCloseAndRestsCompressed();
     void stagedRestoreAppliedAtNextStartAfterKill();
+    void stagedRestoreWinsOverCompressedFile();
     void backupHoldsOffCommits();
     void invalidBackupsRefused_data();
     void invalidBackupsRefused();
@@ -354,6 +355,35 @@ void TestBackup::stagedRestoreAppliedAtNextStartAfterKill()
     QCOMPARE(p.scalar("select count(*) from kjczmxb where cz_name = 'live'").toInt(), 0);
     QVERIFY(!QFileInfo::exists(staged()));
     QVERIFY(!QFileInfo::exists(Paths::mainDatabase() + "-journal"));
+    p.data->closeAll();
+    QCOMPARE(readAll(Paths::mainDatabase()), readAll(bf));
+}
+
+void TestBackup::stagedRestoreWinsOverCompressedFile()
+{
+    // A close that could not put the restore in place, then compressed the
+    // old database: the next start uses the restore, and the compressed
+    // file is set aside, not inflated over it.
+    testsupport::ProgramFolder folder;
+    QTemporaryDir out;
+    const QString bf = out.filePath("x.BF");
+    QWidget window;
+    backup::backupDatabase(&window, Paths::mainDatabase(), bf);
+    QVERIFY(backup::stageRestore(&window, bf, folder.path()).isEmpty());
+    {
+        platform::db::Connection conn(Paths::mainDatabase());
+        platform::db::Query q(conn);
+        q.setSql("insert into kjczmxb (cz_name) values ('old')");
+        q.execSql();
+    }
+    platform::files::deflateFile(Paths::mainDatabase(), Paths::compressedDatabase());
+    QVERIFY(QFile::remove(Paths::mainDatabase()));
+
+    testsupport::ScriptedDialogs dialogs;
+    testsupport::MainProgram p;
+    QCOMPARE(p.scalar("select count(*) from kjczmxb where cz_name = 'old'").toInt(), 0);
+    QVERIFY(!QFileInfo::exists(Paths::compressedDatabase()));
+    QCOMPARE(QDir(folder.file("data")).entryList({"dorvxt.dlll.stale-*"}, QDir::Files).size(), 1);
     p.data->closeAll();
     QCOMPARE(readAll(Paths::mainDatabase()), readAll(bf));
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::dbfile {
@@ -171,6 +172,9 @@ bool applyStagedRestore(const QString &programFolder, QString *error)
         if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(database).constData()) != 0)
             throw FileError(QStringLiteral("无法替换文件“%1”：%2")
                                 .arg(nativeName(database), QString::fromLocal8Bit(std::strerror(errno))));
+        // Newer than any compressed file from before, which start-up then
+        // sets aside instead of inflating over the restored database.
+        ::utimensat(AT_FDCWD, QFile::encodeName(database).constData(), nullptr, 0);
         platform::files::syncFolder(QFileInfo(database).absolutePath());
         return true;
     } catch (const FileError &e) {
