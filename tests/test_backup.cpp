@@ -33,6 +33,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -180,6 +181,7 @@ private slots:
     void invalidBackupsRefused();
     void fullDiskLeavesDatabase();
     void reminderBacksUpAtClose();
+    void folderChooserFollowsSelection();
     void missingLibraryOrExport();
     void versionBox();
     void helpWebSiteAndCalculator();
@@ -540,6 +542,37 @@ void TestBackup::reminderBacksUpAtClose()
     QVERIFY(prog.p->main->FormCloseQuery());
     QCOMPARE(prog.dialogs.lastBox().text(), QStringLiteral("数据备份成功！"));
     QCOMPARE(filesIn(out.path()), QStringList{today() + ".BF"});
+}
+
+void TestBackup::folderChooserFollowsSelection()
+{
+    Program prog;
+    QTemporaryDir out;
+    QVERIFY(QDir().mkpath(out.filePath("甲/乙")));
+    QString chosen;
+    prog.dialogs.answerModal([&](QDialog &d) {
+        setText(d, "Label_lj", out.filePath("甲"));
+        prog.dialogs.answerModal([&](QDialog &chooser) {
+            auto *list = chooser.findChild<QListWidget *>("DirectoryListBox1");
+            [&] {
+                QVERIFY(list);
+                QCOMPARE(chooser.windowTitle(), QStringLiteral("选择保存路径..."));
+                QCOMPARE(list->currentItem()->data(Qt::UserRole).toString(), out.filePath("甲"));
+            }();
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->item(i)->data(Qt::UserRole).toString() == out.filePath("甲/乙"))
+                    list->setCurrentRow(i);
+            }
+            return int(QDialog::Rejected); // closed without "确定&S": the selection stays
+        });
+        click(d, "SpeedButton1");
+        chosen = textOf(d, "Label_lj");
+        click(d, "BitBtn2");
+        return int(QDialog::Rejected);
+    });
+    prog.p->main->runCommand(QStringLiteral("N15"));
+    QCOMPARE(chosen, out.filePath("甲/乙"));
+    QCOMPARE(filesIn(out.filePath("甲/乙")), QStringList());
 }
 
 void TestBackup::missingLibraryOrExport()
