@@ -302,7 +302,11 @@ void Tform_main::FormShow()
         ui->ComboBox1->setVisible(!hideBox);
     } catch (...) {
         const QString text = platform::currentExceptionText();
-        platform::dialogs().appMessage(QStringLiteral("错误：") + text);
+        // A main database that could not be opened was already reported
+        // ("数据库连接异常:..."); the failure it causes here says nothing new.
+        const TForm_data *data = Form_data();
+        if (!data || data->mainDatabaseOpen())
+            platform::dialogs().appMessage(QStringLiteral("错误：") + text);
         close();
     }
 }
