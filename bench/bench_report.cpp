@@ -94,16 +94,11 @@ Figure timeReport(core::TForm_data &data, const QString &file, const QString &pd
     const double cpu = cpuSeconds();
     if (!data.AcReport1.loadFromFile(platform::Paths::inProgram("report/" + file)))
         die(data.AcReport1.errorString());
-    auto doc = data.AcReport1.render();
-    if (!doc)
+    // As the report manager prints: laid out and painted page by page.
+    if (!data.AcReport1.exportPdf(pdf))
         die(data.AcReport1.errorString());
-    f.layoutSeconds = double(t.nsecsElapsed()) / 1e9;
-    QString error;
-    if (!platform::report::writePdf(*doc, pdf, &error))
-        die(error);
     f.seconds = double(t.nsecsElapsed()) / 1e9;
     f.cpu = cpuSeconds() - cpu;
-    f.pages = doc->pageCount();
     f.bytes = QFileInfo(pdf).size();
     return f;
 }

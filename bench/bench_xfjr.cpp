@@ -253,6 +253,17 @@ int main(int argc, char *argv[])
          }},
         {"全部 (all rows by id, whole-journal totals)", [&] { window->BitBtn17Click(); }},
         {"card history of one card", [&] { queries::ShowCardHistory(kh, holder, "0"); }},
+        {"最后条 over all rows (reverse-order page)", [&] { window->BitBtn14Click(); },
+         [&] {
+             window->BitBtn17Click();
+             app.processEvents();
+         }},
+        {"最后条 after a title sort (xfsm)", [&] { window->BitBtn14Click(); },
+         [&] {
+             window->BitBtn17Click();
+             window->grid()->titleClick(window->grid()->columnOf("xfsm"));
+             app.processEvents();
+         }},
     };
 
     QList<Result> results;

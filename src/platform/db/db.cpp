@@ -764,6 +764,28 @@ const LazyTableModel::Page *LazyTableModel::page(int number) const
     }
 }
 
+void LazyTableModel::forEachRow(const QList<int> &fields,
+                                const std::function<bool(const QVector<QVariant> &)> &row) const
+{
+    if (m_source.isEmpty())
+        return;
+    for (int f : fields)
+        if (f < 0 || f >= m_names.size())
+            throw DbError(QStringLiteral("Field index %1 not found").arg(f));
+    QSqlQuery q = run(*m_conn, QStringLiteral("select %1 from %2%3").arg(m_columns, m_source, orderClause()),
+                      m_binds, {}, false);
+    const int columns = fields.isEmpty() ? int(m_names.size()) : int(fields.size());
+    QVector<QVariant> values(columns);
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            values[i] = q.value(fields.isEmpty() ? i : fields[i]);
+        if (!row(values))
+            return;
+    }
+    if (q.lastError().type() != QSqlError::NoError)
+        throw DbError(errorText(q.lastError()));
+}
+
 QVariantList LazyTableModel::aggregate(const QString &selectList) const
 {
     return platform::db::aggregate(*m_conn, QStringLiteral("select %1 from %2").arg(selectList, m_source), m_binds);

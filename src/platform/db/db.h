@@ -287,6 +287,12 @@ public:
     Qt::SortOrder sortOrder() const { return m_order; }
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Every row of the selection in the current order, read by one statement
+    // stepped forward (a forward cursor; no pages, no offsets): row() gets the
+    // values of the given fields (indexes into fieldNames(); empty: all) and
+    // returns false to stop early. Throws DbError.
+    void forEachRow(const QList<int> &fields, const std::function<bool(const QVector<QVariant> &)> &row) const;
+
     // "select <selectList> from <source>" with the same bound values, e.g.
     // aggregate("count(*), sum(xfje)").
     QVariantList aggregate(const QString &selectList) const;
