@@ -475,7 +475,7 @@ private:
             ps[k] += m_values[size_t(r) * m_sumColumns.size() + k];
         ++m_pageCounts.back();
         m_lastRow = r;
-        if (r % 1000 == 999 && !report(qint64(m_rows) + r, 2 * qint64(m_rows))) {
+        if (r % 256 == 255 && !report(qint64(m_rows) + r, 2 * qint64(m_rows))) {
             m_cancelled = true;
             return false;
         }
@@ -762,7 +762,7 @@ private:
                 for (size_t j = 0; j < k; ++j)
                     m_values.push_back(values[sumAt[j]].toDouble());
                 take();
-                if (r % 1000 == 0 && !report(r, 2 * qMax<qint64>(expected, r)))
+                if (r % 256 == 0 && !report(r, 2 * qMax<qint64>(expected, r)))
                     cancelled = true;
                 return !cancelled;
             });
