@@ -513,7 +513,9 @@ bool deflateFile(const QString &src, const QString &dst, int level, const std::a
         SharedBytes next = current->size() < kDeflateBlock ? std::make_shared<const Bytes>() : readBlock();
         const bool last = next->empty();
         pending.push_back(pool.submit(current, previous, last));
-        if (!drain(std::size_t(threads) * 2))
+        // Enough blocks in flight that a slow one does not leave the other
+        // workers idle while the writer waits for it (8 MiB of input at most).
+        if (!drain(std::max<std::size_t>(std::size_t(threads) * 4, 64)))
             return false;
         if (last)
             break;
