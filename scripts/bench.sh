@@ -13,8 +13,9 @@ fi
 db_args=()
 if [ "${1:-}" = "--db" ] && [ -n "${2:-}" ]; then db_args=(--db "$2"); fi
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$here/build" -j4 --target bench_zipmorn bench_xfjr bench_report bench_posting
+cmake --build "$here/build" -j4 --target bench_zipmorn bench_start bench_xfjr bench_report bench_posting
 cd "$here/build/bench"
 ./bench_zipmorn "${db_args[@]}"
+./bench_start "${db_args[@]}"
 ./bench_xfjr "${db_args[@]}" --rounds 5
 for rows in 10000 100000 200000; do ./bench_report --rows "$rows"; done
