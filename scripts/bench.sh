@@ -18,4 +18,4 @@ cd "$here/build/bench"
 ./bench_zipmorn "${db_args[@]}"
 ./bench_start "${db_args[@]}"
 ./bench_xfjr "${db_args[@]}" --rounds 5
-for rows in 10000 100000 200000; do ./bench_report --rows "$rows"; done
+./bench_report --scaling
