@@ -14,6 +14,7 @@ extern "C" void requestStop(int) { dbtools::stopRequest().store(true); }
 
 int main(int argc, char *argv[])
 {
+    dbtools::stopRequest().store(false); // made before any handler can reach it
     struct sigaction stop {};
     stop.sa_handler = requestStop;
     sigemptyset(&stop.sa_mask);
