@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <cmath>
 
@@ -162,6 +163,22 @@ QPointF ReportCanvas::handlePoint(const QRectF &r, const Item &it, int handle) c
     case Left: return {r.left(), cy};
     }
     return r.topLeft();
+}
+
+void ReportCanvas::showSelection()
+{
+    QRectF r = m_designer->selectedItem() >= 0 ? itemRect(m_designer->selectedBand(), m_designer->selectedItem())
+                                                : bandRect(m_designer->selectedBand());
+    if (r.isNull())
+        return;
+    r = r.normalized();
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureVisible(int(r.center().x()), int(r.center().y()), int(r.width() / 2) + 20,
+                                int(r.height() / 2) + 20);
+            break;
+        }
+    update();
 }
 
 void ReportCanvas::paintEvent(QPaintEvent *)
@@ -438,13 +455,12 @@ void ReportCanvas::mouseReleaseEvent(QMouseEvent *event)
     m_drag = Drag::None;
     bool ok = true;
     if (drag == Drag::Move || drag == Drag::Resize) {
-        if (!(m_current == m_original)) {
-            m_designer->selectItem(m_dragBand, m_dragIndex);
+        // The item is looked up again: an undo during the drag may have taken it.
+        if (!(m_current == m_original) && m_designer->selectItem(m_dragBand, m_dragIndex))
             ok = m_designer->setItemGeometry(m_current.x, m_current.y, m_current.w, m_current.h);
-        }
     } else if (drag == Drag::BandHeight && m_currentHeight != m_originalHeight) {
-        m_designer->selectBand(m_dragBand);
-        ok = m_designer->setBandHeight(m_currentHeight);
+        if (m_designer->selectBand(m_dragBand))
+            ok = m_designer->setBandHeight(m_currentHeight);
     }
     if (!ok)
         m_designer->showError();

@@ -34,6 +34,8 @@ public:
 
     // The template changed its shape: lays the bands out again.
     void templateChanged();
+    // Scrolls the selection into view.
+    void showSelection();
 
     QSize sizeHint() const override;
 

@@ -934,7 +934,7 @@ void ReportDesigner::treeSelectionChanged()
     m_item = cur->data(0, ItemRole).toInt();
     syncForm();
     if (m_canvas)
-        m_canvas->update();
+        m_canvas->showSelection();
 }
 
 void ReportDesigner::syncForm()
