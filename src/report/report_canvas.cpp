@@ -401,6 +401,26 @@ void ReportCanvas::mouseMoveEvent(QMouseEvent *event)
         for (const BandBox &b : m_boxes)
             if (std::abs(pos.y() - (kOrigin + (b.top + b.height) * m_scale)) <= kEdgeGrip)
                 shape = Qt::SizeVerCursor;
+        if (const Item *it = m_designer->currentItem()) {
+            const QRectF r = itemRect(m_designer->selectedBand(), m_designer->selectedItem());
+            if (it->type != ItemType::Line && r.normalized().contains(pos))
+                shape = Qt::SizeAllCursor;
+            for (int h : handlesOf(*it)) {
+                const QPointF c = handlePoint(r, *it, h);
+                if (std::abs(pos.x() - c.x()) > kHandle / 2 + 1 || std::abs(pos.y() - c.y()) > kHandle / 2 + 1)
+                    continue;
+                switch (h) {
+                case TopLeft:
+                case BottomRight: shape = it->type == ItemType::Line ? Qt::CrossCursor : Qt::SizeFDiagCursor; break;
+                case TopRight:
+                case BottomLeft: shape = Qt::SizeBDiagCursor; break;
+                case Top:
+                case Bottom: shape = Qt::SizeVerCursor; break;
+                default: shape = Qt::SizeHorCursor; break;
+                }
+                break;
+            }
+        }
         setCursor(shape);
         return;
     }
