@@ -21,6 +21,7 @@
 #include "ui_form_xfjr.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -170,60 +171,76 @@ private slots:
         QVERIFY(p.dialogs.calls().isEmpty());
     }
 
-    void theFiltersKeepTheStateConditionAndBindTheirValues_data()
-    {
-        QTest::addColumn<Filter>("filter");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("no tick leaves out an empty state")
-            << Filter([](Ui::TForm_ckzl_cx *) {}) << QStringList{"1001", "1002", "1003", "1004", "1005"};
-        QTest::newRow("card number") << Filter([](Ui::TForm_ckzl_cx *f) {
-            f->CheckBox1->setChecked(true);
-            f->Edit2->setText("1002");
-        }) << QStringList{"1002"};
-        QTest::newRow("holder with an apostrophe") << Filter([](Ui::TForm_ckzl_cx *f) {
-            f->CheckBox2->setChecked(true);
-            f->Edit1->setText("O'Brien");
-        }) << QStringList{"1003"};
-        QTest::newRow("state") << Filter([](Ui::TForm_ckzl_cx *f) {
-            f->CheckBox3->setChecked(true);
-            f->ComboBox1->setEditText("挂失");
-        }) << QStringList{"1004"};
-        QTest::newRow("a state no card has") << Filter([](Ui::TForm_ckzl_cx *f) {
-            f->CheckBox3->setChecked(true);
-            f->ComboBox1->setEditText("冻结");
-        }) << QStringList{};
-        QTest::newRow("card name") << Filter([](Ui::TForm_ckzl_cx *f) {
-            f->CheckBox8->setChecked(true);
-            f->ComboBox2->setEditText("金卡");
-        }) << QStringList{"1001", "1005"};
-        QTest::newRow("sold today") << Filter([](Ui::TForm_ckzl_cx *f) {
-            f->CheckBox4->setChecked(true);
-        }) << QStringList{"1002"};
-        QTest::newRow("expiry range, both ends") << Filter([](Ui::TForm_ckzl_cx *f) {
-            f->CheckBox5->setChecked(true);
-            f->DateTimePicker3->setDate(QDate(2026, 4, 1));
-            f->DateTimePicker4->setDate(QDate(2026, 4, 30));
-        }) << QStringList{"1003", "1004"};
-        QTest::newRow("last consumption") << Filter([](Ui::TForm_ckzl_cx *f) {
-            f->CheckBox6->setChecked(true);
-            f->DateTimePicker5->setDate(QDate(2026, 3, 1));
-        }) << QStringList{"1005"};
-        QTest::newRow("last deposit") << Filter([](Ui::TForm_ckzl_cx *f) {
-            f->CheckBox7->setChecked(true);
-            f->DateTimePicker7->setDate(QDate(2026, 1, 1));
-            f->DateTimePicker8->setDate(QDate(2026, 1, 1));
-        }) << QStringList{"1001"};
-        QTest::newRow("two filters") << Filter([](Ui::TForm_ckzl_cx *f) {
-            f->CheckBox8->setChecked(true);
-            f->ComboBox2->setEditText("金卡");
-            f->CheckBox2->setChecked(true);
-            f->Edit1->setText("张三");
-        }) << QStringList{"1001"};
-    }
     void theFiltersKeepTheStateConditionAndBindTheirValues()
     {
-        QFETCH(Filter, filter);
-        QFETCH(QStringList, expected);
+        struct Case {
+            const char *name;
+            Filter filter;
+            QStringList expected;
+        };
+        const QList<Case> cases{
+            {"no tick leaves out an empty state", [](Ui::TForm_ckzl_cx *) {},
+             {"1001", "1002", "1003", "1004", "1005"}},
+            {"card number",
+             [](Ui::TForm_ckzl_cx *f) {
+                 f->CheckBox1->setChecked(true);
+                 f->Edit2->setText("1002");
+             },
+             {"1002"}},
+            {"holder with an apostrophe",
+             [](Ui::TForm_ckzl_cx *f) {
+                 f->CheckBox2->setChecked(true);
+                 f->Edit1->setText("O'Brien");
+             },
+             {"1003"}},
+            {"state",
+             [](Ui::TForm_ckzl_cx *f) {
+                 f->CheckBox3->setChecked(true);
+                 f->ComboBox1->setEditText("挂失");
+             },
+             {"1004"}},
+            {"a state no card has",
+             [](Ui::TForm_ckzl_cx *f) {
+                 f->CheckBox3->setChecked(true);
+                 f->ComboBox1->setEditText("冻结");
+             },
+             {}},
+            {"card name",
+             [](Ui::TForm_ckzl_cx *f) {
+                 f->CheckBox8->setChecked(true);
+                 f->ComboBox2->setEditText("金卡");
+             },
+             {"1001", "1005"}},
+            {"sold today", [](Ui::TForm_ckzl_cx *f) { f->CheckBox4->setChecked(true); }, {"1002"}},
+            {"expiry range, both ends",
+             [](Ui::TForm_ckzl_cx *f) {
+                 f->CheckBox5->setChecked(true);
+                 f->DateTimePicker3->setDate(QDate(2026, 4, 1));
+                 f->DateTimePicker4->setDate(QDate(2026, 4, 30));
+             },
+             {"1003", "1004"}},
+            {"last consumption",
+             [](Ui::TForm_ckzl_cx *f) {
+                 f->CheckBox6->setChecked(true);
+                 f->DateTimePicker5->setDate(QDate(2026, 3, 1));
+             },
+             {"1005"}},
+            {"last deposit",
+             [](Ui::TForm_ckzl_cx *f) {
+                 f->CheckBox7->setChecked(true);
+                 f->DateTimePicker7->setDate(QDate(2026, 1, 1));
+                 f->DateTimePicker8->setDate(QDate(2026, 1, 1));
+             },
+             {"1001"}},
+            {"two filters",
+             [](Ui::TForm_ckzl_cx *f) {
+                 f->CheckBox8->setChecked(true);
+                 f->ComboBox2->setEditText("金卡");
+                 f->CheckBox2->setChecked(true);
+                 f->Edit1->setText("张三");
+             },
+             {"1001"}},
+        };
         Program p;
         p.addCard("1001", {{"kmc", "金卡"}, {"skrq", QDate(2026, 3, 9)}, {"zjckrq", QDate(2026, 1, 1)}});
         p.addCard("1002", {{"kmc", "银卡"}, {"skrq", kToday}});
@@ -233,43 +250,49 @@ private slots:
         p.addCard("1006", {{"zt", ""}});
         p.addCard("1007", {{"zt", QVariant()}});
         TForm_ckzl_cx *w = p.open();
-        filter(w->form());
-        w->BitBtn8Click();
-        QCOMPARE(Program::listed(w), expected);
-        QCOMPARE(w->grid()->footerText("zt"), QString::number(expected.size()));
-        if (expected.isEmpty()) {
-            QCOMPARE(w->grid()->footerText("je"), QStringLiteral("0.00"));
-            QCOMPARE(w->form()->Edit5->text(), QString());
-            QCOMPARE(w->form()->Edit6->text(), QString());
+        Ui::TForm_ckzl_cx *f = w->form();
+        for (const Case &c : cases) {
+            w->FormShow();
+            for (QCheckBox *tick : {f->CheckBox1, f->CheckBox2, f->CheckBox3, f->CheckBox4, f->CheckBox5,
+                                    f->CheckBox6, f->CheckBox7, f->CheckBox8})
+                tick->setChecked(false);
+            c.filter(f);
+            w->BitBtn8Click();
+            QVERIFY2(Program::listed(w) == c.expected, c.name);
+            QVERIFY2(w->grid()->footerText("zt") == QString::number(c.expected.size()), c.name);
+            if (c.expected.isEmpty()) {
+                QCOMPARE(w->grid()->footerText("je"), QStringLiteral("0.00"));
+                QCOMPARE(f->Edit5->text(), QString());
+                QCOMPARE(f->Edit6->text(), QString());
+            }
         }
+        QVERIFY(p.dialogs.calls().isEmpty());
     }
 
-    void rowColours_data()
-    {
-        QTest::addColumn<QVariantMap>("card");
-        QTest::addColumn<QColor>("colour");
-        const QDate yesterday = kToday.addDays(-1);
-        QTest::newRow("normal") << QVariantMap{} << QColor();
-        QTest::newRow("disabled") << QVariantMap{{"zt", "作废"}} << kRed;
-        QTest::newRow("disabled, negative balance: red")
-            << QVariantMap{{"zt", "作废"}, {"je", -5.0}} << kRed;
-        QTest::newRow("negative balance") << QVariantMap{{"je", -0.01}} << kFuchsia;
-        QTest::newRow("expired yesterday") << QVariantMap{{"xqxf", "是"}, {"dqrq", yesterday}} << kGreen;
-        QTest::newRow("expires today") << QVariantMap{{"xqxf", "是"}, {"dqrq", kToday}} << QColor();
-        QTest::newRow("no expiry, past date") << QVariantMap{{"xqxf", "否"}, {"dqrq", yesterday}} << QColor();
-        QTest::newRow("negative before expired")
-            << QVariantMap{{"je", -1.0}, {"xqxf", "是"}, {"dqrq", yesterday}} << kFuchsia;
-    }
     void rowColours()
     {
-        QFETCH(QVariantMap, card);
-        QFETCH(QColor, colour);
+        const QDate yesterday = kToday.addDays(-1);
+        const QList<std::tuple<const char *, QVariantMap, QColor>> cases{
+            {"normal", {}, QColor()},
+            {"disabled", {{"zt", "作废"}}, kRed},
+            {"disabled, negative balance: red", {{"zt", "作废"}, {"je", -5.0}}, kRed},
+            {"negative balance", {{"je", -0.01}}, kFuchsia},
+            {"expired yesterday", {{"xqxf", "是"}, {"dqrq", yesterday}}, kGreen},
+            {"expires today", {{"xqxf", "是"}, {"dqrq", kToday}}, QColor()},
+            {"no expiry, past date", {{"xqxf", "否"}, {"dqrq", yesterday}}, QColor()},
+            {"negative before expired", {{"je", -1.0}, {"xqxf", "是"}, {"dqrq", yesterday}}, kFuchsia},
+        };
         Program p;
-        p.addCard("1001", card);
+        for (const auto &[name, card, colour] : cases)
+            p.addCard(QString::fromUtf8(name), card);
         TForm_ckzl_cx *w = p.openAll();
-        QCOMPARE(w->rowColor(0), colour);
-        const QVariant shown = w->grid()->gridModel()->data(w->grid()->gridModel()->index(0, 1), Qt::ForegroundRole);
-        QCOMPARE(shown.isValid() ? shown.value<QBrush>().color() : QColor(), colour);
+        for (const auto &[name, card, colour] : cases) {
+            const int row = Program::rowOf(w, QString::fromUtf8(name));
+            QVERIFY2(w->rowColor(row) == colour, name);
+            const QVariant shown =
+                w->grid()->gridModel()->data(w->grid()->gridModel()->index(row, 1), Qt::ForegroundRole);
+            QVERIFY2((shown.isValid() ? shown.value<QBrush>().color() : QColor()) == colour, name);
+        }
     }
 
     // The footer sums are exact: a thousand cards of 0.1 make 100.00.
