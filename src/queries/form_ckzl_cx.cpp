@@ -227,7 +227,6 @@ TForm_ckzl_cx::TForm_ckzl_cx(core::Services &services, QWidget *parent)
     connect(&m_services, &core::Services::changed, this, [this] { updatePrintButton(); });
     updatePrintButton();
     keepAsOpenWindow();
-    platform::guarded([this] { updateSummary(); });
 }
 
 TForm_ckzl_cx::~TForm_ckzl_cx() = default;
@@ -262,6 +261,9 @@ void TForm_ckzl_cx::FormShow()
     ui->ComboBox2->addItems(names);
     ui->ComboBox2->setCurrentIndex(-1);
     ui->ComboBox2->setEditText(QString());
+
+    // The list keeps the shared selection: the summary of its current card.
+    updateSummary();
 }
 
 platform::DataGrid *TForm_ckzl_cx::grid() const

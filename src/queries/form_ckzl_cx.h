@@ -35,8 +35,9 @@ public:
     explicit TForm_ckzl_cx(core::Services &services, QWidget *parent = nullptr);
     ~TForm_ckzl_cx() override;
 
-    // Opening: empties the boxes, sets the pickers to today and fills the
-    // card names. The list keeps what the shared card dataset holds.
+    // Opening: empties the boxes, sets the pickers to today, fills the card
+    // names and shows the summary. The list keeps what the shared card
+    // dataset holds.
     void FormShow();
 
     void BitBtn8Click();  // 查询
