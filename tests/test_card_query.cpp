@@ -13,7 +13,7 @@
 #include "queries/form_ckzl_cx.h"
 #include "queries/form_xfjr.h"
 #include "support/fixture.h"
-#include "support/main_program.h"
+#include "support/program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_ckzl_cx.h"
 #include "ui_form_dorv_rl.h"
@@ -35,27 +35,16 @@
 using platform::Clock;
 using platform::DialogKind;
 using queries::TForm_ckzl_cx;
-using testsupport::ProgramFolder;
-using testsupport::ScriptedDialogs;
 
 namespace {
 
 const QColor kRed(255, 0, 0), kFuchsia(255, 0, 255), kGreen(0, 128, 0);
 const QDate kToday(2026, 3, 10);
 
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    testsupport::MainProgram program;
-    std::unique_ptr<core::Tform_main> &main = program.main;
-    std::unique_ptr<core::TForm_data> &data = program.data;
+struct Program : testsupport::Program {
     QList<QPointer<QWidget>> opened;
 
-    Program()
-    {
-        main->setCurrentOperator(QStringLiteral("超级管理员"));
-        queries::installCommands(program.services());
-    }
+    Program() : testsupport::Program(QStringLiteral("超级管理员")) { queries::installCommands(services()); }
     ~Program()
     {
         for (const QPointer<QWidget> &w : opened)
@@ -136,7 +125,7 @@ private slots:
         p.addCard("1003");
         QVERIFY(p.main->isCommandEnabled("N5"));
         // The card register selects two cards; the query opens on them.
-        auto *reg = cards::openCardRegister(p.program.services());
+        auto *reg = cards::openCardRegister(p.services());
         reg->form()->CheckBox2->setChecked(true);
         reg->form()->Edit2->setText("张三");
         reg->BitBtn17Click();
@@ -299,7 +288,7 @@ private slots:
     void theFooterSumsExactly()
     {
         Program p;
-        p.program.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+        p.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
                "insert into card (kh, zt, je, skje, zjf, cwgsl) select 'K' || i, '正常', 0.1, 0.0005, 1.5, 2 from n");
         p.addCard("X", {{"zt", "挂失"}, {"je", -0.3}});
         TForm_ckzl_cx *w = p.openAll();
@@ -402,8 +391,8 @@ private slots:
         const int row = w->grid()->currentRow();
         QCOMPARE(row, 1);
         const QString kh = w->currentCardNumber();
-        p.program.exec("update card set je = 77 where kh = :kh", {{"kh", kh}});
-        p.program.exec("update card set zt = '挂失' where kh = :kh", {{"kh", kh}});
+        p.exec("update card set je = 77 where kh = :kh", {{"kh", kh}});
+        p.exec("update card set zt = '挂失' where kh = :kh", {{"kh", kh}});
         w->BitBtn17Click();
         QCOMPARE(w->grid()->currentRow(), row);
         QCOMPARE(w->form()->Edit7->text(), QStringLiteral("77"));
@@ -458,9 +447,9 @@ private slots:
         Program p;
         QString category;
         TForm_ckzl_cx *w = p.openAll();
-        p.program.services().setReportManager({}); // no report manager: no designed print
+        p.services().setReportManager({}); // no report manager: no designed print
         QVERIFY(!w->form()->BitBtn10->isEnabled());
-        p.program.services().setReportManager(testsupport::reportManagerDouble([&](const QString &c) { category = c; }));
+        p.services().setReportManager(testsupport::reportManagerDouble([&](const QString &c) { category = c; }));
         QVERIFY(w->form()->BitBtn10->isEnabled());
         Ui::TForm_ckzl_cx *f = w->form();
         f->CheckBox6->setChecked(true);
@@ -484,7 +473,7 @@ private slots:
         w->form()->CheckBox8->setChecked(true);
         w->form()->ComboBox2->setEditText("金卡");
         w->BitBtn8Click();
-        auto *reg = cards::openCardRegister(p.program.services());
+        auto *reg = cards::openCardRegister(p.services());
         QCOMPARE(reg->grid()->rowCount(), 1);
         QCOMPARE(reg->currentCardNumber(), QStringLiteral("1001"));
     }

@@ -15,7 +15,7 @@
 #include "queries/form_tsck.h"
 #include "queries/form_xfjr.h"
 #include "support/fixture.h"
-#include "support/main_program.h"
+#include "support/program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_tsck.h"
 #include "ui_form_user.h"
@@ -30,25 +30,13 @@
 
 using platform::Clock;
 using queries::Tform_tsck;
-using testsupport::ProgramFolder;
-using testsupport::ScriptedDialogs;
 
 namespace {
 
 const QDate kToday(2026, 3, 10);
 
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    testsupport::MainProgram program;
-    std::unique_ptr<core::Tform_main> &main = program.main;
-    std::unique_ptr<core::TForm_data> &data = program.data;
-
-    Program()
-    {
-        main->setCurrentOperator(QStringLiteral("超级管理员"));
-        queries::installCommands(program.services());
-    }
+struct Program : testsupport::Program {
+    Program() : testsupport::Program(QStringLiteral("超级管理员")) { queries::installCommands(services()); }
     ~Program()
     {
         delete core::TabbedChildWindow::instance<queries::TForm_XFJR>();
@@ -185,12 +173,12 @@ private slots:
         p.data->ADOdorv.setQuery(core::TForm_data::cardColumns(), "card"); // another window's selection
         Tform_tsck *w = p.open();
         QCOMPARE(w->grid()->rowCount(), 1);
-        p.program.exec("alter table card rename to card_moved");
+        p.exec("alter table card rename to card_moved");
         w->BitBtn1Click();
         QCOMPARE(w->grid()->rowCount(), 0);
         QCOMPARE(w->totalsText(), QString());
         QVERIFY(p.dialogs.calls().isEmpty());
-        p.program.exec("alter table card_moved rename to card");
+        p.exec("alter table card_moved rename to card");
         w->BitBtn1Click();
         QCOMPARE(Program::listed(w->grid()), QStringList({"1001"}));
     }
@@ -203,7 +191,7 @@ private slots:
         p.addCard("1002", {{"xqxf", "否"}});
         p.addCard("1003", {{"dqrq", kToday.addDays(-30)}});
         Tform_tsck *w = p.open();
-        auto *reg = cards::openCardRegister(p.program.services());
+        auto *reg = cards::openCardRegister(p.services());
         QCOMPARE(Program::listed(reg->grid()), QStringList({"1001", "1003"}));
         p.main->runCommand("N5");
         auto *query = core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
@@ -238,11 +226,10 @@ private slots:
     // brings it forward without listing again.
     void theLoginOpensTheReminderOnce()
     {
-        ProgramFolder folder;
-        ScriptedDialogs dialogs;
-        testsupport::MainProgram program;
-        queries::installCommands(program.services());
-        platform::IniFile ini(folder.file("card_cssz.ini"));
+        testsupport::Program started; // nobody logged in yet
+        testsupport::MainProgram &program = started.program;
+        queries::installCommands(started.services());
+        platform::IniFile ini(started.folder.file("card_cssz.ini"));
         ini.writeString("tsck", "提醒窗口", "true");
         ini.writeString("xqts", "消费天数", "5");
         ini.writeString("jrxtdkwebxxc", "进入系统打开WEB信息窗", "false");
@@ -282,7 +269,7 @@ private slots:
             pages += tabs->tabText(i) == QStringLiteral("磁卡限期消费提醒");
         QCOMPARE(pages, 1);
         QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("磁卡限期消费提醒"));
-        QVERIFY(dialogs.calls().isEmpty());
+        QVERIFY(started.dialogs.calls().isEmpty());
         delete w;
     }
 };
