@@ -317,6 +317,25 @@ int main(int argc, char *argv[])
             std::printf("      %s\n", qPrintable(s.left(160)));
         std::fflush(stdout);
     }
+    // Painting the screen alone, with the rows already read: what every step
+    // adds to its statements and the shell does not do.
+    auto paintAlone = [&](platform::DataGrid *grid) {
+        QList<double> paints;
+        for (int round = 0; round < rounds; ++round) {
+            grid->view()->viewport()->update();
+            QElapsedTimer t;
+            t.start();
+            grid->view()->viewport()->repaint();
+            grid->footerBar()->repaint();
+            app.processEvents();
+            paints << double(t.nsecsElapsed()) / 1e9;
+        }
+        return median(paints);
+    };
+    window->grid()->first();
+    const double paintQuery = paintAlone(window->grid());
+    const double paintReminder = paintAlone(reminder->grid());
+    const QSize viewport = window->grid()->view()->viewport()->size();
     delete core::TabbedChildWindow::instance<queries::Tform_tsck>();
     delete core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
 
@@ -334,6 +353,9 @@ int main(int argc, char *argv[])
         std::printf("%-44s %10.4f %10.4f %10.4f %10.4f %7.2f %7.2f %6s\n", qPrintable(r.name), r.program, r.ready,
                     r.inStatements, r.shell, r.program / r.shell, r.ready / r.shell, met ? "ok" : "MISSED");
     }
+    std::printf("%-44s %10.4f s (a %dx%d list)\n", "painting one screen alone, query (coloured)", paintQuery,
+                viewport.width(), viewport.height());
+    std::printf("%-44s %10.4f s\n", "painting one screen alone, reminder", paintReminder);
     std::printf("%-44s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"

@@ -189,7 +189,18 @@ TForm_ckzl_cx::TForm_ckzl_cx(core::Services &services, QWidget *parent)
 
     DataGrid *list = ui->DBGrid1;
     setUpCardList(list);
-    list->setRowColor([this](int row) { return rowColor(row); });
+    // The colour is asked for every cell: each row's is decided once per
+    // reading of the rows.
+    list->setRowColor([this](int row) {
+        const auto it = m_rowColours.constFind(row);
+        if (it != m_rowColours.cend())
+            return it.value();
+        if (m_rowColours.size() > 4096)
+            m_rowColours.clear();
+        return m_rowColours.insert(row, rowColor(row)).value();
+    });
+    connect(list->gridModel(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_rowColours.clear(); });
+    connect(list->gridModel(), &QAbstractItemModel::dataChanged, this, [this] { m_rowColours.clear(); });
     connect(list, &DataGrid::rowDoubleClicked, this, [this](int) { platform::guarded([this] { DBGrid1DblClick(); }); });
     // The summary follows the current card: a move, a new selection, a
     // refresh (the current row is set again after every reset that leaves

@@ -2,6 +2,7 @@
 #include "core/windowkit.h"
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -69,6 +70,7 @@ private:
 
     core::Services &m_services;
     std::unique_ptr<Ui::TForm_ckzl_cx> ui;
+    QHash<int, QColor> m_rowColours; // of the rows drawn since the rows were read
 };
 
 // Creates the window with its caption and tab page and runs its opening
