@@ -129,7 +129,9 @@ private slots:
         reg->form()->CheckBox2->setChecked(true);
         reg->form()->Edit2->setText("张三");
         reg->BitBtn17Click();
-        TForm_ckzl_cx *w = p.open();
+        // Ctrl+Alt+F runs the menu command.
+        QVERIFY(p.main->dispatchShortcut(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F)));
+        TForm_ckzl_cx *w = core::TabbedChildWindow::instance<TForm_ckzl_cx>();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("磁卡资料查询"));
         QCOMPARE(p.main->tabStrip()->tabText(p.main->tabStrip()->currentIndex()), QStringLiteral("磁卡资料查询"));

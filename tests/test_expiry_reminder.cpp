@@ -144,6 +144,9 @@ private slots:
         QCOMPARE(Program::listed(w->grid()), QStringList({"1001"}));
         QCOMPARE(w->form()->Edit2->text(), QStringLiteral("0"));
         QVERIFY(w->form()->Edit2->isHidden());
+        w->resize(900, 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->form()->BitBtn11->y(), w->form()->Panel2->height() - 40);
         p.lookAhead("3"); // changed in the settings: the button lists with it
         w->BitBtn1Click();
         QCOMPARE(Program::listed(w->grid()), QStringList({"1001", "1002"}));
