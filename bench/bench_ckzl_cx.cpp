@@ -231,9 +231,11 @@ int main(int argc, char *argv[])
             values();
         window->BitBtn8Click();
     };
-    auto range = [&](QDateEdit *from, QDateEdit *to, int days) {
-        from->setDate(day.addDays(-days));
-        to->setDate(day);
+    auto range = [&](QDateEdit *from, QDateEdit *to, int days, QDate end = QDate()) {
+        if (!end.isValid())
+            end = day;
+        from->setDate(end.addDays(-days));
+        to->setDate(end);
     };
     const QList<Step> steps{
         {"opening (the cards selected at start)",
@@ -254,8 +256,12 @@ int main(int argc, char *argv[])
          [&] { filter(ui()->CheckBox4, [&] { range(ui()->DateTimePicker1, ui()->DateTimePicker2, 30); }); }},
         {"query, expiry date (a month)",
          [&] { filter(ui()->CheckBox5, [&] { range(ui()->DateTimePicker3, ui()->DateTimePicker4, 30); }); }},
+        // Every card was last used in the venue's last years.
         {"query, last consumption (a month)",
-         [&] { filter(ui()->CheckBox6, [&] { range(ui()->DateTimePicker5, ui()->DateTimePicker6, 30); }); }},
+         [&] {
+             filter(ui()->CheckBox6,
+                    [&] { range(ui()->DateTimePicker5, ui()->DateTimePicker6, 30, QDate(2024, 12, 31)); });
+         }},
         {"query, last deposit (a month)",
          [&] { filter(ui()->CheckBox7, [&] { range(ui()->DateTimePicker7, ui()->DateTimePicker8, 30); }); }},
         {"title sort, balance (all cards)",
