@@ -15,6 +15,7 @@
 #include "ui_form_ckzl_cx.h"
 
 #include <QItemSelectionModel>
+#include <QPalette>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -186,6 +187,15 @@ TForm_ckzl_cx::TForm_ckzl_cx(core::Services &services, QWidget *parent)
     platform::look::applyBackground(this);
     platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     platform::look::acceptNumberKeys(ui->Edit2);
+
+    // The summary is shown, not edited: blue text in read-only boxes.
+    for (QLineEdit *box : {ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7}) {
+        platform::look::makeReadOnly(box);
+        QPalette palette = box->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::Text, Qt::blue);
+        box->setPalette(palette);
+    }
 
     DataGrid *list = ui->DBGrid1;
     setUpCardList(list);
