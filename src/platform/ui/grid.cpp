@@ -337,6 +337,9 @@ void DataGrid::refreshFooter()
     for (int i = 0; i < cols.size(); ++i) {
         if (cols[i].footer == GridColumn::Footer::Count)
             select << QStringLiteral("count(*)");
+        else if (cols[i].footer == GridColumn::Footer::Sum && cols[i].kind == GridColumn::Kind::Money)
+            // Money is summed exactly, in ten-thousandths.
+            select << QStringLiteral("coalesce(sum(cast(round(%1 * 10000) as integer)), 0)").arg(db::quoteName(cols[i].field));
         else if (cols[i].footer == GridColumn::Footer::Sum)
             select << QStringLiteral("total(%1)").arg(db::quoteName(cols[i].field));
         else
@@ -363,7 +366,7 @@ void DataGrid::refreshFooter()
             if (c.footer == GridColumn::Footer::Count)
                 m_footerTexts[at[k]] = QString::number(v.toLongLong());
             else if (c.kind == GridColumn::Kind::Money)
-                m_footerTexts[at[k]] = Money::fromDouble(v.toDouble()).toText2();
+                m_footerTexts[at[k]] = Money::fromUnits(v.toLongLong()).toText2();
             else
                 m_footerTexts[at[k]] = plainNumberText(v.toDouble());
         }
