@@ -11,9 +11,10 @@
 #include "platform/ui/look.h"
 #include "platform/values/password.h"
 #include "platform/files/paths.h"
+#include "platform/ui/guard.h"
 #include "support/cups_pdf.h"
 #include "support/fixture.h"
-#include "support/main_program.h"
+#include "support/program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_dorv_rl.h"
 #include "ui_form_dorv_sk.h"
@@ -41,12 +42,7 @@ namespace {
 
 const QString kTip = QStringLiteral("提示");
 
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    testsupport::MainProgram program;
-    std::unique_ptr<core::Tform_main> &main = program.main;
-    std::unique_ptr<core::TForm_data> &data = program.data;
+struct Program : testsupport::Program {
     QPointer<Tform_dorv_rl> list;
     QList<QPointer<Tform_dorv_sk>> windows;
 
@@ -188,18 +184,17 @@ private slots:
 
     // --- the shared input pieces ----------------------------------------------
 
-    void numberBoxesFilterTypingAndPastingButNotTheProgram()
+    void numberBoxesFilterTypingButNeitherPastingNorTheProgram()
     {
         QLineEdit box;
         platform::look::acceptNumberKeys(&box);
         QTest::keyClicks(&box, "1a2-.x3 ");
         QCOMPARE(box.text(), QStringLiteral("12-.3"));
-        // Pasting keeps the number characters, the cursor after what was pasted.
-        box.setCursorPosition(2);
-        QGuiApplication::clipboard()->setText("4 五b5");
+        // A pasted text goes in as it is: "1,5" must not become 15.
+        box.clear();
+        QGuiApplication::clipboard()->setText("1,5");
         box.paste();
-        QCOMPARE(box.text(), QStringLiteral("1245-.3"));
-        QCOMPARE(box.cursorPosition(), 4);
+        QCOMPARE(box.text(), QStringLiteral("1,5"));
         // What the program shows stays as it is (a stored phone number).
         box.setText("+86 138");
         QCOMPARE(box.text(), QStringLiteral("+86 138"));
@@ -421,7 +416,7 @@ private slots:
         // window keeps its values so that Save can be repeated.
         QCOMPARE(p.dialogs.boxes().size(), 1);
         QCOMPARE(p.dialogs.lastBox().request.kind, DialogKind::ErrorBox);
-        QVERIFY(p.dialogs.lastBox().text().contains("not a valid number"));
+        QVERIFY(p.dialogs.lastBox().text().contains("不是有效的数字！"));
         QCOMPARE(p.rowCounts(), (QList<qint64>{0, 0, 0}));
         QVERIFY(!QFile::exists(p.photoFile("1001")));
         QCOMPARE(w->form()->Edit1->text(), QStringLiteral("1001"));
@@ -939,6 +934,27 @@ private slots:
         QCOMPARE(q.asDouble("当前卡号总积分"), 7.0);
         QCOMPARE(q.asDouble("年龄"), 30.0);
         QCOMPARE(q.asDouble("积分"), 0.0);
+    }
+
+    // The print buffer holds whatever the card holds: its text columns are
+    // as wide as the card columns they copy.
+    void thePrintBufferTakesTheWidestValuesACardHolds()
+    {
+        Program p;
+        const QString fax(30, QLatin1Char('8')), phone(50, QLatin1Char('6')), country(50, QChar(0x56FD)),
+            note(255, QChar(0x6CE8));
+        p.addCard("1001", {{"cz", fax}, {"gkdh", phone}, {"gj", country}, {"bz", note}});
+        p.openList("1001");
+        Tform_dorv_sk *w = p.keep(cards::openCardDetail(*p.list));
+        QVERIFY(platform::guarded([&] { w->Actprint1Execute(); }));
+        QVERIFY2(p.dialogs.boxes().isEmpty(), qPrintable(p.dialogs.texts().join('\n')));
+        platform::db::Query q(p.data->reportOneConn);
+        q.setSql("select * from report_card_zl");
+        q.open();
+        QCOMPARE(q.asString("传真"), fax);
+        QCOMPARE(q.asString("电话"), phone);
+        QCOMPARE(q.asString("国籍"), country);
+        QCOMPARE(q.asString("备注"), note);
     }
 };
 

@@ -26,9 +26,10 @@ void applyBackground(QWidget *window);
 void pinToPanelBottom(QWidget *button, int gap = 40);
 
 // A number box: typed keys other than the digits, "-", "." and Backspace are
-// dropped (editing and navigation keys pass); of what the operator pastes or
-// drops into the box only those characters are kept. Text the program sets
-// is left as it is. Whether the text reads as a number ("-" alone does not)
+// dropped (editing and navigation keys pass). What the operator pastes or
+// drops goes in as it is, and so does text the program sets: a text that is
+// not a number is refused by the conversion with its message, never rewritten
+// into another number. Whether the text reads as a number ("-" alone does not)
 // is for the conversion to say.
 void acceptNumberKeys(QLineEdit *edit);
 
@@ -42,6 +43,21 @@ void selectTextOnFocus(QWidget *window);
 // A password box: what is typed shows as "#", one per character, and cannot
 // be copied out of the box.
 void makePasswordBox(QLineEdit *edit);
+
+// Enter (or the keypad's Enter) on a button that has the focus presses it,
+// once, in every window of the program: an operator who reached 保存 by the
+// Enter chain confirms with Enter. Buttons that press themselves on Enter
+// (the default buttons of dialogs) are left to do so. Installed on the
+// application once; later calls do nothing.
+void enterPressesFocusedButtons();
+
+// Places a top-level window centred over its owner (or over the screen
+// when there is none), before it is shown.
+void centreOver(QWidget *window, const QWidget *owner);
+
+// Loads Qt's own Chinese texts, so that its dialogs (file choosers, the
+// print preview, standard buttons) speak the program's language.
+void loadChineseTranslations();
 
 // The Enter chain of a window: Enter (or the keypad's Enter) in a box of the
 // chain moves the focus to the box that follows it, so that the card
