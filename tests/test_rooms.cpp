@@ -245,7 +245,7 @@ private slots:
         r.run([&] { r.list->BitBtn9Click(); });
         QCOMPARE(r.c.dialogs.lastBox().text(), QString("树形目录维护完成,共修复3个错误！"));
         // Under a level-3 parent the row would leave the tree's three levels: it stays.
-        QCOMPARE(r.rows().mid(6), QStringList({"修1/包房/2/", "修2/无此房/9/", "修3/A1/x/", "无级/大厅//"}));
+        QCOMPARE(r.rows().mid(6), QStringList({"修1/包房/2/0", "修2/无此房/9/0", "修3/A1/x/0", "无级/大厅//0"}));
         QCOMPARE(r.shownUnder("包房"), QStringList({"小包", "修1"}));
     }
 

@@ -88,13 +88,7 @@ Tform_hplb::Tform_hplb(core::Services &services, QWidget *parent)
         const QString text = ui->Edit4->text().trimmed();
         if (text.isEmpty())
             return QVariantMap{{QStringLiteral("dj"), QVariant()}};
-        Money price;
-        try {
-            price = Money::fromText(text);
-        } catch (const platform::ConversionError &) {
-            throw platform::ConversionError(
-                (QStringLiteral("【") + text + QStringLiteral("】不是有效的数字！")).toStdString());
-        }
+        const Money price = Money::fromText(text); // not a number: the conversion notice
         if (price.isNegative()) {
             dialogs().beep();
             dialogs().information(QStringLiteral("价格不可以小于0！"));

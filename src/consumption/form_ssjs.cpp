@@ -2,13 +2,13 @@
 #include "ui_form_ssjs.h"
 #include "ui_form_ckywcl.h"
 
+#include "cards/admission.h"
 #include "consumption/form_ckywcl.h"
 #include "consumption/form_ssjs_js.h"
 #include "core/form_data.h"
 #include "core/services.h"
 #include "core/windowkit.h"
 #include "platform/db/db.h"
-#include "platform/system/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/values/datetext.h"
@@ -94,7 +94,6 @@ QString TForm_ssjs::ActionssjsExecute(const QString &card, const QString &room)
 {
     platform::db::Connection &conn = core::dataModule().conn;
     const QDateTime now = timingNow(m_services);
-    const QDate today = platform::Clock::today();
     return platform::db::transaction(conn, [&]() -> QString {
         Query q(conn);
         q.setSql(QStringLiteral("select * from card where kh = :kh"));
@@ -110,15 +109,12 @@ QString TForm_ssjs::ActionssjsExecute(const QString &card, const QString &room)
         running.open();
         if (running.asInt(QStringLiteral("n")) > 0)
             return cardText(card, "的卡已经存在实时计时消费记录,无法再一次计时！");
-        if (q.asString(QStringLiteral("sfsdck")) == kYes)
-            return cardText(card, "的卡锁定中，无法继续消费！");
-        const QString limit = q.asString(QStringLiteral("xfcs"));
-        if (q.asString(QStringLiteral("sfjc_zkk")) == QStringLiteral("计次卡") && limit != QStringLiteral("不限次")
-            && double(q.asInt(QStringLiteral("yxfcs"))) >= platform::db::doubleOf(limit))
-            return cardText(card, "的卡已经超出消费次数，无法继续消费！");
-        const QDateTime expiry = q.asDateTime(QStringLiteral("dqrq"));
-        if (q.asString(QStringLiteral("zt")) != QStringLiteral("正常")
-            || (q.asString(QStringLiteral("xqxf")) == kYes && expiry.isValid() && expiry.date() < today))
+        // The card's admission to a consumption: lock, uses, state and expiry.
+        Query admitted(conn);
+        const cards::Admission admission = cards::admitCard(conn, card, admitted);
+        if (admission.outcome == cards::Admission::Outcome::Refused)
+            return admission.refusal;
+        if (admission.outcome == cards::Admission::Outcome::NotFound)
             return cardText(card, "的卡的状态不正常或已超出消费期限！");
         const std::optional<Money> price = roomPrice(conn, room);
         if (!price)

@@ -18,8 +18,9 @@ template <class W> W *keep(core::Services &services)
     auto *window = new W(services);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     services.keepWindow(window);
-    if (core::Tform_main *m = services.mainWindow())
-        QObject::connect(m, &QObject::destroyed, window, [window] { delete window; });
+    // Gone with the services, while the main window still takes back a lock
+    // the window may hold on it.
+    QObject::connect(&services, &QObject::destroyed, window, [window] { delete window; });
     return window;
 }
 } // namespace
