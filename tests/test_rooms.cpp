@@ -263,6 +263,34 @@ private slots:
         QCOMPARE(r.ui()->combobox1->text(), QString());
     }
 
+    // The same tree on another table with its own references and no further
+    // columns, as the goods categories keep it.
+    void theTreeServesAnotherTable()
+    {
+        Counter c;
+        consumption::TreeTableSpec spec;
+        spec.table = "hplbb";
+        spec.rootName = "商品类别";
+        spec.maxNameLength = 30;
+        spec.references = {{"货品信息表", "sslb"}};
+        consumption::TreeTable tree(c.conn(), spec);
+        using O = consumption::TreeTable::Outcome;
+        QCOMPARE(tree.add("饮料", "商品类别", {}), O::AddedTop);
+        QCOMPARE(tree.add("果汁", "饮料", {}), O::AddedChild);
+        QCOMPARE(tree.add("橙汁", "果汁", {}), O::AddedChild);
+        QCOMPARE(tree.add("鲜橙", "橙汁", {}), O::ParentUnknown);
+        QCOMPARE(tree.add("果汁", "", {}), O::NameTaken);
+        c.exec("insert into 货品信息表 (bm, sslb) values ('1', '果汁'), ('2', '橙汁')");
+        QCOMPARE(tree.modify("果汁", "果蔬汁", "饮料", {}), O::ModifiedChild);
+        QCOMPARE(c.value("select group_concat(sslb, ',') from (select sslb from 货品信息表 order by bm)").toString(),
+                 QString("果蔬汁,橙汁"));
+        QCOMPARE(tree.tree().size(), 1);
+        QCOMPARE(tree.tree()[0].children[0].name, QString("果蔬汁"));
+        QCOMPARE(tree.tree()[0].children[0].children[0].name, QString("橙汁"));
+        tree.remove("饮料");
+        QCOMPARE(c.count("hplbb"), 0);
+    }
+
     // --- the picks of the consumption window ----------------------------------
 
     void aPrepaidPickWritesHoursRoomAndPrice()
