@@ -268,12 +268,12 @@ private slots:
     void theTreeServesAnotherTable()
     {
         Counter c;
-        consumption::TreeTableSpec spec;
-        spec.table = "hplbb";
-        spec.rootName = "商品类别";
-        spec.maxNameLength = 30;
-        spec.references = {{"货品信息表", "sslb"}};
-        consumption::TreeTable tree(c.conn(), spec);
+        consumption::TreeTableLayout layout;
+        layout.table = "hplbb";
+        layout.rootName = "商品类别";
+        layout.maxNameLength = 30;
+        layout.references = {{"货品信息表", "sslb"}};
+        consumption::TreeTable tree(c.conn(), layout);
         using O = consumption::TreeTable::Outcome;
         QCOMPARE(tree.add("饮料", "商品类别", {}), O::AddedTop);
         QCOMPARE(tree.add("果汁", "饮料", {}), O::AddedChild);

@@ -33,15 +33,15 @@ namespace {
 const QString kRight = QStringLiteral("N48");
 
 // The rooms: names as wide as the room column of the timing records.
-TreeTableSpec roomTree()
+TreeTableLayout roomTree()
 {
-    TreeTableSpec spec;
-    spec.table = QStringLiteral("房台号表");
-    spec.rootName = QStringLiteral("房台号");
-    spec.maxNameLength = 30;
-    spec.references = {{QStringLiteral("card_js"), QStringLiteral("fth")}};
-    spec.valueColumns = {QStringLiteral("dj")};
-    return spec;
+    TreeTableLayout layout;
+    layout.table = QStringLiteral("房台号表");
+    layout.rootName = QStringLiteral("房台号");
+    layout.maxNameLength = 30;
+    layout.references = {{QStringLiteral("card_js"), QStringLiteral("fth")}};
+    layout.valueColumns = {QStringLiteral("dj")};
+    return layout;
 }
 
 TreeEditorTexts roomTexts()

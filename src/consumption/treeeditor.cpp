@@ -51,7 +51,7 @@ void TreeEditor::rebuild()
 {
     QTreeWidget *tree = m_w.tree;
     tree->clear();
-    auto *root = new QTreeWidgetItem(tree, QStringList{m_table.spec().rootName});
+    auto *root = new QTreeWidgetItem(tree, QStringList{m_table.layout().rootName});
     root->setData(0, LevelRole, 0);
     std::function<void(QTreeWidgetItem *, const QList<TreeTable::Node> &)> addChildren =
         [&addChildren](QTreeWidgetItem *under, const QList<TreeTable::Node> &nodes) {
@@ -206,7 +206,7 @@ void TreeEditor::savePressed()
         return void(refuse(Outcome::SameAsParent));
     if (name.isEmpty())
         return void(refuse(Outcome::EmptyName));
-    if (name.toUcs4().size() > m_table.spec().maxNameLength)
+    if (name.toUcs4().size() > m_table.layout().maxNameLength)
         return void(refuse(Outcome::NameTooLong));
     QVariantMap values;
     if (readValues) {

@@ -18,16 +18,16 @@ QVariant textOrNull(const QString &text) { return text.isEmpty() ? QVariant() : 
 
 } // namespace
 
-TreeTable::TreeTable(platform::db::Connection &connection, TreeTableSpec spec)
+TreeTable::TreeTable(platform::db::Connection &connection, TreeTableLayout layout)
     : m_conn(connection)
-    , m_spec(std::move(spec))
+    , m_layout(std::move(layout))
 {
 }
 
 QList<TreeTable::Row> TreeTable::rows() const
 {
     Query q(m_conn);
-    q.setSql(QStringLiteral("select rowid as rid, hplb, csy, bs from %1 order by rowid").arg(quoteName(m_spec.table)));
+    q.setSql(QStringLiteral("select rowid as rid, hplb, csy, bs from %1 order by rowid").arg(quoteName(m_layout.table)));
     q.open();
     QList<Row> out;
     for (q.first(); !q.eof(); q.next())
@@ -63,7 +63,7 @@ QList<TreeTable::Node> TreeTable::tree() const
 std::optional<QVariantMap> TreeTable::row(const QString &name) const
 {
     Query q(m_conn);
-    q.setSql(QStringLiteral("select * from %1 where hplb = :name order by rowid").arg(quoteName(m_spec.table)));
+    q.setSql(QStringLiteral("select * from %1 where hplb = :name order by rowid").arg(quoteName(m_layout.table)));
     q.bind(QStringLiteral(":name"), name);
     q.open();
     if (q.isEmpty())
@@ -76,12 +76,12 @@ std::optional<QVariantMap> TreeTable::row(const QString &name) const
 
 bool TreeTable::isTop(const QString &parent) const
 {
-    return parent.isEmpty() || parent == m_spec.rootName;
+    return parent.isEmpty() || parent == m_layout.rootName;
 }
 
 bool TreeTable::tooLong(const QString &name) const
 {
-    return name.toUcs4().size() > m_spec.maxNameLength;
+    return name.toUcs4().size() > m_layout.maxNameLength;
 }
 
 int TreeTable::parentLevel(const QList<Row> &all, const QString &parent)
@@ -119,7 +119,7 @@ void TreeTable::setValues(QStringList &assignments, QVariantMap &binds, const QV
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         // Only the columns the window was built with: never a name from input.
-        if (!m_spec.valueColumns.contains(it.key()))
+        if (!m_layout.valueColumns.contains(it.key()))
             throw std::logic_error("tree table: unknown value column");
         const QString bind = QStringLiteral(":v_") + QString::number(binds.size());
         assignments << quoteName(it.key()) + QStringLiteral(" = ") + bind;
@@ -150,13 +150,13 @@ TreeTable::Outcome TreeTable::add(const QString &name, const QString &parent, co
         }
         QVariantMap row = values;
         for (auto it = row.cbegin(); it != row.cend(); ++it) {
-            if (!m_spec.valueColumns.contains(it.key()))
+            if (!m_layout.valueColumns.contains(it.key()))
                 throw std::logic_error("tree table: unknown value column");
         }
         row.insert(QStringLiteral("hplb"), name);
         row.insert(QStringLiteral("csy"), level == 1 ? QVariant() : QVariant(parent));
         row.insert(QStringLiteral("bs"), QString::number(level));
-        platform::db::insertRow(m_conn, m_spec.table, row);
+        platform::db::insertRow(m_conn, m_layout.table, row);
         return level == 1 ? Outcome::AddedTop : Outcome::AddedChild;
     });
 }
@@ -209,24 +209,24 @@ TreeTable::Outcome TreeTable::modify(const QString &oldName, const QString &name
         setValues(assignments, binds, values);
         Query q(m_conn);
         q.setSql(QStringLiteral("update %1 set %2 where hplb = :old")
-                     .arg(quoteName(m_spec.table), assignments.join(QStringLiteral(", "))));
+                     .arg(quoteName(m_layout.table), assignments.join(QStringLiteral(", "))));
         for (auto it = binds.cbegin(); it != binds.cend(); ++it)
             q.bind(it.key(), it.value());
         q.execSql();
 
         // The levels below follow the node's.
         for (const auto &[r, depth] : below) {
-            q.setSql(QStringLiteral("update %1 set bs = :level where rowid = :rid").arg(quoteName(m_spec.table)));
+            q.setSql(QStringLiteral("update %1 set bs = :level where rowid = :rid").arg(quoteName(m_layout.table)));
             q.bind(QStringLiteral(":level"), QString::number(level + depth));
             q.bind(QStringLiteral(":rid"), r.rowid);
             q.execSql();
         }
         // The children and the references name it by its new name.
-        q.setSql(QStringLiteral("update %1 set csy = :new where csy = :old").arg(quoteName(m_spec.table)));
+        q.setSql(QStringLiteral("update %1 set csy = :new where csy = :old").arg(quoteName(m_layout.table)));
         q.bind(QStringLiteral(":new"), name);
         q.bind(QStringLiteral(":old"), oldName);
         q.execSql();
-        for (const auto &[table, column] : m_spec.references) {
+        for (const auto &[table, column] : m_layout.references) {
             q.setSql(QStringLiteral("update %1 set %2 = :new where %2 = :old").arg(quoteName(table), quoteName(column)));
             q.bind(QStringLiteral(":new"), name);
             q.bind(QStringLiteral(":old"), oldName);
@@ -242,11 +242,11 @@ void TreeTable::remove(const QString &name)
         const QList<Row> all = rows();
         Query q(m_conn);
         for (const auto &[r, depth] : subtree(all, name, nullptr)) {
-            q.setSql(QStringLiteral("delete from %1 where rowid = :rid").arg(quoteName(m_spec.table)));
+            q.setSql(QStringLiteral("delete from %1 where rowid = :rid").arg(quoteName(m_layout.table)));
             q.bind(QStringLiteral(":rid"), r.rowid);
             q.execSql();
         }
-        q.setSql(QStringLiteral("delete from %1 where hplb = :name").arg(quoteName(m_spec.table)));
+        q.setSql(QStringLiteral("delete from %1 where hplb = :name").arg(quoteName(m_layout.table)));
         q.bind(QStringLiteral(":name"), name);
         q.execSql();
     });
@@ -258,7 +258,7 @@ int TreeTable::repair()
         Query q(m_conn);
         q.setSql(QStringLiteral("select rowid as rid, csy from %1 where bs <> '1' and bs <> '2' and bs <> '3' "
                                 "order by rowid")
-                     .arg(quoteName(m_spec.table)));
+                     .arg(quoteName(m_layout.table)));
         q.open();
         QList<QPair<qint64, QString>> broken;
         for (q.first(); !q.eof(); q.next())
@@ -266,7 +266,7 @@ int TreeTable::repair()
 
         Query look(m_conn);
         for (const auto &[rid, parent] : broken) {
-            look.setSql(QStringLiteral("select bs from %1 where hplb = :parent order by rowid").arg(quoteName(m_spec.table)));
+            look.setSql(QStringLiteral("select bs from %1 where hplb = :parent order by rowid").arg(quoteName(m_layout.table)));
             look.bind(QStringLiteral(":parent"), parent);
             look.open();
             if (look.isEmpty())
@@ -275,7 +275,7 @@ int TreeTable::repair()
             const int level = look.asString(QStringLiteral("bs")).trimmed().toInt(&ok) + 1;
             if (!ok || level < 2 || level > 3)
                 continue; // never a level the tree cannot hold
-            look.setSql(QStringLiteral("update %1 set bs = :level where rowid = :rid").arg(quoteName(m_spec.table)));
+            look.setSql(QStringLiteral("update %1 set bs = :level where rowid = :rid").arg(quoteName(m_layout.table)));
             look.bind(QStringLiteral(":level"), QString::number(level));
             look.bind(QStringLiteral(":rid"), rid);
             look.execSql();

@@ -17,7 +17,7 @@ namespace consumption {
 //
 // Every change is one transaction and keeps the tree whole: a node's level is
 // its parent's plus one, no level is above 3 and no node is its own ancestor.
-struct TreeTableSpec {
+struct TreeTableLayout {
     QString table;                            // "房台号表"
     QString rootName;                         // the tree's root, also taken as a typed "no parent"
     int maxNameLength = 50;                   // characters
@@ -49,9 +49,9 @@ public:
         QList<Node> children;
     };
 
-    TreeTable(platform::db::Connection &connection, TreeTableSpec spec);
+    TreeTable(platform::db::Connection &connection, TreeTableLayout layout);
 
-    const TreeTableSpec &spec() const { return m_spec; }
+    const TreeTableLayout &layout() const { return m_layout; }
 
     // The shown tree under the root: level-1 rows in stored order, their
     // level-2 children, and theirs on level 3. Rows whose level does not fit
@@ -98,7 +98,7 @@ private:
     void setValues(QStringList &assignments, QVariantMap &binds, const QVariantMap &values) const;
 
     platform::db::Connection &m_conn;
-    TreeTableSpec m_spec;
+    TreeTableLayout m_layout;
 };
 
 } // namespace consumption
