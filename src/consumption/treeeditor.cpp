@@ -155,8 +155,11 @@ void TreeEditor::modifyPressed()
         dialogs().information(m_texts.selectFirst);
         return;
     }
+    // The node shown in the boxes is the one modified (the selection may have
+    // moved by keyboard since the last click).
+    m_current = node->text(0);
     m_underModification = m_current;
-    loadRow(node->text(0));
+    loadRow(m_current);
     editState();
     m_mode = Mode::Modifying;
 }
