@@ -212,12 +212,21 @@ private slots:
         Rooms r;
         r.c.exec("insert into card_js (kh, fth, tzjs, ssjs) values ('1', 'A区', '否', '否')");
         r.openSettings();
-        r.c.conn().failWriteAfter(1); // the node is written, its child's level fails
-        r.modify("A区", "B区", "包房");
-        r.c.conn().clearWriteFault();
-        QCOMPARE(r.c.dialogs.lastBox().request.kind, platform::DialogKind::ErrorBox);
-        QCOMPARE(r.rows(), kSeed);
-        QCOMPARE(r.c.value("select fth from card_js").toString(), QString("A区"));
+        // The writes: the node, its child's level, the child's parent name,
+        // the timing records; each one failing leaves every row as it was.
+        for (int n = 0; n < 4; ++n) {
+            r.c.dialogs.clear();
+            r.run([&] { r.list->BitBtn3Click(); });
+            r.c.conn().failWriteAfter(n);
+            r.modify("A区", "B区", "包房");
+            r.c.conn().clearWriteFault();
+            QCOMPARE(r.c.dialogs.lastBox().request.kind, platform::DialogKind::ErrorBox);
+            QCOMPARE(r.rows(), kSeed);
+            QCOMPARE(r.c.value("select fth from card_js").toString(), QString("A区"));
+        }
+        r.run([&] { r.list->BitBtn2Click(); }); // the same modification, written whole
+        QCOMPARE(r.c.dialogs.lastBox().text(), QString("房台号修改成功！"));
+        QCOMPARE(r.c.value("select fth from card_js").toString(), QString("B区"));
     }
 
     void aRenameRewritesTheTimingRecordsButNotARunningTiming()
