@@ -2,6 +2,7 @@
 #include "consumption/commands.h"
 #include "core/compaction_command.h"
 #include "core/form_main.h"
+#include "core/maintenance_commands.h"
 #include "core/startup.h"
 #include "core/upgradecommand.h"
 #include "queries/commands.h"
@@ -17,5 +18,6 @@ int main(int argc, char *argv[])
         queries::installCommands(services);
         core::installUpgradeCommand(mainWindow);
         core::installCompactionCommand(mainWindow);
+        core::installMaintenanceCommands(services);
     });
 }
