@@ -92,6 +92,9 @@ private slots:
         w->close();
         QCoreApplication::processEvents();
         QVERIFY(s.p.main->isEnabled());
+        // Ctrl+W runs the same command.
+        QVERIFY(s.p.main->dispatchShortcut(QKeyCombination(Qt::CTRL, Qt::Key_W)));
+        QVERIFY(openWindow<Tform_jbzl>());
     }
 
     void eachTabFiltersAddsInsertsSavesDeletes_data()

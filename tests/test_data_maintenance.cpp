@@ -109,6 +109,31 @@ private slots:
         QVERIFY(s.p->main->isEnabled());
     }
 
+    void anOperatorWithoutTheRightIsRefused_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("数据维护") << "N17";
+        QTest::newRow("数据初始化") << "N44";
+    }
+    void anOperatorWithoutTheRightIsRefused()
+    {
+        QFETCH(QString, item);
+        Program s;
+        s.p->exec("insert into yhzl (yhmc, mm) values ('新手', '')");
+        s.p->main->setCurrentOperator("新手");
+        s.p->main->runCommand(item);
+        QCOMPARE(s.dialogs.texts(), QStringList({"你未被授权使用此功能！"}));
+        QVERIFY(!openWindow<Tform_sjkwh>() && !openWindow<TForm_sjcsh>());
+        QCOMPARE(s.count("kjczmxb"), 0);
+    }
+
+    void f3OpensTheMaintenance()
+    {
+        Program s;
+        QVERIFY(s.p->main->dispatchShortcut(QKeyCombination(Qt::Key_F3)));
+        QVERIFY(openWindow<Tform_sjkwh>());
+    }
+
     void nothingTickedOrCancelledOrAnEmptyRangeDeletesNothing_data()
     {
         QTest::addColumn<bool>("tick");
