@@ -227,6 +227,36 @@ private slots:
         QCOMPARE(stored.size(), width);
     }
 
+    void leavingARowSavesItAndABlankNewRowIsDropped()
+    {
+        Program s;
+        s.p.exec("delete from jbzl");
+        s.p.exec("insert into jbzl (bh, krlx) values ('1', '散客'), ('2', '会员')");
+        Tform_jbzl *w = s.openLists();
+        QTableWidget *g = w->form()->DBGrid1;
+        g->setCurrentCell(0, 2);
+        g->item(0, 2)->setText("常来");
+        g->setCurrentCell(1, 2);
+        QCOMPARE(w->editRow(), -1);
+        QCOMPARE(s.listRows("krlx"), QStringList({"1|散客|常来", "2|会员|"}));
+
+        // Refused on leaving: the row is current again and nothing written.
+        g->item(1, 1)->setText(QString(51, QChar(0x5b57)));
+        g->setCurrentCell(0, 1);
+        QCOMPARE(s.dialogs.texts(), QStringList({"客人类型不可以超过50个字！"}));
+        QCOMPARE(g->currentRow(), 1);
+        QCOMPARE(s.listRows("krlx"), QStringList({"1|散客|常来", "2|会员|"}));
+        g->item(1, 1)->setText("贵宾");
+        w->BitBtn1Click();
+
+        w->BitBtn3Click();
+        QCOMPARE(g->rowCount(), 3);
+        g->setCurrentCell(0, 0);
+        QTRY_COMPARE(g->rowCount(), 2);
+        QCOMPARE(w->editRow(), -1);
+        QCOMPARE(s.p.scalar("select count(*) from jbzl").toInt(), 2);
+    }
+
     void aFailedSaveKeepsTheRowForAnotherTry()
     {
         Program s;
