@@ -153,6 +153,39 @@ private slots:
         QCOMPARE(printed, expected);
     }
 
+    // A cash consumption takes nothing from the balance: the receipt shows
+    // the balance the card holds (15.00), not 15 - 50; a customer without a
+    // card has no balance on the receipt.
+    void receiptsPrintTheStoredBalance()
+    {
+        QVERIFY2(platform::hasDefaultPrinter(), "the tests need the cups-pdf default printer");
+        Counter c;
+        auto *ui = c.ui();
+        c.exec("update cssd set xfdy = 'true'");
+        c.addCard("5201", {{"je", 15.0}, {"sfjc_zkk", "折扣卡"}, {"pz3", "否"}});
+        c.window->ActclearExecute();
+        c.swipe("5201");
+        ui->RadioButton4->setChecked(true);
+        typeAmount(c, "50");
+        QCOMPARE(ui->Edit7->text(), QString("15.00"));
+        const QString bill = QStringLiteral("C%1").arg(QDateTime::currentMSecsSinceEpoch());
+        ui->Edit9->setText(bill);
+        QVERIFY(save(c));
+        QCOMPARE(c.value("select je from card").toDouble(), 15.0);
+        const QString text = withoutBlanks(testsupport::waitForPrintedText(bill));
+        QVERIFY2(text.contains(QStringLiteral("结存金额：15.00")), qPrintable(text));
+
+        c.dialogs.clear();
+        c.dialogs.answer(platform::DialogAnswer::Yes);
+        ui->Edit2->setText("散客");
+        typeAmount(c, "25");
+        const QString bill2 = QStringLiteral("T%1").arg(QDateTime::currentMSecsSinceEpoch());
+        ui->Edit9->setText(bill2);
+        QVERIFY(save(c));
+        const QString text2 = withoutBlanks(testsupport::waitForPrintedText(bill2));
+        QVERIFY2(text2.contains(QStringLiteral("结存金额：0.00")), qPrintable(text2));
+    }
+
     void designedReceiptIsOfferedOnlyWithAReportManager()
     {
         Counter c;
@@ -314,17 +347,16 @@ private slots:
         QCOMPARE(bufferSeen["单据号"].toString(), QString("B-1"));
         QVERIFY(ui->Edit1->text().isEmpty());
 
-        // A bill number that the buffer cannot hold (over 30 characters) is
-        // reported; the posting stays whole and goes on to its notice.
+        // The longest bill number the journal holds (50 characters) goes
+        // on the designed receipt whole.
         c.dialogs.clear();
         rowsSeen.clear();
-        prepare(QString(31, QLatin1Char('9')));
+        const QString longBill(50, QLatin1Char('9'));
+        prepare(longBill);
         QVERIFY(save(c));
-        QVERIFY(rowsSeen.isEmpty()); // the manager never opened
-        QCOMPARE(c.writtenRows(), (QList<qint64>{2, 2, 2, 0}));
-        QCOMPARE(c.dialogs.boxes().size(), 2);
-        QCOMPARE(c.dialogs.boxes()[0].request.kind, DialogKind::ErrorBox);
-        QCOMPARE(c.dialogs.texts()[1], QString("卡号为：6101的客户消费成功！"));
+        QCOMPARE(rowsSeen, (QList<qint64>{2, 2, 2, 0}));
+        QCOMPARE(bufferSeen["单据号"].toString(), longBill);
+        QCOMPARE(c.dialogs.texts(), QStringList{"卡号为：6101的客户消费成功！"});
         QVERIFY(c.summary().startsWith("上一消费卡号为:【6101】"));
         QVERIFY(ui->Edit1->text().isEmpty());
     }
