@@ -25,7 +25,9 @@ Tform_xtxx::Tform_xtxx(Services &services)
     ui->setupUi(this);
     setObjectName(QStringLiteral("form_xtxx"));
     resize(QSize(445, 289).expandedTo(sizeHint()));
-    kit::prepareOperationWindow(this, {.enterChain = {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Memo1}});
+    kit::OperationWindow boxes;
+    boxes.enterChain = {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Memo1};
+    kit::prepareOperationWindow(this, boxes);
     // The remark takes at most its column's width.
     connect(ui->Memo1, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = ui->Memo1->toPlainText();
