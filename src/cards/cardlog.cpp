@@ -334,4 +334,49 @@ Money writeRefund(Connection &conn, const QString &kh, const QString &op)
     });
 }
 
+// --- lockers ----------------------------------------------------------------
+
+void writeLockerRented(Connection &conn, const QString &kh)
+{
+    platform::db::transaction(conn, [&] {
+        Query q(conn);
+        q.setSql(QStringLiteral("select coalesce(cwgsl, 0) as n from card where kh = :kh and zt = :zt"));
+        q.bind(QStringLiteral(":kh"), kh);
+        q.bind(QStringLiteral(":zt"), kNormal);
+        q.open();
+        if (q.isEmpty())
+            throw CardRefused(QStringLiteral("卡号为：") + kh
+                              + QStringLiteral("记录不存在,或此卡处于非正常状态，无法租用储物柜！"));
+        const qint64 count = qMax<qint64>(q.asInt(QStringLiteral("n")), 0) + 1;
+        Query u(conn);
+        u.setSql(QStringLiteral("update card set cwg = :cwg, cwgsl = :n where kh = :kh"));
+        u.bind(QStringLiteral(":cwg"), QStringLiteral("是"));
+        u.bind(QStringLiteral(":n"), count);
+        u.bind(QStringLiteral(":kh"), kh);
+        if (u.execSql() != 1)
+            throw platform::db::DbError(QStringLiteral("卡号为：") + kh + QStringLiteral("的记录更新失败！"));
+    });
+}
+
+bool writeLockerReleased(Connection &conn, const QString &kh)
+{
+    return platform::db::transaction(conn, [&] {
+        Query q(conn);
+        q.setSql(QStringLiteral("select coalesce(cwgsl, 0) as n from card where kh = :kh"));
+        q.bind(QStringLiteral(":kh"), kh);
+        q.open();
+        if (q.isEmpty() || q.asInt(QStringLiteral("n")) <= 0)
+            return false;
+        const qint64 count = q.asInt(QStringLiteral("n")) - 1;
+        Query u(conn);
+        u.setSql(QStringLiteral("update card set cwgsl = :n, cwg = :cwg where kh = :kh"));
+        u.bind(QStringLiteral(":n"), count);
+        // The flag follows the count: empty once the last locker is released.
+        u.bind(QStringLiteral(":cwg"), count > 0 ? QVariant(QStringLiteral("是")) : QVariant());
+        u.bind(QStringLiteral(":kh"), kh);
+        u.execSql();
+        return true;
+    });
+}
+
 } // namespace cards

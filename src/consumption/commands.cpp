@@ -1,9 +1,13 @@
 #include "consumption/commands.h"
 
+#include "cards/form_dorv_sk.h"
 #include "consumption/form_ckywcl.h"
+#include "consumption/form_cwg.h"
 #include "core/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
+#include "core/captionmode.h"
+#include "platform/ui/dialogs.h"
 
 namespace consumption {
 
@@ -32,6 +36,18 @@ void installCommands(core::Services &services)
         m->recordUse(QStringLiteral("N4"));
         core::OwnerWindowLock::attach(window);
     });
+
+    // Lockers: the manager from the menu, modal without the window lock; the
+    // view of one card's lockers for the card windows beneath this layer.
+    mainWindow.registerCommand(QStringLiteral("N50"), [m, s] {
+        TForm_cwg window(*s, m);
+        m->recordUse(QStringLiteral("N50"));
+        core::CaptionMode::set(&window, TForm_cwg::ManageMode);
+        platform::dialogs().execModal(window);
+    });
+    services.provide<cards::LockerView>(
+        cards::kLockerView,
+        [s](QWidget &owner, const QString &cardNumber) { showCardLockers(*s, cardNumber, &owner); });
 }
 
 } // namespace consumption
