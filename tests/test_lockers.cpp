@@ -160,6 +160,65 @@ private slots:
         QCOMPARE(list->grid()->footerText("zjje"), QString("12.50"));
     }
 
+    void theRecordDialogInItsFourModes()
+    {
+        Lockers c;
+        c.addLocker("R1", "1301", 8);
+        const consumption::lockers::Locker r1 = consumption::lockers::readLocker(c.conn(), 1);
+        struct Case {
+            QString mode;
+            bool cardShown;
+            QList<bool> enabled; // Edit1 .. Edit5
+            QStringList texts;
+        };
+        const QList<Case> cases{
+            {TForm_cwggl::AddMode, false, {true, true, true, true, false}, {"", "", "", "", ""}},
+            {TForm_cwggl::ModifyMode, false, {false, true, true, true, false}, {"R1", "柜R1", "8", "", ""}},
+            {TForm_cwggl::RentMode, true, {false, false, false, false, true}, {"R1", "柜R1", "8", "", "1301"}},
+            {TForm_cwggl::ReleaseMode, true, {false, false, false, false, false}, {"R1", "柜R1", "8", "", "1301"}},
+        };
+        TForm_cwggl record;
+        auto *f = record.form();
+        QLineEdit *boxes[] = {f->Edit1, f->Edit2, f->Edit3, f->Edit4, f->Edit5};
+        for (const Case &k : cases) {
+            f->Edit4->setText("上次的"); // each opening starts empty
+            record.prepare(k.mode, r1);
+            QCOMPARE(record.windowTitle(), k.mode);
+            QCOMPARE(!f->Edit5->isHidden(), k.cardShown);
+            QCOMPARE(!f->Label5->isHidden(), k.cardShown);
+            for (int i = 0; i < 5; ++i) {
+                QVERIFY2(boxes[i]->isEnabled() == k.enabled[i], qPrintable(k.mode + boxes[i]->objectName()));
+                QCOMPARE(boxes[i]->text(), k.texts[i]);
+            }
+        }
+
+        // Number boxes and the Enter chain: code, name, amount, remark, 保存&S.
+        record.prepare(TForm_cwggl::RentMode, r1);
+        f->Edit5->clear();
+        QTest::keyClicks(f->Edit5, "9b9");
+        QCOMPARE(f->Edit5->text(), QString("99"));
+        record.prepare(TForm_cwggl::AddMode);
+        QTest::keyClicks(f->Edit3, "1a2.5x");
+        QCOMPARE(f->Edit3->text(), QString("12.5"));
+        record.show();
+        QApplication::setActiveWindow(&record);
+        QVERIFY(QTest::qWaitForWindowActive(&record));
+        QWidget *chain[] = {f->Edit1, f->Edit2, f->Edit3, f->Edit4, f->BitBtn1};
+        for (int i = 0; i + 1 < 5; ++i) {
+            chain[i]->setFocus();
+            QTest::keyClick(chain[i], Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), chain[i + 1]);
+        }
+        QCOMPARE(c.count("cwg"), 1); // Enter never saved
+
+        // 退出&X closes without saving.
+        f->Edit1->setText("R2");
+        f->Edit2->setText("二号");
+        f->BitBtn2->click();
+        QVERIFY(!record.isVisible());
+        QCOMPARE(c.count("cwg"), 1);
+    }
+
     void modifyingKeepsTheRental()
     {
         Lockers c;
