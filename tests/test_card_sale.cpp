@@ -416,7 +416,7 @@ private slots:
         // window keeps its values so that Save can be repeated.
         QCOMPARE(p.dialogs.boxes().size(), 1);
         QCOMPARE(p.dialogs.lastBox().request.kind, DialogKind::ErrorBox);
-        QVERIFY(p.dialogs.lastBox().text().contains("not a valid number"));
+        QVERIFY(p.dialogs.lastBox().text().contains("不是有效的数字！"));
         QCOMPARE(p.rowCounts(), (QList<qint64>{0, 0, 0}));
         QVERIFY(!QFile::exists(p.photoFile("1001")));
         QCOMPARE(w->form()->Edit1->text(), QStringLiteral("1001"));

@@ -1,7 +1,7 @@
 // The consumption records window: opening, the query with its fixed
 // operator condition beside "全部", the totals lines, red rows; and the card
 // history with its counts, its right check and its failure.
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "cards/form_dorv_rl.h"
 #include "core/form_data.h"
 #include "core/form_main.h"

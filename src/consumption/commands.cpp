@@ -7,6 +7,7 @@
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
 #include "core/captionmode.h"
+#include "core/windowkit.h"
 #include "platform/ui/dialogs.h"
 
 namespace consumption {
@@ -30,6 +31,8 @@ void installCommands(core::Services &services)
         if (!window)
             return;
         window->setWindowTitle(QStringLiteral("磁卡消费业务处理"));
+        if (!window->isVisible())
+            core::kit::showCentred(window);
         window->show();
         window->raise();
         window->activateWindow();

@@ -1,6 +1,6 @@
 #include "consumption/lockers.h"
 
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 
 namespace consumption::lockers {
 

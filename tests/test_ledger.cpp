@@ -1,6 +1,6 @@
 // The write paths of the card operations: what each writes into the card,
 // the money journal and the operation log, in one transaction.
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "platform/system/clock.h"
 #include "platform/db/db.h"
 #include "support/fixture.h"
@@ -92,7 +92,7 @@ using Writer = std::function<void(Connection &, const QString &op)>;
 
 } // namespace
 
-class TestCardLog : public QObject {
+class TestLedger : public QObject {
     Q_OBJECT
 private slots:
     void init() { Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0))); }
@@ -389,10 +389,10 @@ private slots:
         QCOMPARE(v.count("select count(*) from card_XGJR"), 9);
         QCOMPARE(v.count("select count(*) from card_XGJR where mm is not null"), 0);
         // Appending with the password given still leaves it out.
-        appendLogRow(v.conn, {{"kh", "S1"}, {"MM", "$argon2id$s"}}, "x", "y", kOp);
+        appendLogRow(v.conn, {{"kh", "S1"}, {"MM", "$argon2id$s"}}, "x", "y", kOp, Clock::now());
         QCOMPARE(v.count("select count(*) from card_XGJR where mm is not null"), 0);
     }
 };
 
-QTEST_GUILESS_MAIN(TestCardLog)
-#include "test_cardlog.moc"
+QTEST_GUILESS_MAIN(TestLedger)
+#include "test_ledger.moc"
