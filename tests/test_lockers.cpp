@@ -659,6 +659,7 @@ private slots:
         Lockers c;
         consumption::installCommands(c.main->services());
         c.addLocker("P1");
+        c.addLocker("P2", "1401");
         c.main->setEnabled(true);
         QStringList printed;
         c.main->services().setReportManager(testsupport::reportManagerDouble(
@@ -671,6 +672,8 @@ private slots:
             caption = list.windowTitle();
             mainEnabled = c.main->isEnabled();
             printOffered = list.form()->ToolButton10->isEnabled();
+            list.form()->RadioButton1->setChecked(true);
+            list.SpeedButton1Click();
             list.ToolButton10Click();
             return int(QDialog::Rejected);
         });
@@ -679,6 +682,12 @@ private slots:
         QVERIFY(mainEnabled); // shown without the window lock
         QVERIFY(printOffered);
         QCOMPARE(printed, QStringList{"储物柜明细报表"});
+        // The report prints the lockers as the list selected them.
+        platform::report::ReportDataSet *rows = c.data->reportData.dataSet("储物柜明细表");
+        QVERIFY(rows);
+        rows->fetchAll();
+        QCOMPARE(rows->rowCount(), 1);
+        QCOMPARE(rows->value(0, rows->columnIndex("bm")).toString(), QString("P2"));
         QCOMPARE(c.value("select count(*) from kjczmxb where cz_name = 'N50'").toInt(), 1);
 
         // An operator without the right is refused.
