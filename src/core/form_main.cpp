@@ -386,8 +386,15 @@ void Tform_main::FormClose()
     if (TForm_data *data = Form_data())
         data->closeAll();
     m_lock.unlock();
-    platform::Shell::startProgram(platform::Paths::inProgram(QStringLiteral("Zipmorn")), {},
-                                  platform::Paths::programFolder());
+    startProgramAtClose();
+}
+
+void Tform_main::startProgramAtClose()
+{
+    const QString folder = platform::Paths::programFolder();
+    if (!m_programAtClose.isEmpty() && platform::Shell::startProgram(m_programAtClose, {}, folder))
+        return;
+    platform::Shell::startProgram(platform::Paths::inProgram(QStringLiteral("Zipmorn")), {}, folder);
 }
 
 void Tform_main::closeEvent(QCloseEvent *event)
