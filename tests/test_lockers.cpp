@@ -260,7 +260,7 @@ private slots:
         auto rent = [&](const QString &bm, const QString &kh) {
             Lockers::select(*list, bm);
             c.saveRecord([&](Ui::TForm_cwggl *f) {
-                QVERIFY(f->Edit5->isVisible() || !f->Edit5->isHidden());
+                QVERIFY(!f->Edit5->isHidden());
                 QVERIFY(f->Edit5->isEnabled() && !f->Edit1->isEnabled() && !f->Edit2->isEnabled());
                 f->Edit5->setText(kh);
             });
