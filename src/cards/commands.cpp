@@ -6,6 +6,9 @@
 #include "core/form_main.h"
 #include "core/reportdata.h"
 #include "core/services.h"
+#include "core/timingreminder.h"
+#include "cards/ledger.h"
+#include "core/form_data.h"
 #include "ui_form_dorv_rl.h"
 
 namespace cards {
@@ -30,6 +33,11 @@ void installCommands(core::Services &services)
         });
     });
     registerCardSaleWindow(services);
+
+    // The main window's automatic unlock goes through the ledger.
+    services.provide<core::UnlockCardFunction>(core::kUnlockCard, [](const QString &kh) {
+        return unlockCard(core::dataModule().conn, kh);
+    });
 
     core::Tform_main *m = &mainWindow;
     core::Services *s = &services;

@@ -4,6 +4,9 @@
 #include "consumption/form_ckywcl.h"
 #include "consumption/roomwindows.h"
 #include "consumption/form_cwg.h"
+#include "consumption/form_jsxfcx.h"
+#include "consumption/form_syjsxfcx.h"
+#include "core/timingreminder.h"
 #include "core/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
@@ -12,6 +15,52 @@
 #include "platform/ui/dialogs.h"
 
 namespace consumption {
+
+namespace {
+
+// The prepaid timings, created once at start, shown by their command and by
+// the main window's reminder; all timings as a query window.
+void installTimingWindows(core::Services &services)
+{
+    core::Tform_main *m = services.mainWindow();
+    auto *window = services.keptWindow<TForm_jsxfcx>();
+    if (!window) {
+        window = new TForm_jsxfcx(services);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        services.keepWindow(window);
+        QObject::connect(m, &QObject::destroyed, window, [window] { delete window; });
+    }
+    auto show = [](TForm_jsxfcx *w) {
+        if (!w->isVisible())
+            core::kit::showCentred(w);
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    core::Services *s = &services;
+    m->registerCommand(QStringLiteral("N49"), [m, s, show] {
+        TForm_jsxfcx *w = s->keptWindow<TForm_jsxfcx>();
+        if (!w)
+            return;
+        w->setWindowTitle(QStringLiteral("预计时消费查询"));
+        m->recordUse(QStringLiteral("N49"));
+        show(w);
+    });
+    m->registerQueryWindow<TForm_syjsxfcx>(QStringLiteral("N55"), QStringLiteral("所有计时消费查询"));
+    services.provide<core::PrepaidTimingReminderFunction>(
+        core::kPrepaidTimingReminder, [s, show](const std::function<void()> &beforeShowing) {
+            TForm_jsxfcx *w = s->keptWindow<TForm_jsxfcx>();
+            if (!w)
+                return;
+            w->setWindowTitle(QStringLiteral("预计时提醒"));
+            w->close();
+            if (beforeShowing)
+                beforeShowing();
+            show(w);
+        });
+}
+
+} // namespace
 
 void installCommands(core::Services &services)
 {
@@ -41,6 +90,7 @@ void installCommands(core::Services &services)
         core::OwnerWindowLock::attach(window);
     });
     installRoomWindows(services);
+    installTimingWindows(services);
 
     // Lockers: the manager from the menu, modal without the window lock; the
     // view of one card's lockers for the card windows beneath this layer.

@@ -214,6 +214,7 @@ Tform_main::Tform_main(QWidget *parent)
     qApp->installEventFilter(this);
 
     FormCreate();
+    setUpTimers();
 }
 
 Tform_main::~Tform_main()

@@ -20,6 +20,8 @@ class QAction;
 class QMdiArea;
 class QTabBar;
 
+namespace platform { class MusicPlayer; }
+
 namespace Ui { class Tform_main; }
 
 namespace core {
@@ -92,6 +94,25 @@ public:
 
     // Automatic unlocking as read from card_cssz.ini at creation.
     bool autoUnlockOn() const { return m_autoUnlock; }
+
+    // --- Timers of the timings and the locked cards (form_main_timers.cpp) ---
+    // Loads the current operator's timing-reminder settings into the hidden
+    // fields and arms the reminder timer, or stops it. Failures throw.
+    void ActjsxfExecute();
+    // The reminder pass: ends due prepaid timings when so set, lists those
+    // due within the offset in the prepaid-timing window and plays the music.
+    void Timer3Timer();
+    // The automatic unlock pass over the locked cards.
+    void Timer4Timer();
+    QTimer *Timer3() const { return m_timer3; }
+    QTimer *Timer4() const { return m_timer4; }
+    // The settings window's switch of the automatic unlock and its hours
+    // (Label_xfsj); empty hours keep the ones set.
+    void setAutoUnlock(bool on, const QString &hours = {});
+    // The hidden reminder fields: Label_fs, Label_sj, Label_sjdw, Label_jgtx,
+    // Label_zdjsjs, Label_czyyytx, Label_txyy.
+    QLabel *reminderField(const QString &name) const;
+    platform::MusicPlayer *MediaPlayer1() const { return m_mediaPlayer1; }
 
     // Whether this program got the database for itself at start.
     bool holdsDatabase() const { return m_lock.isLocked(); }
@@ -249,6 +270,12 @@ private:
     std::unique_ptr<Ui::Tform_main> ui;
     std::array<QLabel *, 5> m_panels{};
     QTimer *m_timer1 = nullptr;
+    QTimer *m_timer3 = nullptr;
+    QTimer *m_timer4 = nullptr;
+    platform::MusicPlayer *m_mediaPlayer1 = nullptr;
+    bool m_reminderPassRunning = false;
+    bool m_unlockPassRunning = false;
+    void setUpTimers();
     platform::DatabaseLock m_lock;
     bool m_autoUnlock = false;
     bool m_closed = false;
