@@ -56,6 +56,10 @@ void Tform_main::setUpTimers()
 {
     m_mediaPlayer1 = new platform::MusicPlayer(this);
     m_mediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    // A file that the player cannot decode fails once it has started.
+    connect(m_mediaPlayer1, &platform::MusicPlayer::failed, this, [] {
+        platform::guarded([] { platform::dialogs().appMessage(QStringLiteral("提醒音乐路径不存在！")); });
+    });
 
     // The reminder: stopped until a login arms it.
     m_timer3 = new QTimer(this);

@@ -1,0 +1,355 @@
+// Times the timing query windows and the main window's timer passes on a
+// large venue: each window's default query, "全部" and a card filter until the
+// first screen is painted, one reminder pass and one automatic-unlock pass,
+// each beside the sqlite3 shell's own timer (.timer on) running the very
+// statements the program ran (captured from the connection) on the same
+// file, in one run. Prints one table and the peak memory.
+//
+//   bench_timing [--db FILE] [--rounds N]
+// Without --db, build/bench/venue_timing.dll is used, generated first when
+// missing (100,000 cards, 1,000,000 timing rows); the bench then lets the
+// last 2,000 prepaid timings run and locks 1,000 cards.
+#include "benchutil.h"
+#include "cards/ledger.h"
+#include "consumption/form_jsxfcx.h"
+#include "consumption/form_syjsxfcx.h"
+#include "core/form_data.h"
+#include "core/form_main.h"
+#include "core/services.h"
+#include "core/timingreminder.h"
+#include "platform/db/db.h"
+#include "platform/system/clock.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/grid.h"
+#include "ui_form_jsxfcx.h"
+#include "ui_form_syjsxfcx.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTableView>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <numeric>
+
+namespace {
+
+using bench::die;
+using bench::run;
+
+constexpr long kCards = 100000;
+constexpr long kTimings = 1000000;
+
+// A bench has nobody to answer a box: any box is a failure.
+class FailingDialogs : public platform::Dialogs {
+public:
+    platform::DialogAnswer show(const platform::MessageRequest &request) override
+    {
+        die("unexpected box: " + request.text);
+    }
+    void beep() override {}
+    int execModal(QDialog &) override { die("unexpected modal window"); }
+};
+
+// Every statement the connection starts, with its bound values written in.
+QStringList g_statements;
+// Time spent inside the statements, as the library reports it.
+qint64 g_statementNs = 0;
+
+int traceStatement(unsigned type, void *, void *stmt, void *text)
+{
+    if (type == SQLITE_TRACE_PROFILE) {
+        g_statementNs += *static_cast<const qint64 *>(text);
+        return 0;
+    }
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    const char *sql = static_cast<const char *>(text);
+    if (sql && sql[0] == '-' && sql[1] == '-')
+        return 0; // inside a trigger
+    char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
+    g_statements << QString::fromUtf8(expanded ? expanded : sql);
+    sqlite3_free(expanded);
+    return 0;
+}
+
+void traceConnection(platform::db::Connection &conn)
+{
+    const QVariant handle = conn.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        die("the connection gives no sqlite3 handle");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, traceStatement, nullptr);
+}
+
+// The shell's own time for a set of statements: the sum of its timer's
+// figures. A statement's figure is its "real" time, which the shell writes to
+// the millisecond; below 5 ms it is its user plus system time, which the
+// shell writes to the microsecond. The statements run once untimed first, so
+// that the shell starts as warm as the program's connection, which has read
+// the schema and ran the step in the earlier rounds.
+double shellSeconds(const QString &db, const QStringList &statements)
+{
+    QString script = QStringLiteral(".output /dev/null\n");
+    for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    script += QStringLiteral(".timer on\n");
+    for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
+    if (!p.waitForStarted())
+        die("cannot start sqlite3");
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        die("sqlite3 failed: " + QString::fromUtf8(p.readAllStandardError()));
+    static const QRegularExpression timer(QStringLiteral("Run Time: real ([0-9.]+) user ([0-9.]+) sys ([0-9.]+)"));
+    QList<double> times;
+    for (auto it = timer.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double real = m.captured(1).toDouble();
+        times << (real >= 0.005 ? real : m.captured(2).toDouble() + m.captured(3).toDouble());
+    }
+    if (times.size() != statements.size())
+        die(QString("the shell timed %1 statements, expected %2").arg(times.size()).arg(statements.size()));
+    return std::accumulate(times.begin(), times.end(), 0.0);
+}
+
+// Reads the file once, so that both sides start from the page cache.
+void warmPageCache(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        die("cannot read " + path);
+    QByteArray block(16 << 20, Qt::Uninitialized);
+    while (f.read(block.data(), block.size()) > 0) {
+    }
+}
+
+struct Step {
+    QString name;
+    std::function<void()> action;      // timed; leaves the first screen to paint
+    std::function<void()> prepare = {}; // untimed, before each round
+};
+
+struct Result {
+    QString name;
+    double program = 0;
+    double inStatements = 0;
+    double ready = 0;
+    double shell = 0;
+    int statements = 0;
+    int rows = 0;
+};
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
+    QString db = bench + "/venue_timing.dll";
+    int rounds = 7;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size())
+            db = args[++i];
+        else if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = qMax(1, args[++i].toInt());
+        else
+            die("usage: bench_timing [--db FILE] [--rounds N]");
+    }
+    if (!QFileInfo::exists(db)) {
+        std::printf("generating %s ...\n", qPrintable(db));
+        std::fflush(stdout);
+        if (!run(bench + "/venue_generator", {"--out", db, "--cards", QString::number(kCards), "--journal", "1000",
+                                              "--log", "1000", "--timings", QString::number(kTimings)}))
+            die("the venue generator failed");
+    }
+
+    FailingDialogs dialogs;
+    platform::setDialogs(&dialogs);
+    core::Tform_main main;
+    core::setForm_main(&main);
+    core::TForm_data data;
+    core::setForm_data(&data);
+    data.conn.setFileName(db);
+    data.conn.open();
+
+    // "now": the last start of a timing; the last 2,000 prepaid timings run,
+    // 1,000 cards are locked since nine hours.
+    const QVariantList last = platform::db::aggregate(data.conn, "select max(ksxfsj), count(*) from card_js");
+    const QDateTime now = QDateTime::fromString(last.value(0).toString(), "yyyy-MM-dd HH:mm:ss");
+    if (!now.isValid())
+        die("the venue has no timings");
+    platform::Clock::setFixed(now);
+    main.statusPanel(3)->setText(now.toString("yyyy-MM-dd HH:mm:ss"));
+    platform::db::transaction(data.conn, [&] {
+        platform::db::Query q(data.conn);
+        q.setSql("update card_js set tzjs = '否', jsxfsj = NULL where id in (select id from card_js "
+                 "where ssjs = '否' order by id desc limit 2000)");
+        q.execSql();
+        q.setSql("update card set sfsdck = '是', pz4 = :pz4 where kh in (select kh from card order by kh limit 1000)");
+        q.bind(":pz4", now.addSecs(-9 * 3600).toString("yyyy-MM-dd HH:mm:ss"));
+        q.execSql();
+    });
+    const QString kh = platform::db::aggregate(data.conn, "select kh from card_js where kh <> '' order by id desc "
+                                                          "limit 1").value(0).toString();
+    std::printf("venue %s: %lld timings; now %s; card %s\n", qPrintable(db), last.value(1).toLongLong(),
+                qPrintable(now.toString("yyyy-MM-dd HH:mm:ss")), qPrintable(kh));
+    warmPageCache(db);
+    traceConnection(data.conn);
+
+    core::Services &services = main.services();
+    services.provide<core::UnlockCardFunction>(core::kUnlockCard,
+                                               [&](const QString &k) { return cards::unlockCard(data.conn, k); });
+    consumption::TForm_jsxfcx prepaid(services);
+    prepaid.resize(1000, 700);
+    prepaid.show();
+    auto *all = new consumption::TForm_syjsxfcx(services);
+    all->resize(1000, 700);
+    all->show();
+    // The reminder as an operator set it: 10 minutes ahead, ended by itself.
+    main.reminderField("Label_fs")->setText("提前");
+    main.reminderField("Label_sj")->setText("10");
+    main.reminderField("Label_sjdw")->setText("分钟");
+    main.reminderField("Label_zdjsjs")->setText("是");
+    main.reminderField("Label_czyyytx")->setText("否");
+
+    platform::DataGrid *screenGrid = prepaid.grid();
+    const QList<Step> steps{
+        {"prepaid: 查询 (default range)",
+         [&] {
+             screenGrid = prepaid.grid();
+             prepaid.form()->CheckBox1->setChecked(false);
+             prepaid.ToolButton12Click();
+         }},
+        {"prepaid: 全部", [&] { screenGrid = prepaid.grid(); prepaid.ToolButton4Click(); }},
+        {"prepaid: card filter",
+         [&] {
+             screenGrid = prepaid.grid();
+             prepaid.form()->CheckBox1->setChecked(true);
+             prepaid.form()->CheckBox3->setChecked(false);
+             prepaid.form()->Edit1->setText(kh);
+             prepaid.ToolButton12Click();
+             prepaid.form()->CheckBox3->setChecked(true);
+         }},
+        {"all timings: 查询 (default range)",
+         [&] {
+             screenGrid = all->grid();
+             all->form()->CheckBox1->setChecked(false);
+             all->ToolButton12Click();
+         }},
+        {"all timings: 全部", [&] { screenGrid = all->grid(); all->ToolButton4Click(); }},
+        {"all timings: card filter",
+         [&] {
+             screenGrid = all->grid();
+             all->form()->CheckBox1->setChecked(true);
+             all->form()->CheckBox3->setChecked(false);
+             all->form()->Edit1->setText(kh);
+             all->ToolButton12Click();
+             all->form()->CheckBox3->setChecked(true);
+         }},
+        {"reminder pass (automatic end, due list)",
+         [&] {
+             screenGrid = prepaid.grid();
+             main.Timer3Timer();
+         },
+         [&] {
+             platform::db::Query q(data.conn);
+             q.setSql("update card_js set tzjs = '否', jsxfsj = NULL where id in (select id from card_js "
+                      "where ssjs = '否' order by id desc limit 2000)");
+             q.execSql();
+         }},
+        {"automatic unlock pass (1,000 locked cards)", [&] { main.Timer4Timer(); },
+         [&] {
+             platform::db::Query q(data.conn);
+             q.setSql("update card set sfsdck = '是' where kh in (select kh from card order by kh limit 1000)");
+             q.execSql();
+         }},
+    };
+    auto screen = [&] { return screenGrid; };
+
+    QList<Result> results;
+    for (const Step &step : steps) {
+        Result r;
+        r.name = step.name;
+        QList<double> times, inStatements, ready, shell;
+        QStringList statements;
+        for (int round = 0; round < rounds; ++round) {
+            if (step.prepare)
+                step.prepare();
+            app.processEvents();
+            // The shell runs the pass's writes on a file they already changed:
+            // put them back first, untimed, so that it writes them again.
+            g_statements.clear();
+            g_statementNs = 0;
+            QElapsedTimer t;
+            t.start();
+            step.action();
+            ready << double(t.nsecsElapsed()) / 1e9;
+            screen()->view()->viewport()->repaint();
+            app.processEvents();
+            times << double(t.nsecsElapsed()) / 1e9;
+            inStatements << double(g_statementNs) / 1e9;
+            statements = g_statements;
+            if (step.prepare)
+                step.prepare();
+            shell << shellSeconds(db, statements);
+        }
+        r.program = median(times);
+        r.inStatements = median(inStatements);
+        r.ready = median(ready);
+        r.statements = int(statements.size());
+        r.rows = screen()->rowCount();
+        r.shell = median(shell);
+        results << r;
+        std::printf("  %-44s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows)\n",
+                    qPrintable(r.name), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows);
+        std::fflush(stdout);
+    }
+    delete all;
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+
+    std::printf("\n%-44s %10s %10s %10s %10s %7s %6s\n", "step (median of rounds)", "painted s", "ready s",
+                "in SQLite", "shell s", "/shell", "bar");
+    bool allMet = true;
+    for (const Result &r : results) {
+        const bool met = r.program <= 1.5 * r.shell;
+        allMet = allMet && met;
+        std::printf("%-44s %10.4f %10.4f %10.4f %10.4f %7.2f %6s\n", qPrintable(r.name), r.program, r.ready,
+                    r.inStatements, r.shell, r.program / r.shell, met ? "ok" : "MISSED");
+    }
+    std::printf("%-44s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
+                peakMb < 300 ? "ok" : "MISSED");
+    std::printf("(painted: until the first screen is painted (a pass: until it ends); ready: until its rows are\n"
+                " read; in SQLite: the part inside the statements; bar: painted within 1.5 x shell)\n");
+    core::setForm_data(nullptr);
+    core::setForm_main(nullptr);
+    return allMet && peakMb < 300 ? 0 : 2;
+}
