@@ -117,8 +117,8 @@ CREATE TABLE report_ckck (
 CREATE TABLE report_xftj (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   卡号 TEXT COLLATE NOCASE CHECK(length(卡号) <= 50),
-  持卡人 TEXT COLLATE NOCASE CHECK(length(持卡人) <= 20),
-  顾客类型 TEXT COLLATE NOCASE CHECK(length(顾客类型) <= 20),
+  持卡人 TEXT COLLATE NOCASE CHECK(length(持卡人) <= 50),
+  顾客类型 TEXT COLLATE NOCASE CHECK(length(顾客类型) <= 50),
   消费次数 INTEGER DEFAULT 0 CHECK(typeof(消费次数) IN ('integer', 'null')),
   存款次数 INTEGER DEFAULT 0 CHECK(typeof(存款次数) IN ('integer', 'null')),
   消费总额 REAL DEFAULT 0 CHECK(typeof(消费总额) IN ('integer', 'real', 'null') AND 消费总额 = round(消费总额, 4)),

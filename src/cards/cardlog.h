@@ -120,4 +120,11 @@ bool writeReenable(Connection &conn, const QString &kh, const QString &op);
 // of the card runs. Returns the balance refunded.
 Money writeRefund(Connection &conn, const QString &kh, const QString &op);
 
+// Clearing of the operation log: every row of `card_XGJR` goes and one row
+// is appended that records who cleared it (`xgsj` now as short date, one
+// blank, long time; `xgrr` "清除记录"; `zt` "正常"; `czy` the operator; `ms`
+// "操作员【op】清除所有操作记录"; every other column empty). Both in one
+// transaction: a failure leaves the log as it was.
+void writeClearLog(Connection &conn, const QString &op);
+
 } // namespace cards

@@ -3,7 +3,9 @@
 #include "core/form_main.h"
 #include "core/services.h"
 #include "queries/cardhistory.h"
+#include "queries/form_czjr.h"
 #include "queries/form_xfjr.h"
+#include "queries/form_xftj.h"
 
 namespace queries {
 
@@ -22,6 +24,8 @@ void installCommands(core::Services &services)
             return window;
         });
     installCardHistory(services);
+    installOperationLog(services);
+    installConsumptionStatistics(services);
 }
 
 } // namespace queries
