@@ -268,6 +268,7 @@ TForm_XFTJ::TForm_XFTJ(core::Services &services, QWidget *parent)
                 if (current.isValid())
                     StringGrid1Click();
             });
+    connect(grid, &QTableView::clicked, this, [this] { StringGrid1Click(); });
 
     core::kit::connectButtons<TForm_XFTJ>(this, {
         {ui->BitBtn8, &TForm_XFTJ::BitBtn8Click},
