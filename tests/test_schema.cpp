@@ -128,7 +128,7 @@ const char *const kTables[] = {
     "住址:T50 手机:T30 电话:T20 传真:T10 Email:T50 备注:T155 相片:T255",
     "report_one.mdb|report_ckck|ID:A 卡号:T50 持卡人:T50 卡中金额:C=0 存款金额:C=0 总计金额:C=0 文本1:T20 "
     "文本2:T20 文本3:T20 文本4:T20 文本5:T20",
-    "report_one.mdb|report_xftj|ID:A 卡号:T50 持卡人:T20 顾客类型:T20 消费次数:L=0 存款次数:L=0 消费总额:C=0 "
+    "report_one.mdb|report_xftj|ID:A 卡号:T50 持卡人:T50 顾客类型:T50 消费次数:L=0 存款次数:L=0 消费总额:C=0 "
     "存款总额:C=0 余额:C=0 文本1:T20 文本2:T20 文本3:T20 文本4:T20",
     "report_one.mdb|card_xf|id:A kh:T50 ckr:T30 xfrq:DT djh:T50 xfsm:T255 xfje:C=0 ckje:C=0 jcje:C=0 "
     "czy:T20 xfrqrq:DT",
