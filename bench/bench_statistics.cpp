@@ -5,7 +5,7 @@
 // statements the window ran (captured from the connection) on the same file,
 // in one run. Prints one table and the peak memory.
 //
-//   bench_statistics [--db FILE] [--rounds N]
+//   bench_statistics [--db FILE] [--rounds N] [--only TEXT]
 // Without --db, build/bench/venue_stats.dll is used, generated first when
 // missing (100,000 cards, 5,000,000 journal rows, 2,000,000 log rows).
 #include "benchutil.h"
@@ -170,14 +170,17 @@ int main(int argc, char *argv[])
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = bench + "/venue_stats.dll";
     int rounds = 5;
+    QString only; // run the steps whose name contains this text
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--db" && i + 1 < args.size())
             db = args[++i];
         else if (args[i] == "--rounds" && i + 1 < args.size())
             rounds = qMax(1, args[++i].toInt());
+        else if (args[i] == "--only" && i + 1 < args.size())
+            only = args[++i];
         else
-            die("usage: bench_statistics [--db FILE] [--rounds N]");
+            die("usage: bench_statistics [--db FILE] [--rounds N] [--only TEXT]");
     }
     if (!QFileInfo::exists(db)) {
         std::printf("generating %s ...\n", qPrintable(db));
@@ -206,8 +209,7 @@ int main(int argc, char *argv[])
     traceConnection(data.conn);
 
     queries::TForm_XFTJ *stats = new queries::TForm_XFTJ(services);
-    stats->resize(1200, 800);
-    stats->show();
+    stats->showMaximized(); // as query windows open
     stats->FormShow();
     queries::TForm_CZJR *log = nullptr;
     auto statsView = [&] { return stats->form()->StringGrid1; };
@@ -216,8 +218,7 @@ int main(int argc, char *argv[])
     auto logRows = [&] { return log->grid()->rowCount(); };
     auto openLog = [&] {
         log = new queries::TForm_CZJR(services);
-        log->resize(1200, 800);
-        log->show();
+        log->showMaximized();
         log->FormShow();
     };
     const QList<Step> steps{
@@ -252,6 +253,8 @@ int main(int argc, char *argv[])
 
     QList<Result> results;
     for (const Step &step : steps) {
+        if (!only.isEmpty() && !step.name.contains(only) && !(log == nullptr && step.name.contains("opening")))
+            continue;
         Result r;
         r.name = step.name;
         QList<double> times, inStatements, ready, shell;

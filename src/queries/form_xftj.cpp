@@ -70,10 +70,15 @@ std::vector<CardStatistics> readStatistics(platform::db::Connection &conn, const
         having = QStringLiteral(" having count(case when %1 then 1 end) > 0").arg(dated);
     }
 
+    // Over the whole journal the table is read in its own order and grouped
+    // in a sorter: visiting it in card order through the index on the card
+    // number reads its pages at random, about twice as slow. A filter keeps
+    // to its index.
+    const QString table = where.isEmpty() ? QStringLiteral("card_xf not indexed") : QStringLiteral("card_xf");
     const QString journal =
-        QStringLiteral("select kh, %1, count(*), count(case when ckje <> 0 then 1 end) from card_xf%2 group by kh%3")
-            .arg(groupSums, where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")),
-                 having);
+        QStringLiteral("select kh, %1, count(*), count(case when ckje <> 0 then 1 end) from %2%3 group by kh%4")
+            .arg(groupSums, table,
+                 where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")), having);
     const QString cardJoin = filter.ckr ? QStringLiteral("c.kh = g.kh and c.ckr = :ckr") : QStringLiteral("c.kh = g.kh");
     const QString sql = QStringLiteral("select g.*, c.kh is not null, c.ckr, c.gklx, c.je from (%1) g "
                                        "left join card c on %2 order by g.kh")
