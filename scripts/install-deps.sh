@@ -14,7 +14,7 @@ PACKAGES=(
   libcups2-dev cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
   fonts-noto-cjk fonts-dejavu-core
   python3 python3-pyftpdlib
-  util-linux ccache
+  util-linux ccache qt6-translations-l10n
 )
 
 missing=()

@@ -11,7 +11,7 @@
 #include "platform/ini/ini.h"
 #include "platform/media/media.h"
 #include "support/fixture.h"
-#include "support/main_program.h"
+#include "support/program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_ckywcl.h"
 
@@ -21,7 +21,7 @@
 
 namespace testsupport {
 
-class Counter {
+class Counter : public Program {
 public:
     // The time that the clock and the main window's clock panel show.
     static QDateTime defaultNow() { return QDateTime(QDate(2026, 12, 13), QTime(22, 15, 30)); }
@@ -30,17 +30,12 @@ public:
     // before the window first shows.
     explicit Counter(const QString &op = QStringLiteral("营业员"),
                      const QList<QStringList> &ini = {})
+        : Program(op)
     {
         for (const QStringList &e : ini)
             platform::IniFile(folder.file("card_cssz.ini")).writeString(e[0], e[1], e[2]);
         m_previousRecorder = platform::SoundPlayer::setRecorder([this](const QString &path) { sounds << path; });
         setNow(defaultNow());
-        main = std::make_unique<core::Tform_main>();
-        core::setForm_main(main.get());
-        data = std::make_unique<core::TForm_data>();
-        core::setForm_data(data.get());
-        data->FormCreate();
-        main->statusPanel(1)->setText(op);
         main->statusPanel(3)->setText(QStringLiteral("2026-12-13 22:15:30"));
         main->services().setReportManager({}); // tests give one where they need it
         window = std::make_unique<consumption::TForm_ckywcl>(main->services());
@@ -49,8 +44,6 @@ public:
     ~Counter()
     {
         window.reset();
-        data.reset();
-        main.reset();
         platform::Clock::reset();
         platform::SoundPlayer::setRecorder(std::move(m_previousRecorder));
     }
@@ -74,14 +67,6 @@ public:
         platform::db::insertRow(conn(), "card", row);
     }
 
-    void exec(const QString &sql, const QVariantMap &binds = {})
-    {
-        platform::db::Query q(conn());
-        q.setSql(sql);
-        for (auto it = binds.begin(); it != binds.end(); ++it)
-            q.bind(it.key(), it.value());
-        q.execSql();
-    }
 
     // The first value of the first row of a select.
     QVariant value(const QString &sql, const QVariantMap &binds = {})
@@ -119,11 +104,7 @@ public:
 
     QString summary() const { return main->statusPanel(4)->text(); }
 
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
     QStringList sounds;
-    std::unique_ptr<core::Tform_main> main;
-    std::unique_ptr<core::TForm_data> data;
     std::unique_ptr<consumption::TForm_ckywcl> window;
 
 private:

@@ -9,7 +9,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/guard.h"
 #include "support/fixture.h"
-#include "support/main_program.h"
+#include "support/program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_dorv_rl.h"
 
@@ -31,12 +31,7 @@ namespace {
 
 const QColor kRed(255, 0, 0), kFuchsia(255, 0, 255), kGreen(0, 128, 0);
 
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    testsupport::MainProgram program;
-    std::unique_ptr<core::Tform_main> &main = program.main;
-    std::unique_ptr<core::TForm_data> &data = program.data;
+struct Program : testsupport::Program {
     Tform_dorv_rl *window = nullptr;
 
     Program()

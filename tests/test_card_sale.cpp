@@ -13,7 +13,7 @@
 #include "platform/files/paths.h"
 #include "support/cups_pdf.h"
 #include "support/fixture.h"
-#include "support/main_program.h"
+#include "support/program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_dorv_rl.h"
 #include "ui_form_dorv_sk.h"
@@ -41,12 +41,7 @@ namespace {
 
 const QString kTip = QStringLiteral("提示");
 
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    testsupport::MainProgram program;
-    std::unique_ptr<core::Tform_main> &main = program.main;
-    std::unique_ptr<core::TForm_data> &data = program.data;
+struct Program : testsupport::Program {
     QPointer<Tform_dorv_rl> list;
     QList<QPointer<Tform_dorv_sk>> windows;
 
@@ -421,7 +416,7 @@ private slots:
         // window keeps its values so that Save can be repeated.
         QCOMPARE(p.dialogs.boxes().size(), 1);
         QCOMPARE(p.dialogs.lastBox().request.kind, DialogKind::ErrorBox);
-        QVERIFY(p.dialogs.lastBox().text().contains("not a valid number"));
+        QVERIFY(p.dialogs.lastBox().text().contains("不是有效的数字！"));
         QCOMPARE(p.rowCounts(), (QList<qint64>{0, 0, 0}));
         QVERIFY(!QFile::exists(p.photoFile("1001")));
         QCOMPARE(w->form()->Edit1->text(), QStringLiteral("1001"));

@@ -11,7 +11,7 @@
 #include "platform/print/print.h"
 #include "support/cups_pdf.h"
 #include "support/fixture.h"
-#include "support/main_program.h"
+#include "support/program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_ckck.h"
 
@@ -66,10 +66,7 @@ struct ConsumptionStandIn {
     }
 };
 
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    testsupport::MainProgram program;
+struct Program : testsupport::Program {
     std::unique_ptr<Tform_dorv_rl> cardRegister;
     ConsumptionStandIn consumption;
 

@@ -2,6 +2,7 @@
 // PDF files, read back with pdftotext.
 #include "platform/print/print.h"
 #include "support/cups_pdf.h"
+#include "support/noprinter.h"
 
 #include <QDateTime>
 #include <QtTest>
@@ -28,6 +29,24 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("备注：请保存好小票，以备查询。")));
         QVERIFY(text.contains(QStringLiteral("第120行")));
         QVERIFY(text.contains(QLatin1Char('\f'))); // more than one page
+    }
+
+    // Printing on a machine without a default printer: a clear error, no job.
+    void refusesWithAClearMessageWithoutAPrinter()
+    {
+        if (!testsupport::inProcessWithoutPrinter()) {
+            QByteArray output;
+            QVERIFY2(testsupport::rerunWithoutPrinter("refusesWithAClearMessageWithoutAPrinter", &output),
+                     output.constData());
+            return;
+        }
+        QVERIFY(!platform::hasDefaultPrinter());
+        try {
+            platform::printTextLines({QStringLiteral("x")}, QStringLiteral("小票"));
+            QFAIL("printing without a printer did not fail");
+        } catch (const platform::PrintError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("没有找到默认打印机，请先安装打印机！"));
+        }
     }
 };
 

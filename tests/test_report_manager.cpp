@@ -3,6 +3,7 @@
 // deleting reports and their files, template paths that must stay inside the
 // report folder, printing on the default printer, and the print preparations.
 #include "support/noprinter.h"
+#include "support/program.h"
 #include "core/form_data.h"
 #include "core/form_main.h"
 #include "core/form_report.h"
@@ -46,34 +47,19 @@ const QString kRefused = QStringLiteral("你未被授权使用此功能！");
 
 // The main window, the data module and the manager as the program has them,
 // with an operator logged in.
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<Tform_main> main;
-    std::unique_ptr<TForm_data> data;
+struct Program : testsupport::Program {
     std::unique_ptr<Tform_report> manager;
 
-    explicit Program(const QString &op = kSuper)
+    explicit Program(const QString &op = kSuper) : testsupport::Program(op)
     {
-        main = std::make_unique<Tform_main>();
-        setForm_main(main.get());
-        data = std::make_unique<TForm_data>();
-        setForm_data(data.get());
-        data->FormCreate();
         manager = std::make_unique<Tform_report>();
         setForm_report(manager.get());
-        setOperator(op);
     }
     ~Program()
     {
         setForm_report(nullptr);
         manager.reset();
-        setForm_data(nullptr);
-        data.reset();
-        setForm_main(nullptr);
-        main.reset();
     }
-    void setOperator(const QString &op) { main->statusPanel(1)->setText(op); }
     Ui::Tform_report *ui() const { return manager->form(); }
 
     QVariant scalar(Connection &c, const QString &sql) const

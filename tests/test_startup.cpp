@@ -12,6 +12,7 @@
 #include "platform/files/paths.h"
 #include "support/filebytes.h"
 #include "support/fixture.h"
+#include "support/main_program.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_sjbfdhk.h"
@@ -29,23 +30,9 @@ using testsupport::ScriptedDialogs;
 
 namespace {
 
-// The main window and the data module as the program creates them.
-struct Program {
-    std::unique_ptr<Tform_main> main;
-    std::unique_ptr<TForm_data> data;
-    Program()
-    {
-        main = std::make_unique<Tform_main>();
-        setForm_main(main.get());
-        data = std::make_unique<TForm_data>();
-        setForm_data(data.get());
-        data->FormCreate();
-    }
-    ~Program()
-    {
-        data.reset();
-        main.reset();
-    }
+// The main window and the data module as the program creates them, on the
+// files each test lays out first.
+struct Program : testsupport::MainProgram {
     bool close() { return main->close(); }
 };
 

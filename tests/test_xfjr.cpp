@@ -1,7 +1,7 @@
 // The consumption records window: opening, the query with its fixed
 // operator condition beside "全部", the totals lines, red rows; and the card
 // history with its counts, its right check and its failure.
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "cards/form_dorv_rl.h"
 #include "core/form_data.h"
 #include "core/form_main.h"
@@ -11,7 +11,7 @@
 #include "queries/cardhistory.h"
 #include "queries/form_xfjr.h"
 #include "support/fixture.h"
-#include "support/main_program.h"
+#include "support/program.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_dorv_rl.h"
 #include "ui_form_xfjr.h"
@@ -36,12 +36,7 @@ namespace {
 const QString kWholeEmpty = QStringLiteral("合计：【0】张磁卡记录,合计消费金额：【0.00】元,合计存款金额：【0.00】元。");
 const QString kRefusal = QStringLiteral("你未被授权使用此功能！");
 
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    testsupport::MainProgram program;
-    std::unique_ptr<core::Tform_main> &main = program.main;
-    std::unique_ptr<core::TForm_data> &data = program.data;
+struct Program : testsupport::Program {
     bool n9 = true;
 
     Program()

@@ -1,5 +1,6 @@
 #include "cards/commands.h"
 #include "consumption/commands.h"
+#include "core/compaction_command.h"
 #include "core/form_main.h"
 #include "core/startup.h"
 #include "core/upgradecommand.h"
@@ -15,5 +16,6 @@ int main(int argc, char *argv[])
         consumption::installCommands(services);
         queries::installCommands(services);
         core::installUpgradeCommand(mainWindow);
+        core::installCompactionCommand(mainWindow);
     });
 }

@@ -2,7 +2,7 @@
 #include "core/services.h"
 #include "core/windowkit.h"
 
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "cards/form_dorv_rl.h"
 #include "cards/plainreceipt.h"
 #include "core/captionmode.h"
@@ -86,7 +86,7 @@ Tform_ckck *Tform_ckck::openFromRegister(Tform_dorv_rl &cardRegister, const QStr
     core::CaptionMode::set(window, mode);
     window->setCardRegister(&cardRegister);
     window->ActdisplayExecute();
-    window->show();
+    core::kit::showCentred(window);
     core::OwnerWindowLock::attach(window);
     window->prepareAmount();
     return window;
@@ -101,7 +101,7 @@ Tform_ckck *Tform_ckck::openFromGate(core::Services &services, const QString &mo
     core::CaptionMode::set(window, mode);
     window->ui->Edit1->setText(cardNumber);
     window->Actdisplay2Execute();
-    window->show();
+    core::kit::showCentred(window);
     window->prepareAmount();
     return window;
 }
@@ -113,7 +113,7 @@ Tform_ckck *Tform_ckck::openForConsumption(core::Services &services, const Consu
     core::CaptionMode::set(window, ConsumptionDepositMode);
     window->setConsumptionHandOver(handOver);
     window->Actdisplay1Execute();
-    window->show();
+    core::kit::showCentred(window, handOver.window);
     window->prepareAmount();
     if (handOver.window)
         handOver.window->setEnabled(false);

@@ -1,6 +1,6 @@
 #include "cards/form_dorv_rl.h"
 
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "core/form_data.h"
 #include "core/form_main.h"
 #include "core/services.h"

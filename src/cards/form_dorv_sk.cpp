@@ -1,6 +1,6 @@
 #include "cards/form_dorv_sk.h"
 
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "cards/form_dorv_rl.h"
 #include "cards/plainreceipt.h"
 #include "core/form_data.h"
@@ -804,7 +804,7 @@ Tform_dorv_sk *newWindow(core::Services &services, std::unique_ptr<CardList> lis
 {
     auto *window = new Tform_dorv_sk(services);
     window->setCardList(std::move(list));
-    window->show();
+    core::kit::showCentred(window);
     window->FormShow();
     return window;
 }

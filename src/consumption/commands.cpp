@@ -4,6 +4,7 @@
 #include "core/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
+#include "core/windowkit.h"
 
 namespace consumption {
 
@@ -26,6 +27,8 @@ void installCommands(core::Services &services)
         if (!window)
             return;
         window->setWindowTitle(QStringLiteral("磁卡消费业务处理"));
+        if (!window->isVisible())
+            core::kit::showCentred(window);
         window->show();
         window->raise();
         window->activateWindow();

@@ -1,5 +1,7 @@
 #include "consumption/consumption_posting.h"
 
+#include "cards/ledger.h"
+
 #include "platform/values/datetext.h"
 
 #include <QVariantMap>
@@ -25,19 +27,16 @@ void appendJournalRow(Connection &c, const QString &card, const QString &holder,
                       const QString &description, Money received, std::optional<Money> balanceAfter,
                       const QString &op, const QDateTime &now)
 {
-    QVariantMap row{
-        {QStringLiteral("kh"), card},
-        {QStringLiteral("ckr"), holder},
-        {QStringLiteral("djh"), bill},
-        {QStringLiteral("xfsm"), description},
-        {QStringLiteral("xfje"), received.toDatabase()},
-        {QStringLiteral("czy"), op},
-        {QStringLiteral("xfrq"), datetext::toDatabase(now)},
-        {QStringLiteral("xfrqrq"), datetext::toDatabase(now.date())},
-    };
-    if (balanceAfter)
-        row.insert(QStringLiteral("jcje"), balanceAfter->toDatabase());
-    insertRow(c, QStringLiteral("card_xf"), row);
+    cards::JournalRow row;
+    row.kh = card;
+    row.ckr = holder;
+    row.djh = bill;
+    row.xfsm = description;
+    row.xfje = received;
+    row.jcje = balanceAfter;
+    row.czy = op;
+    row.time = now;
+    cards::appendJournalRow(c, row);
 }
 
 // The prepaid timing row (ActjsxfExecute).
@@ -89,43 +88,31 @@ CardPostingResult writeCardConsumption(Connection &connection, const CardConsump
 
         // 2. Log row (ActPOS_skExecute): the card as it stood before this
         //    consumption; the password column stays empty.
-        QVariantMap log{
-            {QStringLiteral("je"), card.asMoney(QStringLiteral("je")).toDatabase()},
-            {QStringLiteral("zk"), card.asDouble(QStringLiteral("zk"))},
-            {QStringLiteral("czy"), x.operatorName},
-            {QStringLiteral("xgsj"), datetext::logTimeText(x.now)},
-            {QStringLiteral("xgrr"), stored ? QStringLiteral("持卡储值消费") : QStringLiteral("持卡现金消费")},
-            {QStringLiteral("ms"), QStringLiteral("卡号为【") + x.cardNumber + QStringLiteral("】的客户消费金额为【")
-                                       + x.receivedText + QStringLiteral("】元")},
-        };
-        for (const char *column : {"zt", "kh", "skrq", "zjxfrq", "zjckrq", "ckr", "gklx", "gkzjh", "gksr",
-                                   "gkdh", "xqxf", "dqrq", "bz", "sfjc_zkk", "xfcs"}) {
-            const QString name = QString::fromLatin1(column);
-            log.insert(name, card.value(name));
-        }
-        insertRow(connection, QStringLiteral("card_XGJR"), log);
+        cards::appendLogRow(connection,
+                            cards::snapshotValues(card, {QStringLiteral("sfjc_zkk"), QStringLiteral("xfcs")}),
+                            stored ? QStringLiteral("持卡储值消费") : QStringLiteral("持卡现金消费"),
+                            QStringLiteral("卡号为【") + x.cardNumber + QStringLiteral("】的客户消费金额为【")
+                                + x.receivedText + QStringLiteral("】元"),
+                            x.operatorName, x.now);
 
         // 3. Card update (ActCARD_JCExecute). A points rule whose amount per
         //    step is 0 earns nothing.
         double points = card.asDouble(QStringLiteral("zjf"));
         if (x.earnPoints && !x.stepAmount.isZero())
             points += x.received.toDouble() * x.pointsPerStep / x.stepAmount.toDouble();
-        Query update(connection);
-        update.setSql(QStringLiteral(
-            "update card set je = :je, zjf = :zjf, xfzje = :xfzje, zjxfrq = :zjxfrq, pz4 = :pz4, "
-            "yxfcs = :yxfcs%1 where kh = :kh")
-                          .arg(x.lockAfter ? QStringLiteral(", sfsdck = :sfsdck") : QString()));
-        update.bind(QStringLiteral(":je"), result.balanceAfter);
-        update.bind(QStringLiteral(":zjf"), points);
-        update.bind(QStringLiteral(":xfzje"), card.asMoney(QStringLiteral("xfzje")) + x.received);
-        update.bind(QStringLiteral(":zjxfrq"), x.now.date());
-        update.bind(QStringLiteral(":pz4"), datetext::dateTimeText(x.now));
-        update.bind(QStringLiteral(":yxfcs"), card.asInt(QStringLiteral("yxfcs")) + 1);
+        QVariantMap changes{
+            {QStringLiteral("je"), result.balanceAfter.toDatabase()},
+            {QStringLiteral("zjf"), points},
+            {QStringLiteral("xfzje"), (card.asMoney(QStringLiteral("xfzje")) + x.received).toDatabase()},
+            {QStringLiteral("zjxfrq"), x.now.date()},
+            {QStringLiteral("pz4"), datetext::dateTimeText(x.now)},
+            {QStringLiteral("yxfcs"), card.asInt(QStringLiteral("yxfcs")) + 1},
+        };
         if (x.lockAfter)
-            update.bind(QStringLiteral(":sfsdck"), kYes);
-        update.bind(QStringLiteral(":kh"), x.cardNumber);
-        if (update.execSql() != 1)
-            throw DbError(QStringLiteral("卡号为：【") + x.cardNumber + QStringLiteral("】的卡不存在，无法继续消费！"));
+            cards::addLock(changes);
+        cards::updateCard(connection, x.cardNumber, changes,
+                          QStringLiteral("卡号为：【") + x.cardNumber + QStringLiteral("】的卡不存在，无法继续消费！"),
+                          card.fieldNames());
 
         // 4. The timing rows.
         if (x.prepaid)
@@ -158,16 +145,10 @@ void writeTemporaryConsumption(Connection &connection, const TemporaryConsumptio
     platform::db::transaction(connection, [&] {
         appendJournalRow(connection, QString(QLatin1String("")), x.holder, x.billNumber, x.description,
                          x.received, std::nullopt, x.operatorName, x.now);
-        insertRow(connection, QStringLiteral("card_XGJR"),
-                  {
-                      {QStringLiteral("je"), 0},
-                      {QStringLiteral("zk"), 0},
-                      {QStringLiteral("czy"), x.operatorName},
-                      {QStringLiteral("xgsj"), datetext::logTimeText(x.now)},
-                      {QStringLiteral("xgrr"), QStringLiteral("临时消费")},
-                      {QStringLiteral("ms"), QStringLiteral("临时客户消费金额为【") + x.receivedText
-                                                 + QStringLiteral("】元")},
-                  });
+        cards::appendLogRow(connection, {{QStringLiteral("je"), 0}, {QStringLiteral("zk"), 0}},
+                            QStringLiteral("临时消费"),
+                            QStringLiteral("临时客户消费金额为【") + x.receivedText + QStringLiteral("】元"),
+                            x.operatorName, x.now);
         if (x.prepaid)
             appendPrepaidRow(connection, QString(QLatin1String("")), x.holder, x.received, *x.prepaid);
     });

@@ -8,8 +8,9 @@
 
 // The rows one consumption writes: the journal row, the log row, the card
 // update and the timing rows, in this order and in one transaction, so that a
-// failure anywhere leaves none of them behind. The windows collect the values
-// and print after the commit.
+// failure anywhere leaves none of them behind. The journal row, the log row
+// and the card update are written by the card ledger (cards/ledger.h). The
+// windows collect the values and print after the commit.
 namespace consumption {
 
 enum class Payment { StoredValue, Cash };

@@ -1,4 +1,5 @@
 #include "consumption/form_ckywcl.h"
+#include "cards/admission.h"
 #include "cards/plainreceipt.h"
 #include "ui_form_ckywcl.h"
 #include "ui_form_khjs.h"
@@ -43,7 +44,6 @@ namespace {
 
 const QString kYes = QStringLiteral("是");
 const QString kCountCard = QStringLiteral("计次卡");
-const QString kUnlimited = QStringLiteral("不限次");
 const QString kSuperOperator = QStringLiteral("超级管理员");
 const QString kReceiptCategory = QStringLiteral("消费业务票据");
 
@@ -353,43 +353,14 @@ void TForm_ckywcl::refuseLookup(const QString &message)
 TForm_ckywcl::LookupResult TForm_ckywcl::ConsumptionCardLookup(bool wholeFill)
 {
     const QString card = ui->Edit1->text();
-    Query &q = dataModule().ADOty;
-    auto select = [&q, &card](const QString &sql) {
-        q.setSql(sql);
-        q.bind(QStringLiteral(":kh"), card);
-        q.open();
-    };
-
-    // 1. Lock.
-    select(QStringLiteral("select kh from card where kh = :kh and sfsdck = '是'"));
-    if (!q.isEmpty()) {
-        refuseLookup(QStringLiteral("卡号为：【") + card + QStringLiteral("】的卡锁定中，无法继续消费！"));
-        return LookupResult::Refused;
-    }
-    // 2. Use limit of a count card.
-    select(QStringLiteral("select xfcs, yxfcs from card where kh = :kh and sfjc_zkk = '计次卡'"));
-    if (!q.isEmpty() && q.asString(QStringLiteral("xfcs")) != kUnlimited
-        && double(q.asInt(QStringLiteral("yxfcs"))) >= q.asDouble(QStringLiteral("xfcs"))) {
-        refuseLookup(QStringLiteral("卡号为：【") + card + QStringLiteral("】的卡已经超出消费次数，无法继续消费！"));
-        return LookupResult::Refused;
-    }
-    // 3. Lockers.
-    select(QStringLiteral("select count(*) as n from cwg where kh = :kh"));
-    ui->CheckBox3->setChecked(q.asInt(QStringLiteral("n")) > 0);
-    // 4. Expiry flag.
-    select(QStringLiteral("select xqxf from card where kh = :kh"));
-    const QString limited = q.isEmpty() ? QString() : q.asString(QStringLiteral("xqxf"));
-    // 5. State and expiry: usable up to and including the expiry day.
     Query &found = dataModule().ADOty1;
-    if (limited == kYes) {
-        found.setSql(QStringLiteral("select * from card where kh = :kh and zt = '正常' and dqrq >= :today"));
-        found.bind(QStringLiteral(":today"), platform::Clock::today());
-    } else {
-        found.setSql(QStringLiteral("select * from card where kh = :kh and zt = '正常'"));
+    const cards::Admission admission = cards::admitCard(dataModule().conn, card, found);
+    if (admission.outcome == cards::Admission::Outcome::Refused) {
+        refuseLookup(admission.refusal);
+        return LookupResult::Refused;
     }
-    found.bind(QStringLiteral(":kh"), card);
-    found.open();
-    if (found.isEmpty()) {
+    ui->CheckBox3->setChecked(admission.hasLockers);
+    if (admission.outcome == cards::Admission::Outcome::NotFound) {
         ui->Edit1->clear();
         ActclearExecute();
         ui->Edit1->setFocus();

@@ -1,6 +1,7 @@
 #include "consumption/form_khjs.h"
 #include "ui_form_khjs.h"
 
+#include "cards/ledger.h"
 #include "core/form_data.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
@@ -57,10 +58,7 @@ void TForm_khjs::BitBtn1Click()
         ui->Edit1->setFocus();
         return;
     }
-    platform::db::Query q(core::dataModule().conn);
-    q.setSql(QStringLiteral("update card set sfsdck = '否' where kh = :kh"));
-    q.bind(QStringLiteral(":kh"), card);
-    if (q.execSql() > 0)
+    if (cards::unlockCard(core::dataModule().conn, card))
         platform::dialogs().appMessage(QStringLiteral("卡号为：【") + card + QStringLiteral("】的卡解锁成功！"));
     else
         platform::dialogs().appMessage(QStringLiteral("卡号为：【") + card + QStringLiteral("】的卡不存在，无法解锁！"));

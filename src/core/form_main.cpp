@@ -17,6 +17,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/look.h"
 #include "platform/ini/ini.h"
 #include "platform/files/paths.h"
 #include "platform/system/shell.h"
@@ -136,6 +137,7 @@ Tform_main::Tform_main(QWidget *parent)
     setObjectName(QStringLiteral("form_main"));
     setWindowTitle(applicationTitle());
 
+    platform::look::enterPressesFocusedButtons();
     m_services.setReportManager(
         [](const QString &category, const std::function<void()> &prepare) { OpenReportManager(category, prepare); });
     m_services.setRightCheck([this](const QString &code) { return hasOperatorRight(code); });
@@ -384,8 +386,15 @@ void Tform_main::FormClose()
     if (TForm_data *data = Form_data())
         data->closeAll();
     m_lock.unlock();
-    platform::Shell::startProgram(platform::Paths::inProgram(QStringLiteral("Zipmorn")), {},
-                                  platform::Paths::programFolder());
+    startProgramAtClose();
+}
+
+void Tform_main::startProgramAtClose()
+{
+    const QString folder = platform::Paths::programFolder();
+    if (!m_programAtClose.isEmpty() && platform::Shell::startProgram(m_programAtClose, {}, folder))
+        return;
+    platform::Shell::startProgram(platform::Paths::inProgram(QStringLiteral("Zipmorn")), {}, folder);
 }
 
 void Tform_main::closeEvent(QCloseEvent *event)
@@ -741,6 +750,9 @@ void Tform_main::showTabbedWindow(TabbedChildWindow *window, const QString &capt
     CaptionMode::set(window, caption);
     window->keepAsOpenWindow();
     showChild(window);
+    // Query windows fill the client area.
+    if (QMdiSubWindow *sub = window->subWindow())
+        sub->showMaximized();
     addTabPage(caption, window);
 }
 

@@ -39,6 +39,14 @@ platform::look::EnterChain *prepareOperationWindow(QWidget *window, const Operat
     return chain;
 }
 
+void showCentred(QWidget *window, const QWidget *owner)
+{
+    if (!owner)
+        owner = form_main();
+    platform::look::centreOver(window, owner);
+    window->show();
+}
+
 QString unauthorizedNotice()
 {
     return QStringLiteral("你未被授权使用此功能！");

@@ -59,6 +59,10 @@ struct OperationWindow {
 // empty).
 platform::look::EnterChain *prepareOperationWindow(QWidget *window, const OperationWindow &spec);
 
+// Shows a top-level operation window centred over the main window (or over
+// `owner` when given).
+void showCentred(QWidget *window, const QWidget *owner = nullptr);
+
 // --- rights ----------------------------------------------------------------------
 
 // "你未被授权使用此功能！"

@@ -3,7 +3,7 @@
 #include "core/services.h"
 #include "core/windowkit.h"
 
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "cards/form_dorv_rl.h"
 #include "core/form_data.h"
 #include "platform/db/db.h"

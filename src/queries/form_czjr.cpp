@@ -1,6 +1,6 @@
 #include "queries/form_czjr.h"
 
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "core/captionmode.h"
 #include "core/form_data.h"
 #include "core/form_main.h"

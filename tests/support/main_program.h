@@ -41,7 +41,9 @@ struct MainProgram {
     }
     ~MainProgram()
     {
+        core::setForm_data(nullptr);
         data.reset();
+        core::setForm_main(nullptr);
         main.reset();
     }
 

@@ -15,13 +15,16 @@ namespace platform::db {
 
 namespace {
 
+// A refusal of the database as the operator reads it: the system's words,
+// then the database's own detail.
 QString errorText(const QSqlError &error)
 {
-    if (!error.databaseText().isEmpty())
-        return error.databaseText();
-    if (!error.driverText().isEmpty())
-        return error.driverText();
-    return error.text();
+    QString detail = error.databaseText();
+    if (detail.isEmpty())
+        detail = error.driverText();
+    if (detail.isEmpty())
+        detail = error.text();
+    return QStringLiteral("数据库操作失败：") + detail;
 }
 
 QString placeholder(const QString &name)
@@ -143,10 +146,10 @@ void Connection::open()
     if (isOpen())
         return;
     if (m_file.isEmpty())
-        throw DbError(QStringLiteral("no database file given"));
+        throw DbError(QStringLiteral("没有指定数据库文件！"));
     const QFileInfo info(m_file);
     if (!info.exists() || !info.isFile())
-        throw DbError(QStringLiteral("Could not find file '%1'.").arg(m_file));
+        throw DbError(QStringLiteral("找不到数据库文件【%1】！").arg(m_file));
 
     // mode=rw: an existing file only, never a new one.
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());

@@ -33,7 +33,30 @@ constexpr std::size_t kBlock = 1 << 20; // 1 MiB: few system calls, little memor
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
-QString systemText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+// The system's error in the program's language; errors without a text of
+// their own keep the system's text after their number.
+QString systemText(int err)
+{
+    switch (err) {
+    case ENOENT: return QStringLiteral("文件或文件夹不存在");
+    case EACCES:
+    case EPERM: return QStringLiteral("没有访问权限");
+    case ENOSPC: return QStringLiteral("磁盘空间不足");
+    case EDQUOT: return QStringLiteral("超出磁盘配额");
+    case EFBIG: return QStringLiteral("文件过大");
+    case EROFS: return QStringLiteral("磁盘只读");
+    case EEXIST: return QStringLiteral("文件已存在");
+    case EISDIR: return QStringLiteral("这是一个文件夹");
+    case ENOTDIR: return QStringLiteral("路径中有一项不是文件夹");
+    case EIO: return QStringLiteral("读写错误");
+    case EBUSY: return QStringLiteral("文件正被使用");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("打开的文件过多");
+    case ENAMETOOLONG: return QStringLiteral("文件名过长");
+    case EXDEV: return QStringLiteral("不能跨磁盘移动文件");
+    default: return QStringLiteral("系统错误%1（%2）").arg(err).arg(QString::fromLocal8Bit(std::strerror(err)));
+    }
+}
 
 [[noreturn]] void fail(const QString &what, const QString &path, int err)
 {

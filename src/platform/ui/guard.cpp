@@ -1,6 +1,7 @@
 #include "platform/ui/guard.h"
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/look.h"
 
 #include <cstdio>
 #include <exception>
@@ -38,6 +39,8 @@ bool guarded(const std::function<void()> &handler) noexcept
 GuardedApplication::GuardedApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    look::loadChineseTranslations();
+    look::enterPressesFocusedButtons();
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)

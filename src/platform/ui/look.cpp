@@ -1,4 +1,12 @@
 #include "platform/ui/look.h"
+#include <QScreen>
+#include <QApplication>
+#include <QTranslator>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QAbstractButton>
 
 #include <QComboBox>
 #include <QEvent>
@@ -176,6 +184,79 @@ void makePasswordBox(QLineEdit *edit)
     style->setParent(edit);
     edit->setStyle(style);
     edit->setEchoMode(QLineEdit::Password);
+}
+
+// --- Enter on a button -----------------------------------------------------------
+
+namespace {
+
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible())
+            return false;
+        // Check boxes and radio buttons are choices, not commands.
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+            return false;
+        // A dialog's push buttons press themselves on Enter.
+        if (auto *push = qobject_cast<QPushButton *>(button); push && (push->autoDefault() || push->isDefault()))
+            return false;
+        if (key->isAutoRepeat())
+            return true;
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void enterPressesFocusedButtons()
+{
+    if (!qApp || qApp->property("korvanta.enterPressesButtons").toBool())
+        return;
+    qApp->installEventFilter(new EnterPressesButton(qApp));
+    qApp->setProperty("korvanta.enterPressesButtons", true);
+}
+
+void centreOver(QWidget *window, const QWidget *owner)
+{
+    window->ensurePolished();
+    QRect area;
+    if (owner && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (QScreen *screen = window->screen())
+        area = screen->availableGeometry();
+    if (area.isEmpty())
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(area.center());
+    window->move(frame.topLeft());
+}
+
+void loadChineseTranslations()
+{
+    if (!qApp || qApp->property("korvanta.translations").toBool())
+        return;
+    qApp->setProperty("korvanta.translations", true);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *name : {"qtbase_zh_CN", "qtmultimedia_zh_CN"}) {
+        auto *translator = new QTranslator(qApp);
+        if (translator->load(QLatin1String(name), folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 // --- the Enter chain ----------------------------------------------------------

@@ -43,6 +43,21 @@ void selectTextOnFocus(QWidget *window);
 // be copied out of the box.
 void makePasswordBox(QLineEdit *edit);
 
+// Enter (or the keypad's Enter) on a button that has the focus presses it,
+// once, in every window of the program: an operator who reached 保存 by the
+// Enter chain confirms with Enter. Buttons that press themselves on Enter
+// (the default buttons of dialogs) are left to do so. Installed on the
+// application once; later calls do nothing.
+void enterPressesFocusedButtons();
+
+// Places a top-level window centred over its owner (or over the screen
+// when there is none), before it is shown.
+void centreOver(QWidget *window, const QWidget *owner);
+
+// Loads Qt's own Chinese texts, so that its dialogs (file choosers, the
+// print preview, standard buttons) speak the program's language.
+void loadChineseTranslations();
+
 // The Enter chain of a window: Enter (or the keypad's Enter) in a box of the
 // chain moves the focus to the box that follows it, so that the card
 // reader's number followed by Enter lands in the card box and moves on. A box

@@ -59,7 +59,7 @@ QDateTime toDateTime(const QString &text)
 {
     const auto dt = parseDateTime(text);
     if (!dt)
-        throw ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(text).toStdString());
+        throw ConversionError(QStringLiteral("【%1】不是有效的日期时间！").arg(text).toStdString());
     return *dt;
 }
 
@@ -67,7 +67,7 @@ QDate toDate(const QString &text)
 {
     const auto d = parseDate(text);
     if (!d)
-        throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(text).toStdString());
+        throw ConversionError(QStringLiteral("【%1】不是有效的日期！").arg(text).toStdString());
     return *d;
 }
 

@@ -142,7 +142,7 @@ bool toScaled(const Decimal &d, int decimals, Int128 &out)
 std::int64_t toUnits(Int128 v)
 {
     if (v > Int64Max || v < Int64Min)
-        throw std::overflow_error("amount out of range");
+        throw std::overflow_error("金额超出允许范围！");
     return std::int64_t(v);
 }
 
@@ -195,7 +195,7 @@ QString renderPlain(Decimal d)
 
 [[noreturn]] void notANumber(const QString &text)
 {
-    throw ConversionError(QStringLiteral("'%1' is not a valid number").arg(text).toStdString());
+    throw ConversionError(QStringLiteral("【%1】不是有效的数字！").arg(text).toStdString());
 }
 
 Decimal decimalOfUnits(std::int64_t units)
@@ -220,10 +220,10 @@ Money Money::fromInt(std::int64_t whole)
 Money Money::fromDouble(double value)
 {
     if (!std::isfinite(value))
-        throw ConversionError("not a finite number");
+        throw ConversionError("不是有效的数字！");
     Int128 v;
     if (!toScaled(decimalOf(value), 4, v))
-        throw std::overflow_error("amount out of range");
+        throw std::overflow_error("金额超出允许范围！");
     return Money(toUnits(v));
 }
 
@@ -234,7 +234,7 @@ Money Money::fromText(const QString &text)
         notANumber(text);
     Int128 v;
     if (!toScaled(d, 4, v) || v > Int64Max || v < Int64Min)
-        throw ConversionError(QStringLiteral("'%1' is out of range").arg(text).toStdString());
+        throw ConversionError(QStringLiteral("【%1】超出允许范围！").arg(text).toStdString());
     return Money(std::int64_t(v));
 }
 
@@ -266,8 +266,21 @@ double Money::toDouble() const
     return double(m_units) / double(Scale);
 }
 
+Money Money::storableLimit()
+{
+    return fromUnits(std::int64_t(999999999999) * 100); // 9,999,999,999.99
+}
+
+bool Money::isStorable() const
+{
+    const std::int64_t limit = storableLimit().units();
+    return m_units <= limit && m_units >= -limit;
+}
+
 QVariant Money::toDatabase() const
 {
+    if (!isStorable())
+        throw std::overflow_error("金额超出允许范围！");
     return QVariant(toDouble());
 }
 
@@ -307,7 +320,7 @@ Money Money::operator+(Money other) const
 {
     std::int64_t r;
     if (__builtin_add_overflow(m_units, other.m_units, &r))
-        throw std::overflow_error("amount out of range");
+        throw std::overflow_error("金额超出允许范围！");
     return Money(r);
 }
 
@@ -315,7 +328,7 @@ Money Money::operator-(Money other) const
 {
     std::int64_t r;
     if (__builtin_sub_overflow(m_units, other.m_units, &r))
-        throw std::overflow_error("amount out of range");
+        throw std::overflow_error("金额超出允许范围！");
     return Money(r);
 }
 
@@ -327,7 +340,7 @@ Money Money::operator-() const
 Money Money::operator*(double factor) const
 {
     if (!std::isfinite(factor))
-        throw ConversionError("not a finite number");
+        throw ConversionError("不是有效的数字！");
     const Decimal f = decimalOf(factor);
     // The shortest text of a double has at most 17 digits, so the product
     // stays below 2^63 * 10^17 < 2^120.
@@ -341,7 +354,7 @@ Money Money::operator*(double factor) const
     if (f.exponent >= 0) {
         for (int k = 0; k < f.exponent && p != 0; ++k) {
             if (p > Int64Max)
-                throw std::overflow_error("amount out of range");
+                throw std::overflow_error("金额超出允许范围！");
             p *= 10;
         }
     } else if (-f.exponent > 37) {
@@ -391,7 +404,7 @@ double parseNumber(const QString &text)
     double result = 0;
     const auto res = std::from_chars(s.data(), s.data() + s.size(), result);
     if (res.ec != std::errc())
-        throw ConversionError(QStringLiteral("'%1' is out of range").arg(text).toStdString());
+        throw ConversionError(QStringLiteral("【%1】超出允许范围！").arg(text).toStdString());
     return result == 0 ? 0.0 : result;
 }
 

@@ -1,6 +1,6 @@
 // The write paths of the card operations: what each writes into the card,
 // the money journal and the operation log, in one transaction.
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 #include "platform/system/clock.h"
 #include "platform/db/db.h"
 #include "support/fixture.h"
@@ -92,7 +92,7 @@ using Writer = std::function<void(Connection &, const QString &op)>;
 
 } // namespace
 
-class TestCardLog : public QObject {
+class TestLedger : public QObject {
     Q_OBJECT
 private slots:
     void init() { Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0))); }
@@ -154,6 +154,26 @@ private slots:
         }
         QCOMPARE(v.dump(), before);
         QVERIFY(hasRunningTiming(v.conn, "k1")); // card numbers compare without case
+    }
+
+    // The database keeps money as REAL, exact up to 9,999,999,999.99: a
+    // deposit whose balance would pass that bound is refused with the
+    // system's message and writes nothing; one that stays within it is kept
+    // to the cent.
+    void aBalanceBeyondTheExactBoundIsRefused()
+    {
+        Venue v;
+        v.addCard("K1", {{"je", 9999999999.98}});
+        const QString before = v.dump();
+        try {
+            writeDeposit(v.conn, "K1", Money::fromText("0.02"), kOp);
+            QFAIL("the deposit went through");
+        } catch (const std::overflow_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("金额超出允许范围！"));
+        }
+        QCOMPARE(v.dump(), before);
+        QCOMPARE(writeDeposit(v.conn, "K1", Money::fromText("0.01"), kOp).toPlainText(), QString("9999999999.99"));
+        QCOMPARE(v.row("select je from card").value("je").toDouble(), 9999999999.99);
     }
 
     // Every writer, with a write failing at each of its steps or an operator
@@ -389,10 +409,10 @@ private slots:
         QCOMPARE(v.count("select count(*) from card_XGJR"), 9);
         QCOMPARE(v.count("select count(*) from card_XGJR where mm is not null"), 0);
         // Appending with the password given still leaves it out.
-        appendLogRow(v.conn, {{"kh", "S1"}, {"MM", "$argon2id$s"}}, "x", "y", kOp);
+        appendLogRow(v.conn, {{"kh", "S1"}, {"MM", "$argon2id$s"}}, "x", "y", kOp, Clock::now());
         QCOMPARE(v.count("select count(*) from card_XGJR where mm is not null"), 0);
     }
 };
 
-QTEST_GUILESS_MAIN(TestCardLog)
-#include "test_cardlog.moc"
+QTEST_GUILESS_MAIN(TestLedger)
+#include "test_ledger.moc"

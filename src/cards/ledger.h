@@ -2,18 +2,24 @@
 #include "platform/db/db.h"
 #include "platform/values/money.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
 #include <stdexcept>
 
-// The write paths of the card operations: each changes the `card` row and
-// appends its money-journal row (`card_xf`) and its operation-log row
-// (`card_XGJR`) in one transaction, in a fixed order, reading the card again
-// inside the transaction so that a window opened earlier never writes back a
-// stale balance. A failure anywhere leaves nothing written. Every window that
-// performs one of these operations, from the card register or from the card
-// password gate, calls the function here.
+// The card ledger: the one place that writes the card rows. It appends the
+// money-journal rows (`card_xf`) and the operation-log rows (`card_XGJR`),
+// updates a card, locks and unlocks it, and holds the write paths of the
+// card operations: each changes the `card` row and appends its journal row
+// and its log row in one transaction, in a fixed order, reading the card
+// again inside the transaction so that a window opened earlier never writes
+// back a stale balance. A failure anywhere leaves nothing written. Every
+// window that performs one of these operations, from the card register or
+// from the card password gate, calls the function here; the consumption
+// posting writes its rows through the row functions.
 namespace cards {
 
 using platform::Money;
@@ -43,21 +49,58 @@ bool hasRunningTiming(Connection &conn, const QString &kh);
 
 // The card values of a log row taken from a stored card row: the texts and
 // dates as they stand (empty stays empty), `je` and `zk` as numbers.
-QVariantMap snapshotValues(const QVariantMap &card);
+// `extraColumns` are copied as they stand as well (the consumption's log row
+// also carries `sfjc_zkk` and `xfcs`).
+QVariantMap snapshotValues(const QVariantMap &card, const QStringList &extraColumns = {});
+// The same taken from the current row of a query on the card table.
+QVariantMap snapshotValues(const platform::db::Query &card, const QStringList &extraColumns = {});
 // The card values of a log row taken from what a registration window saved:
 // only the columns such a row carries (never the password).
 QVariantMap windowValues(const QVariantMap &saved);
 
 // Appends one operation-log row: the card values given, the operator `czy`,
-// the time `xgsj` (now, as a log time text), the word `xgrr` and the
-// sentence `ms`. The password column stays empty whatever is given.
+// the time `xgsj` (as a log time text), the word `xgrr` and the sentence
+// `ms`. The password column stays empty whatever is given.
 void appendLogRow(Connection &conn, const QVariantMap &cardValues, const QString &word,
-                  const QString &sentence, const QString &op);
-// Appends one money-journal row of an account operation: `xfje` 0, `djh`
-// empty, the money moved in `ckje`, the balance after in `jcje`, now and
-// today in `xfrq` and `xfrqrq`.
-void appendJournalRow(Connection &conn, const QVariant &kh, const QVariant &ckr, const QString &xfsm,
-                      Money ckje, Money jcje, const QString &op);
+                  const QString &sentence, const QString &op, const QDateTime &time);
+
+// One money-journal row. An account operation moves money in `ckje` with
+// `xfje` 0 and `djh` empty (accountJournalRow); a consumption spends `xfje`
+// under its bill number `djh` and leaves `ckje` out. `jcje`, the balance
+// after, is left out when not given (a customer without a card). `xfrq` is
+// the time, `xfrqrq` its day.
+struct JournalRow {
+    QVariant kh;
+    QVariant ckr;
+    QString djh;
+    QString xfsm;
+    Money xfje;
+    std::optional<Money> ckje;
+    std::optional<Money> jcje;
+    QString czy;
+    QDateTime time;
+};
+// The journal row of an account operation.
+JournalRow accountJournalRow(const QVariant &kh, const QVariant &ckr, const QString &xfsm, Money ckje,
+                             Money jcje, const QString &op, const QDateTime &time);
+void appendJournalRow(Connection &conn, const JournalRow &row);
+
+// Writes the changed columns of one card (column -> value; the names come
+// from the code and are checked against the table's real columns) in one
+// UPDATE by card number. When no card has the number, throws CardRefused
+// with `missingNotice`, or with "卡号为：【kh】的卡记录不存在！" when none is
+// given. `cardColumns`, when given, are the table's real columns as a
+// "select * from card" of the same transaction named them (a posting checks
+// against those instead of asking the table again).
+void updateCard(Connection &conn, const QString &kh, const QVariantMap &changes,
+                const QString &missingNotice = {}, const QStringList &cardColumns = {});
+// Adds the lock (`sfsdck` "是") to the changes of a card update, so that it
+// is written in the same statement.
+void addLock(QVariantMap &changes);
+// Locks a card (`sfsdck` "是"); a missing card throws as updateCard.
+void lockCard(Connection &conn, const QString &kh);
+// Unlocks a card (`sfsdck` "否"); false when no card has the number.
+bool unlockCard(Connection &conn, const QString &kh);
 
 // A balance in a log sentence: the plain number, "120.5", "100".
 QString balanceText(const QVariant &je);

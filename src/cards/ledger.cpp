@@ -1,4 +1,4 @@
-#include "cards/cardlog.h"
+#include "cards/ledger.h"
 
 #include "core/form_data.h"
 #include "platform/system/clock.h"
@@ -8,7 +8,6 @@ namespace cards {
 
 using platform::Clock;
 using platform::db::Query;
-using platform::db::RowBuffer;
 
 namespace {
 
@@ -63,17 +62,6 @@ Money balanceOf(const QVariantMap &card)
     return platform::db::moneyOf(valueOf(card, QStringLiteral("je")));
 }
 
-// Writes the given columns into the stored row of a card.
-void updateCard(Connection &conn, const QString &kh, const QVariantMap &changes)
-{
-    RowBuffer row(conn, QStringLiteral("card"), QStringLiteral("kh = :kh"), {{QStringLiteral(":kh"), kh}});
-    if (row.isNew())
-        throw CardRefused(QStringLiteral("卡号为：【%1】的卡记录不存在！").arg(kh));
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-        row.setValue(it.key(), it.value());
-    row.post();
-}
-
 } // namespace
 
 QString runningTimingNotice()
@@ -102,14 +90,31 @@ bool hasRunningTiming(Connection &conn, const QString &kh)
     return !row.isEmpty() && row.first().toLongLong() > 0;
 }
 
-QVariantMap snapshotValues(const QVariantMap &card)
+namespace {
+
+template <typename ValueOf>
+QVariantMap snapshotOf(ValueOf value, const QStringList &extraColumns)
 {
     QVariantMap values;
     for (const QString &column : storedColumns())
-        values.insert(column, valueOf(card, column));
-    values.insert(QStringLiteral("je"), balanceOf(card).toDatabase());
-    values.insert(QStringLiteral("zk"), platform::db::doubleOf(valueOf(card, QStringLiteral("zk"))));
+        values.insert(column, value(column));
+    for (const QString &column : extraColumns)
+        values.insert(column, value(column));
+    values.insert(QStringLiteral("je"), platform::db::moneyOf(value(QStringLiteral("je"))).toDatabase());
+    values.insert(QStringLiteral("zk"), platform::db::doubleOf(value(QStringLiteral("zk"))));
     return values;
+}
+
+} // namespace
+
+QVariantMap snapshotValues(const QVariantMap &card, const QStringList &extraColumns)
+{
+    return snapshotOf([&card](const QString &column) { return valueOf(card, column); }, extraColumns);
+}
+
+QVariantMap snapshotValues(const Query &card, const QStringList &extraColumns)
+{
+    return snapshotOf([&card](const QString &column) { return card.value(column); }, extraColumns);
 }
 
 QVariantMap windowValues(const QVariantMap &saved)
@@ -125,34 +130,108 @@ QVariantMap windowValues(const QVariantMap &saved)
 }
 
 void appendLogRow(Connection &conn, const QVariantMap &cardValues, const QString &word, const QString &sentence,
-                  const QString &op)
+                  const QString &op, const QDateTime &time)
 {
     QVariantMap row;
     for (auto it = cardValues.cbegin(); it != cardValues.cend(); ++it)
         if (it.key().compare(QLatin1String("mm"), Qt::CaseInsensitive) != 0)
             row.insert(it.key(), it.value());
     row.insert(QStringLiteral("czy"), op);
-    row.insert(QStringLiteral("xgsj"), platform::datetext::logTimeText(Clock::now()));
+    row.insert(QStringLiteral("xgsj"), platform::datetext::logTimeText(time));
     row.insert(QStringLiteral("xgrr"), word);
     row.insert(QStringLiteral("ms"), sentence);
     platform::db::insertRow(conn, QStringLiteral("card_XGJR"), row);
 }
 
-void appendJournalRow(Connection &conn, const QVariant &kh, const QVariant &ckr, const QString &xfsm, Money ckje,
-                      Money jcje, const QString &op)
+JournalRow accountJournalRow(const QVariant &kh, const QVariant &ckr, const QString &xfsm, Money ckje, Money jcje,
+                             const QString &op, const QDateTime &time)
 {
-    const QDateTime now = Clock::now();
-    platform::db::insertRow(conn, QStringLiteral("card_xf"),
-                            {{QStringLiteral("kh"), kh},
-                             {QStringLiteral("ckr"), ckr},
-                             {QStringLiteral("xfrq"), now},
-                             {QStringLiteral("djh"), QString(QLatin1String(""))},
-                             {QStringLiteral("xfsm"), xfsm},
-                             {QStringLiteral("xfje"), Money().toDatabase()},
-                             {QStringLiteral("ckje"), ckje.toDatabase()},
-                             {QStringLiteral("jcje"), jcje.toDatabase()},
-                             {QStringLiteral("czy"), op},
-                             {QStringLiteral("xfrqrq"), now.date()}});
+    JournalRow row;
+    row.kh = kh;
+    row.ckr = ckr;
+    row.djh = QString(QLatin1String(""));
+    row.xfsm = xfsm;
+    row.ckje = ckje;
+    row.jcje = jcje;
+    row.czy = op;
+    row.time = time;
+    return row;
+}
+
+void appendJournalRow(Connection &conn, const JournalRow &j)
+{
+    QVariantMap row{{QStringLiteral("kh"), j.kh},
+                    {QStringLiteral("ckr"), j.ckr},
+                    {QStringLiteral("xfrq"), platform::datetext::toDatabase(j.time)},
+                    {QStringLiteral("djh"), j.djh},
+                    {QStringLiteral("xfsm"), j.xfsm},
+                    {QStringLiteral("xfje"), j.xfje.toDatabase()},
+                    {QStringLiteral("czy"), j.czy},
+                    {QStringLiteral("xfrqrq"), platform::datetext::toDatabase(j.time.date())}};
+    if (j.ckje)
+        row.insert(QStringLiteral("ckje"), j.ckje->toDatabase());
+    if (j.jcje)
+        row.insert(QStringLiteral("jcje"), j.jcje->toDatabase());
+    platform::db::insertRow(conn, QStringLiteral("card_xf"), row);
+}
+
+void updateCard(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &missingNotice,
+                const QStringList &cardColumns)
+{
+    const QString notice =
+        missingNotice.isEmpty() ? QStringLiteral("卡号为：【%1】的卡记录不存在！").arg(kh) : missingNotice;
+    if (changes.isEmpty()) {
+        // Nothing to write: only the card's existence is checked.
+        const QVariantList found = platform::db::aggregate(
+            conn, QStringLiteral("select count(*) from card where kh = :kh"), {{QStringLiteral(":kh"), kh}});
+        if (found.isEmpty() || found.first().toLongLong() == 0)
+            throw CardRefused(notice);
+        return;
+    }
+    const QStringList columns =
+        cardColumns.isEmpty() ? platform::db::tableColumns(conn, QStringLiteral("card")) : cardColumns;
+    QStringList sets;
+    QVariantList values;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        QString column;
+        for (const QString &real : columns) {
+            if (real.size() == it.key().size() && real.compare(it.key(), Qt::CaseInsensitive) == 0) {
+                column = real;
+                break;
+            }
+        }
+        if (column.isEmpty())
+            throw platform::db::DbError(QStringLiteral("no such column: card.%1").arg(it.key()));
+        sets << platform::db::quoteName(column) + QStringLiteral(" = :v") + QString::number(sets.size());
+        values << it.value();
+    }
+    Query update(conn);
+    update.setSql(QStringLiteral("update card set %1 where kh = :kh").arg(sets.join(QStringLiteral(", "))));
+    for (int i = 0; i < values.size(); ++i)
+        update.bind(QStringLiteral(":v") + QString::number(i), values[i]);
+    update.bind(QStringLiteral(":kh"), kh);
+    if (update.execSql() == 0)
+        throw CardRefused(notice);
+}
+
+void addLock(QVariantMap &changes)
+{
+    changes.insert(QStringLiteral("sfsdck"), QStringLiteral("是"));
+}
+
+void lockCard(Connection &conn, const QString &kh)
+{
+    QVariantMap changes;
+    addLock(changes);
+    updateCard(conn, kh, changes);
+}
+
+bool unlockCard(Connection &conn, const QString &kh)
+{
+    Query unlock(conn);
+    unlock.setSql(QStringLiteral("update card set sfsdck = '否' where kh = :kh"));
+    unlock.bind(QStringLiteral(":kh"), kh);
+    return unlock.execSql() > 0;
 }
 
 QString balanceText(const QVariant &je)
@@ -175,12 +254,12 @@ void writeSale(Connection &conn, const QVariantMap &card, const QString &balance
         values.insert(QStringLiteral("zt"), kNormal);
         values.insert(QStringLiteral("skrq"), Clock::today());
         appendLogRow(conn, values, QStringLiteral("售卡"),
-                     QStringLiteral("售出卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(kh, balanceTyped), op);
+                     QStringLiteral("售出卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(kh, balanceTyped), op, Clock::now());
 
         const QVariantMap stored = readCard(conn, kh);
         const Money balance = balanceOf(stored);
-        appendJournalRow(conn, kh, valueOf(stored, QStringLiteral("ckr")), QStringLiteral("购卡消费"), balance,
-                         balance, op);
+        appendJournalRow(conn, accountJournalRow(kh, valueOf(stored, QStringLiteral("ckr")), QStringLiteral("购卡消费"),
+                                                 balance, balance, op, Clock::now()));
     });
 }
 
@@ -192,7 +271,7 @@ void writeModify(Connection &conn, const QString &kh, const QVariantMap &changes
         appendLogRow(conn, snapshotValues(stored), QStringLiteral("修改"),
                      QStringLiteral("修改卡号为【%1】的磁卡记录，磁卡余额为【%2】元")
                          .arg(khOf(stored), balanceText(valueOf(stored, QStringLiteral("je")))),
-                     op);
+                     op, Clock::now());
     });
 }
 
@@ -213,7 +292,7 @@ void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &cha
             if (!values.contains(QLatin1String(column)))
                 values.insert(QLatin1String(column), platform::db::moneyOf(valueOf(stored, QLatin1String(column))).toDatabase());
         appendLogRow(conn, values, QStringLiteral("修改"),
-                     QStringLiteral("修改卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(khOf(stored), balanceTyped), op);
+                     QStringLiteral("修改卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(khOf(stored), balanceTyped), op, Clock::now());
     });
 }
 
@@ -234,14 +313,15 @@ Money addToBalance(Connection &conn, const QString &kh, Money given, bool deposi
         if (deposit)
             changes.insert(QStringLiteral("zjckrq"), Clock::today());
         updateCard(conn, kh, changes);
-        appendJournalRow(conn, valueOf(card, QStringLiteral("kh")), valueOf(card, QStringLiteral("ckr")),
-                         deposit ? QStringLiteral("磁卡存款") : QStringLiteral("磁卡冲帐"), amount, balance, op);
+        appendJournalRow(conn, accountJournalRow(valueOf(card, QStringLiteral("kh")), valueOf(card, QStringLiteral("ckr")),
+                                                 deposit ? QStringLiteral("磁卡存款") : QStringLiteral("磁卡冲帐"), amount,
+                                                 balance, op, Clock::now()));
         const QVariantMap stored = readCard(conn, kh);
         const QString sentence =
             deposit ? QStringLiteral("卡号为【%1】的磁卡存款，存款后磁卡余额为【%2】元")
                     : QStringLiteral("卡号为【%1】的磁卡冲帐，冲帐后磁卡余额为【%2】元");
         appendLogRow(conn, snapshotValues(stored), deposit ? QStringLiteral("存款") : QStringLiteral("冲帐"),
-                     sentence.arg(khOf(stored), balanceText(valueOf(stored, QStringLiteral("je")))), op);
+                     sentence.arg(khOf(stored), balanceText(valueOf(stored, QStringLiteral("je")))), op, Clock::now());
         return balance;
     });
     if (balanceBefore)
@@ -274,13 +354,13 @@ CountRecharge writeCountRecharge(Connection &conn, const QString &kh, Money paid
                    {{QStringLiteral("je"), result.balance.toDatabase()},
                     {QStringLiteral("xfcs"), result.uses},
                     {QStringLiteral("zjckrq"), Clock::today()}});
-        appendJournalRow(conn, valueOf(card, QStringLiteral("kh")), valueOf(card, QStringLiteral("ckr")),
-                         QStringLiteral("磁卡冲次"), paid, result.balance, op);
+        appendJournalRow(conn, accountJournalRow(valueOf(card, QStringLiteral("kh")), valueOf(card, QStringLiteral("ckr")),
+                                                 QStringLiteral("磁卡冲次"), paid, result.balance, op, Clock::now()));
         const QVariantMap stored = readCard(conn, kh);
         appendLogRow(conn, snapshotValues(stored), QStringLiteral("冲次"),
                      QStringLiteral("卡号为【%1】的磁卡冲次，冲次后磁卡次数为【%2】次")
                          .arg(khOf(stored), platform::db::textOf(valueOf(stored, QStringLiteral("xfcs")))),
-                     op);
+                     op, Clock::now());
         return result;
     });
 }
@@ -293,7 +373,7 @@ void writeDisable(Connection &conn, const QString &kh, const QString &reason, co
         appendLogRow(conn, snapshotValues(stored), reason,
                      reason + QStringLiteral("卡号为【%1】的磁卡记录，磁卡余额为【%2】元")
                                   .arg(khOf(stored), balanceText(valueOf(stored, QStringLiteral("je")))),
-                     op);
+                     op, Clock::now());
     });
 }
 
@@ -308,7 +388,7 @@ bool writeReenable(Connection &conn, const QString &kh, const QString &op)
         appendLogRow(conn, snapshotValues(stored), QStringLiteral("解禁"),
                      QStringLiteral("解禁卡号为【%1】的磁卡记录，磁卡余额为【%2】元")
                          .arg(khOf(stored), balanceText(valueOf(stored, QStringLiteral("je")))),
-                     op);
+                     op, Clock::now());
         return true;
     });
 }
@@ -322,9 +402,9 @@ Money writeRefund(Connection &conn, const QString &kh, const QString &op)
         const Money balance = balanceOf(card);
         appendLogRow(conn, snapshotValues(card), QStringLiteral("退卡"),
                      QStringLiteral("退掉卡号为【%1】的磁卡，磁卡余额为【%2】元").arg(khOf(card), balance.toPlainText()),
-                     op);
-        appendJournalRow(conn, valueOf(card, QStringLiteral("kh")), valueOf(card, QStringLiteral("ckr")),
-                         QStringLiteral("退卡"), -balance, Money(), op);
+                     op, Clock::now());
+        appendJournalRow(conn, accountJournalRow(valueOf(card, QStringLiteral("kh")), valueOf(card, QStringLiteral("ckr")),
+                                                 QStringLiteral("退卡"), -balance, Money(), op, Clock::now()));
         Query del(conn);
         del.setSql(QStringLiteral("delete from card where kh = :kh"));
         del.bind(QStringLiteral(":kh"), kh);
