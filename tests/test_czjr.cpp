@@ -9,9 +9,7 @@
 #include "platform/ui/grid.h"
 #include "queries/commands.h"
 #include "queries/form_czjr.h"
-#include "support/fixture.h"
-#include "support/main_program.h"
-#include "support/scripted_dialogs.h"
+#include "support/program.h"
 #include "ui_form_czjr.h"
 
 #include <QComboBox>
@@ -24,17 +22,12 @@ using platform::Clock;
 using platform::DialogAnswer;
 using platform::DialogKind;
 using queries::TForm_CZJR;
-using testsupport::ProgramFolder;
-using testsupport::ScriptedDialogs;
 
 namespace {
 
 const QString kSuper = QStringLiteral("超级管理员");
 
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    testsupport::MainProgram program;
+struct Program : testsupport::Program {
     QStringList printed;
 
     Program()

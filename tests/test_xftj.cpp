@@ -10,9 +10,7 @@
 #include "queries/commands.h"
 #include "queries/form_xfjr.h"
 #include "queries/form_xftj.h"
-#include "support/fixture.h"
-#include "support/main_program.h"
-#include "support/scripted_dialogs.h"
+#include "support/program.h"
 #include "ui_form_xfjr.h"
 #include "ui_form_xftj.h"
 
@@ -25,17 +23,12 @@ using platform::Clock;
 using queries::StatisticsModel;
 using queries::TForm_XFJR;
 using queries::TForm_XFTJ;
-using testsupport::ProgramFolder;
-using testsupport::ScriptedDialogs;
 
 namespace {
 
 const QString kLongHolder = QString(40, QChar(0x5F20)); // forty characters
 
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    testsupport::MainProgram program;
+struct Program : testsupport::Program {
     QStringList printed;
 
     Program()
