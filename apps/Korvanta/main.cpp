@@ -7,8 +7,13 @@
 #include "queries/commands.h"
 #include "platform/ui/guard.h"
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
+    // Under a file-size limit a write fails with an error the program
+    // reports, instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     platform::GuardedApplication app(argc, argv);
     return core::runKorvanta(app, [](core::Tform_main &mainWindow) {
         core::Services &services = mainWindow.services();

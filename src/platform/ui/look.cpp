@@ -95,26 +95,6 @@ public:
     }
 };
 
-// Keeps the number characters of what the operator pasted or dropped, with
-// the cursor where it was among them.
-void keepNumberCharacters(QLineEdit *edit, const QString &text)
-{
-    QString kept;
-    kept.reserve(text.size());
-    const int cursor = edit->cursorPosition();
-    int keptCursor = cursor;
-    for (int i = 0; i < text.size(); ++i) {
-        if (isNumberCharacter(text.at(i)))
-            kept.append(text.at(i));
-        else if (i < cursor)
-            --keptCursor;
-    }
-    if (kept == text)
-        return;
-    edit->setText(kept);
-    edit->setCursorPosition(keptCursor);
-}
-
 // The style of a password box: "#" for every character, shown at once.
 class HashEchoStyle : public QProxyStyle {
 public:
@@ -161,10 +141,9 @@ void pinToPanelBottom(QWidget *button, int gap)
 
 void acceptNumberKeys(QLineEdit *edit)
 {
+    // Only typed keys are filtered: a pasted or dropped text goes in as it
+    // is, so "1,5" is never silently read as 15; the conversion refuses it.
     edit->installEventFilter(new NumberKeys(edit));
-    // textEdited comes with the operator's changes only, never with setText.
-    QObject::connect(edit, &QLineEdit::textEdited, edit,
-                     [edit](const QString &text) { keepNumberCharacters(edit, text); });
 }
 
 void selectTextOnFocus(QWidget *window)
