@@ -149,8 +149,12 @@ TForm_CZJR::TForm_CZJR(core::Services &services, QWidget *parent)
     list->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->footerBar()->hide(); // the totals are in the status bar
-    if (core::TForm_data *data = core::Form_data())
+    if (core::TForm_data *data = core::Form_data()) {
+        // The opening lists the whole log anyway: the grid is not laid out
+        // over the rows an earlier window left first.
+        data->ADOczjr.clear();
         list->setSource(&data->ADOczjr);
+    }
 
     core::kit::connectButtons<TForm_CZJR>(this, {
         {ui->BitBtn8, &TForm_CZJR::BitBtn8Click},   {ui->BitBtn13, &TForm_CZJR::BitBtn13Click},
