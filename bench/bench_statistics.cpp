@@ -10,6 +10,7 @@
 // missing (100,000 cards, 5,000,000 journal rows, 2,000,000 log rows).
 #include "benchutil.h"
 #include "core/form_data.h"
+#include "core/reportdata.h"
 #include "core/services.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
@@ -198,6 +199,18 @@ int main(int argc, char *argv[])
     data.conn.setFileName(db);
     data.conn.open();
     core::Services services;
+    // The print buffer on a fresh copy of the delivered report_one.mdb; the
+    // report manager does what the print sequence does before it shows.
+    const QString buffer = bench + "/report_one_stats.mdb";
+    QFile::remove(buffer);
+    if (!QFile::copy(QStringLiteral(KORVANTA_DELIVERED_DIR "/data/report_one.mdb"), buffer))
+        die("cannot copy the delivered report_one.mdb");
+    data.reportOneConn.setFileName(buffer);
+    data.dateConn.setFileName(buffer);
+    services.setReportManager([](const QString &, const std::function<void()> &prepare) {
+        core::storePrintOperator();
+        prepare();
+    });
 
     const QVariantList size = platform::db::aggregate(
         data.conn, "select (select count(*) from card_xf), (select count(*) from card), (select count(*) from card_XGJR)");
@@ -291,6 +304,20 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
     delete log;
+
+    // The print after a run over the whole journal: the buffer refilled with
+    // a row per card in one transaction (no shell figure: the rows come from
+    // the grid).
+    stats->form()->CheckBox4->setChecked(false);
+    stats->BitBtn8Click();
+    QElapsedTimer printTimer;
+    printTimer.start();
+    stats->BitBtn10Click();
+    const double printSeconds = double(printTimer.nsecsElapsed()) / 1e9;
+    const qint64 printed =
+        platform::db::aggregate(data.reportOneConn, "select count(*) from report_xftj").value(0).toLongLong();
+    if (printed != stats->model()->cardRows())
+        die(QString("the print buffer holds %1 rows, the grid %2").arg(printed).arg(stats->model()->cardRows()));
     delete stats;
 
     rusage usage{};
@@ -306,6 +333,7 @@ int main(int argc, char *argv[])
         std::printf("%-52s %10.4f %10.4f %10.4f %10.4f %7.2f %6s\n", qPrintable(r.name), r.program, r.ready,
                     r.inStatements, r.shell, r.program / r.shell, met ? "ok" : "MISSED");
     }
+    std::printf("%-52s %10.4f s (%lld buffer rows)\n", "statistics, print buffer refilled", printSeconds, printed);
     std::printf("%-52s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"

@@ -371,30 +371,25 @@ void TForm_XFTJ::BitBtn10Click()
     m_services.openReportManager(QStringLiteral("会员消费统计报表打印"), [this] {
         core::writeReportDateRanges(
             {{ui->CheckBox4->isChecked(), ui->DateTimePicker1->date(), ui->DateTimePicker2->date()}});
-        // One buffer row per card row, in grid order; a cell left empty
-        // leaves its column to the table's default.
-        const QString kh = QStringLiteral("卡号"), ckr = QStringLiteral("持卡人"), gklx = QStringLiteral("顾客类型"),
-                      consumptions = QStringLiteral("消费次数"), deposits = QStringLiteral("存款次数"),
-                      xfje = QStringLiteral("消费总额"), ckje = QStringLiteral("存款总额"), balance = QStringLiteral("余额");
-        QList<QMap<QString, QString>> rows;
-        rows.reserve(m_model->cardRows());
-        for (int r = 0; r < m_model->cardRows(); ++r) {
+        // One buffer row per card row, in grid order, made as it is written;
+        // a cell left empty leaves its column to the table's default.
+        const QString kh = QStringLiteral("卡号"), ckr = QStringLiteral("持卡人"), gklx = QStringLiteral("顾客类型");
+        const std::pair<QString, int> counted[] = {{QStringLiteral("消费次数"), StatisticsModel::Consumptions},
+                                                   {QStringLiteral("存款次数"), StatisticsModel::Deposits},
+                                                   {QStringLiteral("消费总额"), StatisticsModel::Xfje},
+                                                   {QStringLiteral("存款总额"), StatisticsModel::Ckje},
+                                                   {QStringLiteral("余额"), StatisticsModel::Balance}};
+        core::writeReportRows(QStringLiteral("report_xftj"), m_model->cardRows(), [&](int r) {
             QMap<QString, QString> row{{kh, m_model->cell(r, StatisticsModel::Kh)},
                                        {ckr, m_model->cell(r, StatisticsModel::Ckr)},
                                        {gklx, m_model->cell(r, StatisticsModel::Gklx)}};
-            const std::pair<const QString *, int> counted[] = {{&consumptions, StatisticsModel::Consumptions},
-                                                               {&deposits, StatisticsModel::Deposits},
-                                                               {&xfje, StatisticsModel::Xfje},
-                                                               {&ckje, StatisticsModel::Ckje},
-                                                               {&balance, StatisticsModel::Balance}};
             for (const auto &[column, cell] : counted) {
                 const QString text = m_model->cell(r, cell);
                 if (!text.isEmpty())
-                    row.insert(*column, text);
+                    row.insert(column, text);
             }
-            rows.append(std::move(row));
-        }
-        core::writeReportRows(QStringLiteral("report_xftj"), rows);
+            return row;
+        });
     });
 }
 
