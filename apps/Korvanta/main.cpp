@@ -1,6 +1,7 @@
 #include "cards/commands.h"
 #include "consumption/commands.h"
 #include "core/compaction_command.h"
+#include "core/external_commands.h"
 #include "core/form_main.h"
 #include "core/startup.h"
 #include "core/upgradecommand.h"
@@ -22,5 +23,6 @@ int main(int argc, char *argv[])
         queries::installCommands(services);
         core::installUpgradeCommand(mainWindow);
         core::installCompactionCommand(mainWindow);
+        core::installExternalCommands(mainWindow);
     });
 }

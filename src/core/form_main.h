@@ -270,6 +270,11 @@ private:
 // without a main window.
 QString currentOperatorName();
 
+// Puts a restore staged by the backup library in place of the main database.
+// The main window calls it holding the database lock with no connection
+// open: at close, and at start before the database is inflated.
+void applyStagedRestore(const QString &programFolder);
+
 // The main window of the running program (null before it is created).
 Tform_main *form_main();
 void setForm_main(Tform_main *window);

@@ -1,4 +1,5 @@
 #include "platform/ui/look.h"
+#include <QStyle>
 #include <QScreen>
 #include <QApplication>
 #include <QTranslator>
@@ -155,6 +156,18 @@ void selectTextOnFocus(QWidget *window)
             continue;
         edit->installEventFilter(filter);
     }
+}
+
+void makeReadOnly(QLineEdit *edit, bool readOnly)
+{
+    edit->setReadOnly(readOnly);
+    QPalette palette = edit->palette();
+    const QPalette standard = edit->style()->standardPalette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base,
+                         readOnly ? standard.color(group, QPalette::Window) : standard.color(group, QPalette::Base));
+    }
+    edit->setPalette(palette);
 }
 
 void makePasswordBox(QLineEdit *edit)

@@ -40,6 +40,10 @@ void acceptNumberKeys(QLineEdit *edit);
 // cursor where it lands. Boxes created later are not covered.
 void selectTextOnFocus(QWidget *window);
 
+// A box the operator reads but cannot change: read-only, and looking so (the
+// window's colour behind the text instead of the white of an input box).
+void makeReadOnly(QLineEdit *edit, bool readOnly = true);
+
 // A password box: what is typed shows as "#", one per character, and cannot
 // be copied out of the box.
 void makePasswordBox(QLineEdit *edit);
