@@ -476,7 +476,7 @@ CREATE INDEX card_xqxf_dqrq ON card (xqxf, dqrq);
 CREATE INDEX card_sfsdck ON card (sfsdck);
 CREATE INDEX card_js_kh ON card_js (kh);
 CREATE INDEX card_js_ksxfsj ON card_js (ksxfsj);
-CREATE INDEX card_js_yjssj_sz ON card_js (yjssj_sz);
+CREATE INDEX card_js_running ON card_js (tzjs, ssjs, yjssj_sz);
 CREATE INDEX cwg_bm ON cwg (bm);
 CREATE INDEX cwg_kh ON cwg (kh);
 CREATE INDEX 积分出库信息表_dwjc ON 积分出库信息表 (dwjc);

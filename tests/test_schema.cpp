@@ -481,7 +481,7 @@ private slots:
             {"dorvxt.dll", "货品信息表", "bm"},      {"report_one.mdb", "report_card_xf", "ID"},
             {"report_one.mdb", "report_card_zl", "ID"},
             {"dorvxt.dll", "card", "sfsdck"},        {"dorvxt.dll", "card_js", "kh"},
-            {"dorvxt.dll", "card_js", "ksxfsj"},     {"dorvxt.dll", "card_js", "yjssj_sz"},
+            {"dorvxt.dll", "card_js", "ksxfsj"},     {"dorvxt.dll", "card_js", "tzjs,ssjs,yjssj_sz"},
         };
         testsupport::ProgramFolder folder;
         for (const auto &ix : indexes) {

@@ -216,8 +216,11 @@ void Tform_main::Timer4Timer()
             if (double(at->secsTo(now)) >= limit)
                 due << locked.asString(QStringLiteral("kh"));
         }
-        for (const QString &kh : due)
-            unlock(kh);
+        // One commit for the pass: the cards due unlock together.
+        platform::db::transaction(data->conn, [&] {
+            for (const QString &kh : due)
+                unlock(kh);
+        });
     } catch (...) {
     }
 }
