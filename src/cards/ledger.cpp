@@ -3,6 +3,7 @@
 #include "core/form_data.h"
 #include "platform/system/clock.h"
 #include "platform/values/datetext.h"
+#include "platform/values/password.h"
 
 namespace cards {
 
@@ -347,6 +348,8 @@ CountRecharge writeCountRecharge(Connection &conn, const QString &kh, Money paid
     return platform::db::transaction(conn, [&] {
         const QVariantMap card = readCard(conn, kh);
         CountRecharge result;
+        result.balanceBefore = balanceOf(card);
+        result.usesBefore = platform::db::textOf(valueOf(card, QStringLiteral("xfcs")));
         result.balance = (balanceOf(card) + paid).round2();
         result.uses =
             platform::plainNumberText(platform::db::doubleOf(valueOf(card, QStringLiteral("xfcs"))) + addedUses);
@@ -363,6 +366,30 @@ CountRecharge writeCountRecharge(Connection &conn, const QString &kh, Money paid
                      op, Clock::now());
         return result;
     });
+}
+
+void writeCardPassword(Connection &conn, const QString &kh, const QString &newPassword)
+{
+    const QString stored = platform::password::hash(newPassword);
+    platform::db::transaction(conn, [&] {
+        updateCard(conn, kh, {{QStringLiteral("mm"), stored}, {QStringLiteral("pz2"), QStringLiteral("是")}});
+    });
+}
+
+bool isPasswordProtected(const QVariantMap &card)
+{
+    return platform::db::textOf(valueOf(card, QStringLiteral("pz2"))).trimmed() == QStringLiteral("是");
+}
+
+bool cardPasswordMatches(Connection &conn, const QString &kh, const QString &typed)
+{
+    Query q(conn);
+    q.setSql(QStringLiteral("select mm from card where kh = :kh"));
+    q.bind(QStringLiteral(":kh"), kh);
+    q.open();
+    if (q.isEmpty())
+        return false;
+    return platform::password::verify(q.asString(QStringLiteral("mm")), typed);
 }
 
 void writeDisable(Connection &conn, const QString &kh, const QString &reason, const QString &op)

@@ -139,8 +139,10 @@ Money writeCorrection(Connection &conn, const QString &kh, Money amount, const Q
                       Money *balanceBefore = nullptr);
 
 struct CountRecharge {
-    Money balance; // the new balance
-    QString uses;  // the new allowed uses `xfcs`
+    Money balance;       // the new balance
+    QString uses;        // the new allowed uses `xfcs`
+    Money balanceBefore; // the balance read inside the transaction
+    QString usesBefore;  // the allowed uses read inside the transaction
 };
 // Count recharge: `je` := balance + paid (two decimals), `xfcs` := allowed
 // uses + added (a plain number text), `zjckrq` := today; the journal row
@@ -148,6 +150,16 @@ struct CountRecharge {
 // a number stop it with ConversionError.
 CountRecharge writeCountRecharge(Connection &conn, const QString &kh, Money paid, double addedUses,
                                  const QString &op);
+
+// Card password: `mm` := the salted hash of the new password (trimmed),
+// `pz2` := "是". No journal row and no log row.
+void writeCardPassword(Connection &conn, const QString &kh, const QString &newPassword);
+
+// Whether a stored card row is password-protected (`pz2`, trimmed, "是").
+bool isPasswordProtected(const QVariantMap &card);
+// Whether the typed password matches the card's stored one (trimmed, hash or
+// legacy plain text, constant time); false when no card has the number.
+bool cardPasswordMatches(Connection &conn, const QString &kh, const QString &typed);
 
 // Disable: `zt` := the reason as given, the log row with the reason as its
 // word. A reason longer than `zt` holds is refused by the database.
