@@ -3,6 +3,7 @@
 #include "cards/form_ckck.h"
 #include "cards/form_ckck_cc.h"
 #include "cards/form_ckjy.h"
+#include "cards/form_dorv_plsk.h"
 #include "cards/form_khmm.h"
 #include "cards/form_dorv_rl.h"
 #include "cards/form_dorv_sk.h"
@@ -20,6 +21,7 @@ void installCommands(core::Services &services)
     Tform_ckck::installRegisterCommands(services);
     Tform_ckjy::installRegisterCommand(services);
     Tform_ckck_cc::installRegisterCommand(services);
+    Tform_dorv_plsk::installRegisterCommand(services);
 
     // The register prints the cards it lists, with the ranges of its four
     // date filters: sale, expiry, last consumption, last deposit.

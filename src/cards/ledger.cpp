@@ -264,6 +264,18 @@ void writeSale(Connection &conn, const QVariantMap &card, const QString &balance
     });
 }
 
+void writeBatchSale(Connection &conn, qint64 count, const std::function<QVariantMap(qint64)> &cardAt,
+                    const QString &balanceTyped, const QString &op, const std::function<bool(qint64)> &goOn)
+{
+    platform::db::transaction(conn, [&] {
+        for (qint64 i = 0; i < count; ++i) {
+            if (goOn && !goOn(i))
+                throw BatchCancelled();
+            writeSale(conn, cardAt(i), balanceTyped, op);
+        }
+    });
+}
+
 void writeModify(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &op)
 {
     platform::db::transaction(conn, [&] {
