@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -290,6 +292,42 @@ private slots:
         save(w);
         QCOMPARE(p.count("select count(*) from card"), Tform_dorv_plsk::ProgressFrom + 11);
         QCOMPARE(p.count("select count(*) from card_xf"), Tform_dorv_plsk::ProgressFrom + 11);
+    }
+
+    // 取消 in the progress dialog of a long range, while the cards are being
+    // written, writes nothing.
+    void cancellingALongRangeWritesNothing()
+    {
+        Program p;
+        Tform_dorv_plsk *w = p.open();
+        fill(w, "1", QString::number(Tform_dorv_plsk::ProgressFrom * 3));
+        p.dialogs.answer(DialogAnswer::Yes);
+        // The bar runs once over the numbers looked up, then again over the
+        // cards written: cancel in the second run.
+        int seen = 0, last = -1;
+        bool writing = false;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            for (QProgressDialog *d : w->findChildren<QProgressDialog *>()) {
+                if (!d->isVisible())
+                    continue;
+                if (d->value() < last)
+                    writing = true;
+                last = d->value();
+                if (writing && d->value() > 0) {
+                    ++seen;
+                    d->cancel();
+                }
+            }
+        });
+        cancel.start(0);
+        save(w);
+        cancel.stop();
+        QVERIFY(seen > 0);
+        QCOMPARE(p.count("select (select count(*) from card) + (select count(*) from card_xf) + "
+                         "(select count(*) from card_XGJR)"),
+                 0);
+        QCOMPARE(p.dialogs.texts().size(), 1); // the question only
     }
 
     // The plain receipts, one per card, read back from the test printer.

@@ -178,7 +178,7 @@ void Tform_dorv_plsk::BitBtn1Click()
                                                      int(std::min<qint64>(count, kHighest)), this);
         progress->setWindowTitle(mode());
         progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(500);
+        progress->setMinimumDuration(0);
     }
     auto goOn = [&](qint64 done) {
         if (!progress)
