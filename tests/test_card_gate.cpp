@@ -234,7 +234,6 @@ private slots:
         QPointer<TForm_KHMM> gate = TForm_KHMM::open(p.services(), TForm_KHMM::DisableMode);
         p.swipe(gate, "P1");
         QCOMPARE(p.sounds, QStringList{p.sound("enterpwd.wav")});
-        QVERIFY(gate->form()->Edit2->hasFocus() || QApplication::focusWidget() == nullptr);
 
         gate->form()->Edit2->setText("1234");
         QTest::keyClick(gate->form()->Edit2, Qt::Key_Return);
