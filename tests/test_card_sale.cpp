@@ -11,6 +11,7 @@
 #include "platform/ui/look.h"
 #include "platform/values/password.h"
 #include "platform/files/paths.h"
+#include "platform/ui/guard.h"
 #include "support/cups_pdf.h"
 #include "support/fixture.h"
 #include "support/program.h"
@@ -183,18 +184,17 @@ private slots:
 
     // --- the shared input pieces ----------------------------------------------
 
-    void numberBoxesFilterTypingAndPastingButNotTheProgram()
+    void numberBoxesFilterTypingButNeitherPastingNorTheProgram()
     {
         QLineEdit box;
         platform::look::acceptNumberKeys(&box);
         QTest::keyClicks(&box, "1a2-.x3 ");
         QCOMPARE(box.text(), QStringLiteral("12-.3"));
-        // Pasting keeps the number characters, the cursor after what was pasted.
-        box.setCursorPosition(2);
-        QGuiApplication::clipboard()->setText("4 五b5");
+        // A pasted text goes in as it is: "1,5" must not become 15.
+        box.clear();
+        QGuiApplication::clipboard()->setText("1,5");
         box.paste();
-        QCOMPARE(box.text(), QStringLiteral("1245-.3"));
-        QCOMPARE(box.cursorPosition(), 4);
+        QCOMPARE(box.text(), QStringLiteral("1,5"));
         // What the program shows stays as it is (a stored phone number).
         box.setText("+86 138");
         QCOMPARE(box.text(), QStringLiteral("+86 138"));
@@ -934,6 +934,27 @@ private slots:
         QCOMPARE(q.asDouble("当前卡号总积分"), 7.0);
         QCOMPARE(q.asDouble("年龄"), 30.0);
         QCOMPARE(q.asDouble("积分"), 0.0);
+    }
+
+    // The print buffer holds whatever the card holds: its text columns are
+    // as wide as the card columns they copy.
+    void thePrintBufferTakesTheWidestValuesACardHolds()
+    {
+        Program p;
+        const QString fax(30, QLatin1Char('8')), phone(50, QLatin1Char('6')), country(50, QChar(0x56FD)),
+            note(255, QChar(0x6CE8));
+        p.addCard("1001", {{"cz", fax}, {"gkdh", phone}, {"gj", country}, {"bz", note}});
+        p.openList("1001");
+        Tform_dorv_sk *w = p.keep(cards::openCardDetail(*p.list));
+        QVERIFY(platform::guarded([&] { w->Actprint1Execute(); }));
+        QVERIFY2(p.dialogs.boxes().isEmpty(), qPrintable(p.dialogs.texts().join('\n')));
+        platform::db::Query q(p.data->reportOneConn);
+        q.setSql("select * from report_card_zl");
+        q.open();
+        QCOMPARE(q.asString("传真"), fax);
+        QCOMPARE(q.asString("电话"), phone);
+        QCOMPARE(q.asString("国籍"), country);
+        QCOMPARE(q.asString("备注"), note);
     }
 };
 

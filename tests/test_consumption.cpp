@@ -712,10 +712,11 @@ private slots:
             QCOMPARE(box->text(), QString("12.5-"));
             QTest::keyClick(box, Qt::Key_Backspace);
             QCOMPARE(box->text(), QString("12.5"));
+            // What is pasted goes in as it is.
             box->clear();
             QGuiApplication::clipboard()->setText("3b,4");
             box->paste();
-            QCOMPARE(box->text(), QString("34"));
+            QCOMPARE(box->text(), QString("3b,4"));
         }
         // The holder box takes any text.
         QTest::keyClicks(ui->Edit2, "Li 3");
@@ -729,6 +730,30 @@ private slots:
         QVERIFY(!save(c));
         QCOMPARE(c.dialogs.lastBox().request.kind, DialogKind::ErrorBox);
         QCOMPARE(c.count("card_xf"), 0);
+    }
+
+    // A pasted amount that is no number stops the save with the conversion
+    // message in the system's words and writes nothing; it is never read as
+    // another number ("1,5" as 15, "¥1,000" as 1000).
+    void aPastedAmountThatIsNoNumberWritesNothing()
+    {
+        Counter c;
+        c.addCard("6001", {{"je", 100.0}});
+        auto *ui = c.ui();
+        for (const char *pasted : {"1,5", "1.000,50", "¥1,000"}) {
+            c.dialogs.clear();
+            c.window->ActclearExecute();
+            c.swipe("6001");
+            ui->Edit4->clear();
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(pasted));
+            ui->Edit4->paste();
+            QCOMPARE(ui->Edit4->text(), QString::fromUtf8(pasted));
+            QVERIFY(!save(c));
+            QCOMPARE(c.dialogs.lastBox().request.kind, DialogKind::ErrorBox);
+            QCOMPARE(c.dialogs.lastBox().text(), QStringLiteral("【%1】不是有效的数字！").arg(QString::fromUtf8(pasted)));
+        }
+        QCOMPARE(c.writtenRows(), (QList<qint64>{0, 0, 0, 0}));
+        QCOMPARE(c.value("select je from card").toDouble(), 100.0);
     }
 
     void settingsAreReadAtEachShowing()

@@ -314,17 +314,16 @@ private slots:
         QCOMPARE(bufferSeen["单据号"].toString(), QString("B-1"));
         QVERIFY(ui->Edit1->text().isEmpty());
 
-        // A bill number that the buffer cannot hold (over 30 characters) is
-        // reported; the posting stays whole and goes on to its notice.
+        // The longest bill number the journal holds (50 characters) goes
+        // on the designed receipt whole.
         c.dialogs.clear();
         rowsSeen.clear();
-        prepare(QString(31, QLatin1Char('9')));
+        const QString longBill(50, QLatin1Char('9'));
+        prepare(longBill);
         QVERIFY(save(c));
-        QVERIFY(rowsSeen.isEmpty()); // the manager never opened
-        QCOMPARE(c.writtenRows(), (QList<qint64>{2, 2, 2, 0}));
-        QCOMPARE(c.dialogs.boxes().size(), 2);
-        QCOMPARE(c.dialogs.boxes()[0].request.kind, DialogKind::ErrorBox);
-        QCOMPARE(c.dialogs.texts()[1], QString("卡号为：6101的客户消费成功！"));
+        QCOMPARE(rowsSeen, (QList<qint64>{2, 2, 2, 0}));
+        QCOMPARE(bufferSeen["单据号"].toString(), longBill);
+        QCOMPARE(c.dialogs.texts(), QStringList{"卡号为：6101的客户消费成功！"});
         QVERIFY(c.summary().startsWith("上一消费卡号为:【6101】"));
         QVERIFY(ui->Edit1->text().isEmpty());
     }

@@ -1,6 +1,7 @@
 #include "platform/db/dblock.h"
 #include "platform/files/files.h"
 #include "support/filebytes.h"
+#include "support/filesizelimit.h"
 #include "support/lockholder.h"
 
 #include <QDir>
@@ -44,28 +45,7 @@ bool pythonZlib(const QString &mode, const QString &in, const QString &out)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// A lower file-size limit for this process while it lives; SIGXFSZ is ignored
-// so that a write past the limit fails with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = m_old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 } // namespace
 

@@ -174,6 +174,28 @@ private slots:
         QVERIFY(!m->data(m->index(0, zk), Qt::ForegroundRole).isValid());
     }
 
+    // Totals and titles are never cut: the footer's column widens to a
+    // total of hundreds of millions, and a column is as wide as its title
+    // with room for the sort marker.
+    void totalsAndTitlesAreShownWhole()
+    {
+        SmallVenue v;
+        exec(v.conn, "update card set je = 254650700 where kh = 'A1'");
+        exec(v.conn, "update card set je = 0 where kh <> 'A1'");
+        v.grid.refreshFooter();
+        const int je = v.grid.columnOf("je");
+        QCOMPARE(v.grid.footerText("je"), QStringLiteral("254650700.00"));
+        const QFontMetrics fm(v.grid.footerBar()->font());
+        QVERIFY(v.grid.view()->columnWidth(je) > fm.horizontalAdvance(QStringLiteral("254650700.00")));
+
+        QList<GridColumn> columns = cardColumns();
+        columns[0].title = QStringLiteral("禁止实时计时消费");
+        columns[0].width = 20;
+        v.grid.setColumns(columns);
+        const QFontMetrics header(v.grid.view()->horizontalHeader()->font());
+        QVERIFY(v.grid.view()->columnWidth(0) > header.horizontalAdvance(columns[0].title));
+    }
+
     void findNextSearchesInTheCurrentOrderWithoutFetching()
     {
         BigVenue v;

@@ -156,6 +156,26 @@ private slots:
         QVERIFY(hasRunningTiming(v.conn, "k1")); // card numbers compare without case
     }
 
+    // The database keeps money as REAL, exact up to 9,999,999,999.99: a
+    // deposit whose balance would pass that bound is refused with the
+    // system's message and writes nothing; one that stays within it is kept
+    // to the cent.
+    void aBalanceBeyondTheExactBoundIsRefused()
+    {
+        Venue v;
+        v.addCard("K1", {{"je", 9999999999.98}});
+        const QString before = v.dump();
+        try {
+            writeDeposit(v.conn, "K1", Money::fromText("0.02"), kOp);
+            QFAIL("the deposit went through");
+        } catch (const std::overflow_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("金额超出允许范围！"));
+        }
+        QCOMPARE(v.dump(), before);
+        QCOMPARE(writeDeposit(v.conn, "K1", Money::fromText("0.01"), kOp).toPlainText(), QString("9999999999.99"));
+        QCOMPARE(v.row("select je from card").value("je").toDouble(), 9999999999.99);
+    }
+
     // Every writer, with a write failing at each of its steps or an operator
     // name the log and journal cannot hold, leaves nothing written.
     void aFailureAnywhereLeavesNothingWritten_data()

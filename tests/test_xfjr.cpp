@@ -111,7 +111,11 @@ private slots:
         QCOMPARE(w->totalsText(), kWholeEmpty);
         QCOMPARE(Program::summary(w), QStringList(5, QString()));
         QVERIFY(Program::ui(w)->BitBtn10->isEnabled());
-        QVERIFY(!Program::ui(w)->GroupBox1->isEnabled());
+        // The summary is read, not edited, and drawn readable (not greyed).
+        QVERIFY(Program::ui(w)->GroupBox1->isEnabled());
+        for (QLineEdit *box : {Program::ui(w)->Edit3, Program::ui(w)->Edit4, Program::ui(w)->Edit5,
+                               Program::ui(w)->Edit6, Program::ui(w)->Edit7})
+            QVERIFY(box->isReadOnly());
         QCOMPARE(Program::ui(w)->DateTimePicker1->date(), QDate(2024, 3, 5));
         QCOMPARE(Program::ui(w)->DateTimePicker2->date(), QDate(2024, 3, 5));
 

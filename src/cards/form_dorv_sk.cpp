@@ -246,7 +246,7 @@ void Tform_dorv_sk::setupEnterChain()
 void Tform_dorv_sk::lockBox(QWidget *box)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(box))
-        edit->setReadOnly(true);
+        platform::look::makeReadOnly(edit);
 }
 
 void Tform_dorv_sk::lockMainWindow()

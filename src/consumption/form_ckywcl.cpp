@@ -231,7 +231,7 @@ void TForm_ckywcl::readSettings()
     const bool paymentChoice = m_ini.xffsksz != QLatin1String("false");
     ui->RadioButton3->setEnabled(paymentChoice);
     ui->RadioButton4->setEnabled(paymentChoice);
-    ui->Edit5->setReadOnly(m_ini.xfzkkt == QLatin1String("false"));
+    platform::look::makeReadOnly(ui->Edit5, m_ini.xfzkkt == QLatin1String("false"));
     ui->CheckBox2->setChecked(m_ini.sdk == QLatin1String("T"));
     ui->CheckBox7->setChecked(m_ini.sk == QLatin1String("T"));
     ui->CheckBox2->setEnabled(m_ini.sdkksz == QLatin1String("T"));

@@ -14,6 +14,7 @@
 #include "platform/system/clock.h"
 #include "platform/values/datetext.h"
 #include "platform/db/db.h"
+#include "platform/db/dbfile.h"
 #include "platform/ui/dialogs.h"
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
@@ -120,6 +121,12 @@ void collectItems(const QList<QAction *> &actions, QList<QAction *> &out)
     }
 }
 } // namespace
+
+void applyStagedRestore(const QString &programFolder)
+{
+    // A restore that fails to go in place stays staged for the next try.
+    platform::dbfile::applyStagedRestore(programFolder);
+}
 
 Tform_main *form_main() { return g_main; }
 
@@ -247,8 +254,10 @@ void Tform_main::FormCreate()
     //    plain file. Without the lock another program has the database, and
     //    nothing here touches it.
     try {
-        if (m_lock.tryLock())
+        if (m_lock.tryLock()) {
+            applyStagedRestore(Paths::programFolder());
             platform::files::inflateDatabaseAtStart(Paths::programFolder());
+        }
     } catch (...) {
     }
 
@@ -385,9 +394,18 @@ void Tform_main::FormClose()
     // The compressor needs the database closed and the lock free.
     if (TForm_data *data = Form_data())
         data->closeAll();
+    if (m_lock.isLocked())
+        applyStagedRestore(platform::Paths::programFolder());
     m_lock.unlock();
-    platform::Shell::startProgram(platform::Paths::inProgram(QStringLiteral("Zipmorn")), {},
-                                  platform::Paths::programFolder());
+    startProgramAtClose();
+}
+
+void Tform_main::startProgramAtClose()
+{
+    const QString folder = platform::Paths::programFolder();
+    if (!m_programAtClose.isEmpty() && platform::Shell::startProgram(m_programAtClose, {}, folder))
+        return;
+    platform::Shell::startProgram(platform::Paths::inProgram(QStringLiteral("Zipmorn")), {}, folder);
 }
 
 void Tform_main::closeEvent(QCloseEvent *event)

@@ -66,6 +66,10 @@ public:
     bool FormCloseQuery();
     // Close handler: releases the database and starts the compressor.
     void FormClose();
+    // A program (full path) that the close starts in place of the compressor;
+    // the compressor is started only when that program cannot be. Empty: the
+    // compressor.
+    void setProgramAtClose(const QString &fullPath) { m_programAtClose = fullPath; }
     // Empties the quick-operation recency list; failures are ignored.
     void Actiondelete_czjr_dateExecute();
 
@@ -239,6 +243,7 @@ private:
     void tileHorizontally();
     void maximizeNavigationChart();
     void showBackupReminder();
+    void startProgramAtClose();
     QAction *shortcutAction(QKeyCombination key) const;
 
     std::unique_ptr<Ui::Tform_main> ui;
@@ -248,6 +253,7 @@ private:
     bool m_autoUnlock = false;
     bool m_closed = false;
     bool m_shown = false;
+    QString m_programAtClose;
 
     QHash<QString, Command> m_commands;
     QList<QAction *> m_menuOrder;
@@ -263,6 +269,11 @@ private:
 // The operator now working (status-bar panel 1 of the main window); empty
 // without a main window.
 QString currentOperatorName();
+
+// Puts a restore staged by the backup library in place of the main database.
+// The main window calls it holding the database lock with no connection
+// open: at close, and at start before the database is inflated.
+void applyStagedRestore(const QString &programFolder);
 
 // The main window of the running program (null before it is created).
 Tform_main *form_main();

@@ -238,13 +238,18 @@ void Tform_report::ComboBox1Change()
     const int kind = list.fieldIndex(QStringLiteral("bblb"));
     for (int c = 0; c < list.columnCount(); ++c)
         ui->DBGrid1->setColumnHidden(c, c != name && c != kind);
-    if (name >= 0) {
+    if (name >= 0)
         list.setColumnTitle(name, QStringLiteral("报表名称"));
-        ui->DBGrid1->setColumnWidth(name, 200);
-    }
-    if (kind >= 0) {
+    if (kind >= 0)
         list.setColumnTitle(kind, QStringLiteral("报表类型"));
-        ui->DBGrid1->setColumnWidth(kind, 200);
+    // The names are shown whole: each column at least 200 pixels, wider
+    // where a name needs it (the list holds a few dozen rows).
+    for (int column : {name, kind}) {
+        if (column < 0)
+            continue;
+        ui->DBGrid1->resizeColumnToContents(column);
+        if (ui->DBGrid1->columnWidth(column) < 200)
+            ui->DBGrid1->setColumnWidth(column, 200);
     }
     setCurrentRow(0);
     showRowCount();

@@ -9,6 +9,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/files/files.h"
+#include "platform/ui/copyprogress.h"
 #include "platform/ui/guard.h"
 
 #include <QFileInfo>
@@ -61,16 +62,10 @@ QVariantMap catalogueRow(const QString &name, const QString &category, const QSt
 void copyReportFile(QProgressBar &bar, const QString &source, const QString &destination)
 {
     bar.setVisible(true);
-    bar.setRange(0, 0);
-    bar.setValue(0);
     if (QFileInfo::exists(destination))
         refuse(QStringLiteral("报表文件【%1】已经存在，请换一个报表名称。").arg(QFileInfo(destination).fileName()));
-    platform::files::copyFile(source, destination, [&bar](std::int64_t done, std::int64_t total) {
-        // The bar counts bytes, or thousandths of a file too large for it.
-        const bool bytes = total <= INT_MAX;
-        bar.setRange(0, bytes ? int(total) : 1000);
-        bar.setValue(bytes ? int(done) : int(done * 1000 / total));
-    });
+    // The dialog's own bar (ProgressBar1) moves with the bytes.
+    platform::ui::copy(bar.window(), source, destination);
 }
 
 // --- the report entry dialog --------------------------------------------------

@@ -121,8 +121,10 @@ TForm_XFJR::TForm_XFJR(core::Services &services, QWidget *parent)
     m_totals->setObjectName(QStringLiteral("StatusPanel0"));
     ui->StatusBar1->addWidget(m_totals, 1);
 
-    // The summary is shown, not edited: blue text in a disabled group.
+    // The summary is shown, not edited: blue text in read-only boxes, the
+    // labels beside them as readable as any other.
     for (QLineEdit *box : {ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7}) {
+        platform::look::makeReadOnly(box);
         QPalette palette = box->palette();
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             palette.setColor(group, QPalette::Text, Qt::blue);

@@ -138,8 +138,9 @@ int ScriptedDialogs::execModal(QDialog &dialog)
     const qsizetype index = m_calls.size();
     DialogCall call;
     call.kind = DialogCall::Modal;
-    call.window = dialog.objectName();
-    call.request.caption = dialog.windowTitle();
+    // Copies: the window may come from a library that is unloaded later.
+    call.window = QString(dialog.objectName().constData(), dialog.objectName().size());
+    call.request.caption = QString(dialog.windowTitle().constData(), dialog.windowTitle().size());
     call.result = QDialog::Rejected;
     m_calls.append(call);
     if (!m_modal.isEmpty()) {

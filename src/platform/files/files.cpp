@@ -284,17 +284,53 @@ void copyFile(const QString &src, const QString &dst, const Progress &progress)
         fail(QStringLiteral("无法读取文件"), src, errno);
     const std::int64_t total = st.st_size;
 
+    // A file copied onto itself (the same name, or another name of the same
+    // file) is already the copy: nothing is written.
+    struct stat dstSt;
+    if (::stat(native(dst).constData(), &dstSt) == 0 && dstSt.st_dev == st.st_dev && dstSt.st_ino == st.st_ino) {
+        if (progress) {
+            progress(0, total);
+            progress(total, total);
+        }
+        return;
+    }
+
     TempFile out(dst);
     if (progress)
         progress(0, total);
-    std::vector<char> buf(kBlock);
+    std::vector<char> buf;
+    bool inKernel = true; // copy_file_range where the file systems allow it
     std::int64_t done = 0;
     while (done < total) {
         const std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(kBlock), total - done));
-        const std::size_t got = readSome(in.get(), buf.data(), want, src);
+        std::size_t got = 0;
+        if (inKernel) {
+            while (got < want) {
+                const ssize_t n = ::copy_file_range(in.get(), nullptr, out.fd(), nullptr, want - got, 0);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    if (done == 0 && got == 0
+                        && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                        inKernel = false;
+                        break;
+                    }
+                    fail(QStringLiteral("复制文件出错"), dst, errno);
+                }
+                if (n == 0)
+                    break;
+                got += std::size_t(n);
+            }
+            if (!inKernel)
+                continue;
+        } else {
+            if (buf.empty())
+                buf.resize(kBlock);
+            got = readSome(in.get(), buf.data(), want, src);
+            out.write(buf.data(), got);
+        }
         if (got < want)
             failText(QStringLiteral("读取文件出错"), src, QStringLiteral("文件在读完之前结束"));
-        out.write(buf.data(), got);
         done += std::int64_t(got);
         if (progress)
             progress(done, total);

@@ -29,7 +29,8 @@ using Progress = std::function<void(std::int64_t bytesDone, std::int64_t bytesTo
 // is either the old file or the whole copy. progress is called with (0, size)
 // before the first block and after every block. A source that ends before its
 // size was read (a short read) is an error. On any error the temporary file is
-// removed, dst is left as it was, and FileError is thrown.
+// removed, dst is left as it was, and FileError is thrown. A file copied onto
+// itself (dst naming the same file as src) is left as it is.
 void copyFile(const QString &src, const QString &dst, const Progress &progress = {});
 
 // Atomic replace: writes bytes to a temporary file beside path, syncs it,

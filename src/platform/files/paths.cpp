@@ -1,5 +1,7 @@
 #include "platform/files/paths.h"
 
+#include "platform/system/processwide.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -26,6 +28,9 @@ QString Paths::programFolder()
 {
     if (!overrideFolder().isEmpty())
         return overrideFolder();
+    const QString shared = processWide("programFolder").toString();
+    if (!shared.isEmpty())
+        return shared;
     if (QCoreApplication::instance())
         return withSlash(QCoreApplication::applicationDirPath());
     return withSlash(QDir::currentPath());
@@ -34,6 +39,7 @@ QString Paths::programFolder()
 void Paths::setProgramFolder(const QString &folder)
 {
     overrideFolder() = folder.isEmpty() ? QString() : withSlash(QDir(folder).absolutePath());
+    setProcessWide("programFolder", overrideFolder());
 }
 
 QString Paths::configFolder()

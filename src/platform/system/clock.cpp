@@ -1,5 +1,7 @@
 #include "platform/system/clock.h"
 
+#include "platform/system/processwide.h"
+
 #include <optional>
 
 namespace platform {
@@ -21,22 +23,27 @@ QDateTime Clock::now()
 {
     if (fixedTime())
         return *fixedTime();
+    const QDateTime shared = processWide("fixedTime").toDateTime();
+    if (shared.isValid())
+        return shared;
     return toSeconds(QDateTime::currentDateTime());
 }
 
 void Clock::setFixed(const QDateTime &time)
 {
     fixedTime() = toSeconds(time);
+    setProcessWide("fixedTime", *fixedTime());
 }
 
 void Clock::reset()
 {
     fixedTime().reset();
+    setProcessWide("fixedTime", QVariant());
 }
 
 bool Clock::isFixed()
 {
-    return fixedTime().has_value();
+    return fixedTime().has_value() || processWide("fixedTime").toDateTime().isValid();
 }
 
 } // namespace platform

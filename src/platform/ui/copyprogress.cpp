@@ -2,9 +2,10 @@
 
 #include "platform/files/files.h"
 
-#include <QCoreApplication>
 #include <QProgressBar>
 #include <QWidget>
+
+#include <climits>
 
 namespace platform::ui {
 
@@ -14,21 +15,18 @@ void copy(QWidget *window, const QString &from, const QString &to)
     if (bar) {
         bar->setVisible(true);
         bar->setRange(0, 0);
-        bar->setValue(0);
+        bar->reset();
     }
-    // A bar counts in int: large files are shown in KiB.
-    int shift = 0;
-    platform::files::copyFile(from, to, [bar, &shift](std::int64_t done, std::int64_t total) {
+    platform::files::copyFile(from, to, [bar](std::int64_t done, std::int64_t total) {
         if (!bar)
             return;
-        if (done == 0) {
-            shift = 0;
-            while ((total >> shift) > 0x7fffffff)
-                shift += 10;
-            bar->setRange(0, int(total >> shift));
-        }
-        bar->setValue(int(done >> shift));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Bytes while they fit the bar, thousandths above that.
+        const bool bytes = total <= INT_MAX;
+        const int maximum = bytes ? int(total) : 1000;
+        if (bar->maximum() != maximum || bar->minimum() != 0)
+            bar->setRange(0, maximum);
+        // setValue repaints the bar itself when the change shows.
+        bar->setValue(bytes ? int(done) : int(done * 1000 / total));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/system/processwide.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -47,61 +49,75 @@ QMessageBox::Icon boxIcon(DialogIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// A request whose texts are this request's own: a library of the system
+// builds requests from its own constant texts, and the box (or a test's
+// record of it) may outlive the library.
+MessageRequest owned(MessageRequest request)
+{
+    request.text = QString(request.text.constData(), request.text.size());
+    request.caption = QString(request.caption.constData(), request.caption.size());
+    return request;
+}
+
 } // namespace
 
 QString applicationTitle()
 {
     if (!titleOverride().isEmpty())
         return titleOverride();
+    const QString shared = processWide("applicationTitle").toString();
+    if (!shared.isEmpty())
+        return shared;
     return QGuiApplication::applicationDisplayName();
 }
 
 void setApplicationTitle(const QString &title)
 {
     titleOverride() = title;
+    setProcessWide("applicationTitle", title);
 }
 
 void Dialogs::information(const QString &text, const QString &caption)
 {
-    show({DialogKind::Message, text, caption, DialogIcon::Information, DialogButtons::Ok});
+    show(owned({DialogKind::Message, text, caption, DialogIcon::Information, DialogButtons::Ok}));
 }
 
 void Dialogs::warning(const QString &text, const QString &caption)
 {
-    show({DialogKind::Message, text, caption, DialogIcon::Warning, DialogButtons::Ok});
+    show(owned({DialogKind::Message, text, caption, DialogIcon::Warning, DialogButtons::Ok}));
 }
 
 void Dialogs::error(const QString &text, const QString &caption)
 {
-    show({DialogKind::Message, text, caption, DialogIcon::Error, DialogButtons::Ok});
+    show(owned({DialogKind::Message, text, caption, DialogIcon::Error, DialogButtons::Ok}));
 }
 
 bool Dialogs::question(const QString &text, const QString &caption)
 {
-    return show({DialogKind::Message, text, caption, DialogIcon::Question, DialogButtons::OkCancel})
+    return show(owned({DialogKind::Message, text, caption, DialogIcon::Question, DialogButtons::OkCancel}))
         == DialogAnswer::Ok;
 }
 
 DialogAnswer Dialogs::message(const QString &text, const QString &caption, DialogIcon icon,
                               DialogButtons buttons)
 {
-    return show({DialogKind::Message, text, caption, icon, buttons});
+    return show(owned({DialogKind::Message, text, caption, icon, buttons}));
 }
 
 bool Dialogs::confirm(const QString &text, DialogButtons buttons)
 {
-    return show({DialogKind::Confirmation, text, QStringLiteral("确认"), DialogIcon::Question, buttons})
+    return show(owned({DialogKind::Confirmation, text, QStringLiteral("确认"), DialogIcon::Question, buttons}))
         == DialogAnswer::Yes;
 }
 
 void Dialogs::appMessage(const QString &text)
 {
-    show({DialogKind::Plain, text, applicationTitle(), DialogIcon::None, DialogButtons::Ok});
+    show(owned({DialogKind::Plain, text, applicationTitle(), DialogIcon::None, DialogButtons::Ok}));
 }
 
 void Dialogs::errorBox(const QString &text)
 {
-    show({DialogKind::ErrorBox, text, applicationTitle(), DialogIcon::Error, DialogButtons::Ok});
+    show(owned({DialogKind::ErrorBox, text, applicationTitle(), DialogIcon::Error, DialogButtons::Ok}));
 }
 
 DialogAnswer MessageBoxDialogs::show(const MessageRequest &request)
@@ -164,6 +180,9 @@ Dialogs &dialogs()
 {
     if (installed())
         return *installed();
+    // The instance that the program installed, seen from a library's copy.
+    if (auto *shared = static_cast<Dialogs *>(processWide("dialogs").value<void *>()))
+        return *shared;
     static MessageBoxDialogs boxes;
     return boxes;
 }
@@ -172,6 +191,7 @@ Dialogs *setDialogs(Dialogs *instance)
 {
     Dialogs *previous = installed();
     installed() = instance;
+    setProcessWide("dialogs", instance ? QVariant::fromValue<void *>(instance) : QVariant());
     return previous;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/ui/grid.h"
 
+#include <QStyle>
+#include <algorithm>
+
 #include "platform/values/datetext.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
@@ -249,9 +252,13 @@ DataGrid::~DataGrid() = default;
 void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
     m_model->setColumns(columns);
+    // A column is at least as wide as its title with room for the sort
+    // marker beside it.
+    const QFontMetrics titleFont(m_view->horizontalHeader()->font());
+    const int marker = m_view->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, m_view) + 16;
     for (int i = 0; i < columns.size(); ++i) {
         m_view->setColumnHidden(i, !columns[i].visible);
-        m_view->setColumnWidth(i, columns[i].width);
+        m_view->setColumnWidth(i, std::max(columns[i].width, titleFont.horizontalAdvance(columns[i].title) + marker));
     }
     if (db::LazyTableModel *src = source()) {
         QStringList fields;
@@ -333,7 +340,22 @@ void DataGrid::refreshFooter()
                 m_footerTexts[at[k]] = plainNumberText(v.toDouble());
         }
     }
+    fitColumnsToFooter();
     m_footer->update();
+}
+
+void DataGrid::fitColumnsToFooter()
+{
+    // A total is never cut: its column widens to show it whole.
+    const QFontMetrics fm(m_footer->font());
+    for (int i = 0; i < m_footerTexts.size(); ++i) {
+        const QString &text = m_footerTexts.at(i);
+        if (text.isEmpty())
+            continue;
+        const int needed = fm.horizontalAdvance(text) + 12;
+        if (m_view->columnWidth(i) < needed)
+            m_view->setColumnWidth(i, needed);
+    }
 }
 
 int DataGrid::rowCount() const

@@ -139,6 +139,7 @@ signals:
 private:
     void afterReset();
     void syncSortIndicator();
+    void fitColumnsToFooter();
 
     DataGridModel *m_model;
     QTableView *m_view;

@@ -1,4 +1,5 @@
 #include "platform/ui/look.h"
+#include <QStyle>
 #include <QScreen>
 #include <QApplication>
 #include <QTranslator>
@@ -95,26 +96,6 @@ public:
     }
 };
 
-// Keeps the number characters of what the operator pasted or dropped, with
-// the cursor where it was among them.
-void keepNumberCharacters(QLineEdit *edit, const QString &text)
-{
-    QString kept;
-    kept.reserve(text.size());
-    const int cursor = edit->cursorPosition();
-    int keptCursor = cursor;
-    for (int i = 0; i < text.size(); ++i) {
-        if (isNumberCharacter(text.at(i)))
-            kept.append(text.at(i));
-        else if (i < cursor)
-            --keptCursor;
-    }
-    if (kept == text)
-        return;
-    edit->setText(kept);
-    edit->setCursorPosition(keptCursor);
-}
-
 // The style of a password box: "#" for every character, shown at once.
 class HashEchoStyle : public QProxyStyle {
 public:
@@ -161,10 +142,9 @@ void pinToPanelBottom(QWidget *button, int gap)
 
 void acceptNumberKeys(QLineEdit *edit)
 {
+    // Only typed keys are filtered: a pasted or dropped text goes in as it
+    // is, so "1,5" is never silently read as 15; the conversion refuses it.
     edit->installEventFilter(new NumberKeys(edit));
-    // textEdited comes with the operator's changes only, never with setText.
-    QObject::connect(edit, &QLineEdit::textEdited, edit,
-                     [edit](const QString &text) { keepNumberCharacters(edit, text); });
 }
 
 void selectTextOnFocus(QWidget *window)
@@ -176,6 +156,18 @@ void selectTextOnFocus(QWidget *window)
             continue;
         edit->installEventFilter(filter);
     }
+}
+
+void makeReadOnly(QLineEdit *edit, bool readOnly)
+{
+    edit->setReadOnly(readOnly);
+    QPalette palette = edit->palette();
+    const QPalette standard = edit->style()->standardPalette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base,
+                         readOnly ? standard.color(group, QPalette::Window) : standard.color(group, QPalette::Base));
+    }
+    edit->setPalette(palette);
 }
 
 void makePasswordBox(QLineEdit *edit)

@@ -26,9 +26,10 @@ void applyBackground(QWidget *window);
 void pinToPanelBottom(QWidget *button, int gap = 40);
 
 // A number box: typed keys other than the digits, "-", "." and Backspace are
-// dropped (editing and navigation keys pass); of what the operator pastes or
-// drops into the box only those characters are kept. Text the program sets
-// is left as it is. Whether the text reads as a number ("-" alone does not)
+// dropped (editing and navigation keys pass). What the operator pastes or
+// drops goes in as it is, and so does text the program sets: a text that is
+// not a number is refused by the conversion with its message, never rewritten
+// into another number. Whether the text reads as a number ("-" alone does not)
 // is for the conversion to say.
 void acceptNumberKeys(QLineEdit *edit);
 
@@ -38,6 +39,10 @@ void acceptNumberKeys(QLineEdit *edit);
 // in an amount box becomes the amount typed, not "0.0050". A click keeps the
 // cursor where it lands. Boxes created later are not covered.
 void selectTextOnFocus(QWidget *window);
+
+// A box the operator reads but cannot change: read-only, and looking so (the
+// window's colour behind the text instead of the white of an input box).
+void makeReadOnly(QLineEdit *edit, bool readOnly = true);
 
 // A password box: what is typed shows as "#", one per character, and cannot
 // be copied out of the box.

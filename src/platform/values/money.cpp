@@ -266,8 +266,21 @@ double Money::toDouble() const
     return double(m_units) / double(Scale);
 }
 
+Money Money::storableLimit()
+{
+    return fromUnits(std::int64_t(999999999999) * 100); // 9,999,999,999.99
+}
+
+bool Money::isStorable() const
+{
+    const std::int64_t limit = storableLimit().units();
+    return m_units <= limit && m_units >= -limit;
+}
+
 QVariant Money::toDatabase() const
 {
+    if (!isStorable())
+        throw std::overflow_error("金额超出允许范围！");
     return QVariant(toDouble());
 }
 

@@ -41,8 +41,14 @@ public:
 
     std::int64_t units() const { return m_units; }
     double toDouble() const;
-    // A REAL of at most four decimals.
+    // A REAL of at most four decimals. The database keeps money as REAL,
+    // exact only up to a bound: an amount beyond ±9,999,999,999.99 throws
+    // std::overflow_error ("金额超出允许范围！") instead of being stored
+    // inexactly, so a write that would store one stops before it runs.
     QVariant toDatabase() const;
+    // The largest amount the database keeps exactly.
+    static Money storableLimit();
+    bool isStorable() const;
 
     // Two decimals, half away from zero.
     Money round2() const;

@@ -1,0 +1,178 @@
+// Times the backup and the restore of a large venue database beside the
+// plain tools, on the same file in one run:
+//   - the backup's copy phase (a read transaction, then the watched block copy
+//     with its progress bar, synced to disk) beside cp plus sync of the copy;
+//   - the check of the copy (PRAGMA integrity_check and the tables) beside the
+//     sqlite3 shell's PRAGMA integrity_check;
+//   - the whole backup (copy, check, rename) and the staging of a restore
+//     (copy, check, rename), beside cp plus sync plus the shell's check.
+// Figures are the medians of alternating rounds, wall time against wall time.
+//
+//   bench_backup [--db FILE] [--journal N] [--log N] [--rounds N] [--copy-only]
+// Without --db, build/bench/venue_backup.dll is generated first when missing,
+// with the journal and log rows given (about 1 GB with the defaults).
+#include "backup/backupcopy.h"
+#include "benchutil.h"
+#include "platform/db/dbfile.h"
+#include "platform/ui/copyprogress.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using bench::die;
+using bench::run;
+
+double timed(const std::function<void()> &step)
+{
+    ::sync(); // nothing of the set-up is written during the timing
+    QElapsedTimer t;
+    t.start();
+    step();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void cpAndSync(const QString &from, const QString &to)
+{
+    if (!run("cp", {from, to}) || !run("sync", {to}))
+        die("cp or sync failed");
+}
+
+void shellCheck(const QString &file)
+{
+    QProcess p;
+    p.start("sqlite3", {"-readonly", file, "PRAGMA integrity_check;"});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0 || p.readAllStandardOutput().trimmed() != "ok")
+        die("the sqlite3 shell's check failed on " + file);
+}
+
+struct Row {
+    const char *name;
+    std::vector<double> ours, theirs;
+    const char *bar;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString benchDir = QStringLiteral(KORVANTA_BENCH_DIR);
+    QString db = benchDir + "/venue_backup.dll";
+    QString journal = "2200000", log = "850000";
+    int rounds = 5;
+    bool copyOnly = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size())
+            db = args[++i];
+        else if (args[i] == "--journal" && i + 1 < args.size())
+            journal = args[++i];
+        else if (args[i] == "--log" && i + 1 < args.size())
+            log = args[++i];
+        else if (args[i] == "--copy-only")
+            copyOnly = true;
+        else if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = std::max(1, args[++i].toInt());
+        else
+            die("usage: bench_backup [--db FILE] [--journal N] [--log N] [--rounds N] [--copy-only]");
+    }
+    if (!QFileInfo::exists(db)) {
+        std::printf("generating %s ...\n", qPrintable(db));
+        std::fflush(stdout);
+        if (!run(benchDir + "/venue_generator", {"--out", db, "--journal", journal, "--log", log}))
+            die("the venue generator failed");
+    }
+
+    // A program folder of its own for the restore's staging.
+    const QString folder = benchDir + "/backup_run";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + "/data");
+    QDir().mkpath(folder + "/out");
+    const QString live = folder + "/data/dorvxt.dll";
+    if (!run("cp", {db, live}))
+        die("cannot copy the database");
+    const double mb = double(QFileInfo(live).size()) / 1e6;
+    std::printf("database %s: %.1f MB, %d rounds\n\n", qPrintable(db), mb, rounds);
+
+    QWidget window;
+    auto *bar = new QProgressBar(&window);
+    bar->setObjectName("ProgressBar1");
+
+    Row copyRow{"backup copy phase / cp+sync", {}, {}, "<= 1.25 (>= 0.8x)"};
+    Row checkRow{"check / sqlite3 integrity_check", {}, {}, "<= 1.2"};
+    Row backupRow{"whole backup / cp+sync+check", {}, {}, ""};
+    Row restoreRow{"restore staging / cp+sync+check", {}, {}, ""};
+    const QString ours = folder + "/out/ours.BF";
+    const QString theirs = folder + "/out/theirs.BF";
+    for (int r = 0; r < rounds; ++r) {
+        // Copy phase, ours then theirs, alternating which goes first.
+        auto oursCopy = [&] {
+            QFile::remove(ours);
+            copyRow.ours.push_back(timed([&] {
+                const platform::dbfile::ReadTransaction readOnly(live);
+                platform::ui::copy(&window, live, ours);
+            }));
+        };
+        auto theirsCopy = [&] {
+            QFile::remove(theirs);
+            copyRow.theirs.push_back(timed([&] { cpAndSync(live, theirs); }));
+        };
+        if (r % 2) { theirsCopy(); oursCopy(); } else { oursCopy(); theirsCopy(); }
+        if (!run("cmp", {"-s", live, ours}))
+            die("the copy differs from the database");
+
+        if (copyOnly)
+            continue;
+        checkRow.ours.push_back(timed([&] {
+            const QString problem = platform::dbfile::checkDatabaseFile(ours, platform::dbfile::mainTables());
+            if (!problem.isEmpty())
+                die("check failed: " + problem);
+        }));
+        checkRow.theirs.push_back(timed([&] { shellCheck(theirs); }));
+
+        QFile::remove(ours);
+        QFile::remove(theirs);
+        backupRow.ours.push_back(timed([&] { backup::backupDatabase(&window, live, ours); }));
+        backupRow.theirs.push_back(timed([&] { cpAndSync(live, theirs); shellCheck(theirs); }));
+
+        QFile::remove(theirs);
+        restoreRow.ours.push_back(timed([&] {
+            if (!backup::stageRestore(&window, ours, folder).isEmpty())
+                die("the staging refused the backup");
+        }));
+        restoreRow.theirs.push_back(timed([&] { cpAndSync(ours, theirs); shellCheck(theirs); }));
+        QFile::remove(platform::dbfile::stagedRestore(folder));
+        QFile::remove(ours);
+        QFile::remove(theirs);
+    }
+
+    std::printf("%-34s %10s %10s %8s %8s  %s\n", "", "ours s", "theirs s", "ratio", "MB/s", "bar");
+    for (const Row *row : {&copyRow, &checkRow, &backupRow, &restoreRow}) {
+        if (row->ours.empty())
+            continue;
+        const double o = median(row->ours), t = median(row->theirs);
+        std::printf("%-34s %10.3f %10.3f %8.3f %8.1f  %s\n", row->name, o, t, o / t, mb / o, row->bar);
+    }
+    QDir(folder).removeRecursively();
+    return 0;
+}
