@@ -739,7 +739,8 @@ private slots:
         QCOMPARE(card.value("je").toDouble(), 80.0);
         QCOMPARE(card.value("skje").toDouble(), 250.0);
         const QVariantMap log = p.lastRow("card_XGJR");
-        QCOMPARE(log.value("ms").toString(), QStringLiteral("修改卡号为【1001】的磁卡，磁卡金额为【100.00】元"));
+        QCOMPARE(log.value("ms").toString(), QStringLiteral("修改卡号为【1001】的磁卡，磁卡金额为【80.00】元"));
+        QCOMPARE(f->Edit2->text(), QStringLiteral("80.00")); // the receipt and the print buffer read the stored balance
         QCOMPARE(log.value("je").toDouble(), 80.0);
         QCOMPARE(log.value("skje").toDouble(), 250.0);
         QCOMPARE(log.value("kh").toString(), QStringLiteral("1001"));

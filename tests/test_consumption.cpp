@@ -340,7 +340,7 @@ private slots:
         QCOMPARE(card["xfzje"].toDouble(), 30.0);
         QCOMPARE(card["yxfcs"].toLongLong(), 1);
         QCOMPARE(card["sfsdck"].toString(), QString("是"));
-        QCOMPARE(c.summary(), QString("上一消费卡号为:【5001】,应收金额:30元;实收金额:30元;结存金额:-10.00元,"
+        QCOMPARE(c.summary(), QString("上一消费卡号为:【5001】,应收金额:30元;实收金额:30元;结存金额:20.00元,"
                                       "可消费总次数为：;已消费次数为:1次"));
 
         c.dialogs.clear();

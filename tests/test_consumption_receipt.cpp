@@ -153,6 +153,39 @@ private slots:
         QCOMPARE(printed, expected);
     }
 
+    // A cash consumption takes nothing from the balance: the receipt shows
+    // the balance the card holds (15.00), not 15 - 50; a customer without a
+    // card has no balance on the receipt.
+    void receiptsPrintTheStoredBalance()
+    {
+        QVERIFY2(platform::hasDefaultPrinter(), "the tests need the cups-pdf default printer");
+        Counter c;
+        auto *ui = c.ui();
+        c.exec("update cssd set xfdy = 'true'");
+        c.addCard("5201", {{"je", 15.0}, {"sfjc_zkk", "折扣卡"}, {"pz3", "否"}});
+        c.window->ActclearExecute();
+        c.swipe("5201");
+        ui->RadioButton4->setChecked(true);
+        typeAmount(c, "50");
+        QCOMPARE(ui->Edit7->text(), QString("15.00"));
+        const QString bill = QStringLiteral("C%1").arg(QDateTime::currentMSecsSinceEpoch());
+        ui->Edit9->setText(bill);
+        QVERIFY(save(c));
+        QCOMPARE(c.value("select je from card").toDouble(), 15.0);
+        const QString text = withoutBlanks(testsupport::waitForPrintedText(bill));
+        QVERIFY2(text.contains(QStringLiteral("结存金额：15.00")), qPrintable(text));
+
+        c.dialogs.clear();
+        c.dialogs.answer(platform::DialogAnswer::Yes);
+        ui->Edit2->setText("散客");
+        typeAmount(c, "25");
+        const QString bill2 = QStringLiteral("T%1").arg(QDateTime::currentMSecsSinceEpoch());
+        ui->Edit9->setText(bill2);
+        QVERIFY(save(c));
+        const QString text2 = withoutBlanks(testsupport::waitForPrintedText(bill2));
+        QVERIFY2(text2.contains(QStringLiteral("结存金额：0.00")), qPrintable(text2));
+    }
+
     void designedReceiptIsOfferedOnlyWithAReportManager()
     {
         Counter c;

@@ -188,7 +188,7 @@ private slots:
             writeModify(c, "K1", {{"bz", "vip"}}, op);
         }) << 2;
         QTest::newRow("gate modify") << Writer([](Connection &c, const QString &op) {
-            writeGateModify(c, "K1", {{"kh", "K1"}, {"bz", "vip"}}, "100.00", op);
+            writeGateModify(c, "K1", {{"kh", "K1"}, {"bz", "vip"}}, op);
         }) << 2;
         QTest::newRow("deposit") << Writer([](Connection &c, const QString &op) { writeDeposit(c, "K1", money("5"), op); })
                                  << 3;
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(log.value("nl").toDouble(), 0.0); // the stored-row form does not log the age
 
         writeGateModify(v.conn, "K1", {{"kh", "K1"}, {"je", 99.5}, {"ckr", "孙七"}, {"nl", 31}, {"mm", "$argon2id$x"}},
-                        "99.50", kOp);
+                        kOp);
         log = v.row("select * from card_XGJR order by id desc limit 1");
         QCOMPARE(log.value("ms").toString(), QStringLiteral("修改卡号为【K1】的磁卡，磁卡金额为【99.50】元"));
         QCOMPARE(log.value("ckr").toString(), QStringLiteral("孙七"));
@@ -399,7 +399,7 @@ private slots:
         v.addCard("K1", {{"zt", QStringLiteral("挂失")}});
         writeSale(v.conn, {{"kh", "S1"}, {"je", 1.0}, {"mm", "$argon2id$s"}}, "1", kOp);
         writeModify(v.conn, "K1", {{"mm", "$argon2id$m"}}, kOp);
-        writeGateModify(v.conn, "K1", {{"mm", "$argon2id$g"}}, "1", kOp);
+        writeGateModify(v.conn, "K1", {{"mm", "$argon2id$g"}}, kOp);
         writeDeposit(v.conn, "K1", money("1"), kOp);
         writeCorrection(v.conn, "K1", money("1"), kOp);
         writeCountRecharge(v.conn, "K1", money("1"), 1, kOp);

@@ -686,7 +686,7 @@ void Tform_dorv_sk::BitBtn1Click()
             // Card number and balance stay as stored; the sale amount is the
             // box's.
             row.insert(QStringLiteral("skje"), e.skje.toDatabase());
-            writeGateModify(conn, e.kh, row, f->Edit2->text(), op);
+            writeGateModify(conn, e.kh, row, op);
             notice = QStringLiteral("卡号为：【%1】磁卡已修改成功！").arg(e.kh);
         } else if (mode() == ModifyMode) {
             // Card number, balance and sale amount stay as stored.
@@ -703,6 +703,13 @@ void Tform_dorv_sk::BitBtn1Click()
     storePhoto(e.kh);
     if (m_list && (mode() == SaleMode || mode() == ModifyMode))
         m_list->refresh();
+    // The receipt and the print buffer show the balance as stored: a
+    // consumption made while the window was open is not undone on paper.
+    if (!isSaleMode()) {
+        platform::guarded([&] {
+            f->Edit2->setText(platform::db::moneyOf(readCard(conn, e.kh).value(QStringLiteral("je"))).toText2());
+        });
+    }
     printAfterSaving();
     platform::dialogs().appMessage(notice);
 

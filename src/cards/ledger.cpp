@@ -334,8 +334,7 @@ void writeModify(Connection &conn, const QString &kh, const QVariantMap &changes
     });
 }
 
-void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &balanceTyped,
-                     const QString &op)
+void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &op)
 {
     platform::db::transaction(conn, [&] {
         updateCard(conn, kh, changes);
@@ -351,7 +350,7 @@ void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &cha
             if (!values.contains(QLatin1String(column)))
                 values.insert(QLatin1String(column), platform::db::moneyOf(valueOf(stored, QLatin1String(column))).toDatabase());
         appendLogRow(conn, values, QStringLiteral("修改"),
-                     QStringLiteral("修改卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(khOf(stored), balanceTyped), op, Clock::now());
+                     QStringLiteral("修改卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(khOf(stored), balanceOf(stored).toText2()), op, Clock::now());
     });
 }
 

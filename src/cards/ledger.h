@@ -136,9 +136,9 @@ void writeModify(Connection &conn, const QString &kh, const QVariantMap &changes
 // Modify through the card password gate: the changed columns, then the log
 // row "修改" from the values saved (`zt`, `skrq`, `zjxfrq`, `zjckrq` from the
 // stored row, and so are `kh`, `je` and `skje` when the changes leave them
-// out); `balanceTyped` is the balance box as shown.
-void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &changes,
-                     const QString &balanceTyped, const QString &op);
+// out); the sentence names the balance as stored (two decimals), so a
+// consumption made while the window was open is logged as it is.
+void writeGateModify(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &op);
 
 // Deposit: the amount is rounded once to two decimals; `je` := balance +
 // that amount (two decimals) and `zjckrq` := today, the journal row

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
+#include <QRadioButton>
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <stdexcept>
@@ -454,10 +455,18 @@ void TForm_ckywcl::Button1Click()
 
 // ---------------------------------------------------------------- amounts
 
+// The balance the card will hold: less the received amount for a payment
+// from the balance, unchanged for a cash payment. The postings then show
+// what was stored.
 void TForm_ckywcl::recomputeBalanceAfter()
 {
+    const Money balance = Money::fromText(ui->Edit3->text());
+    if (ui->RadioButton4->isChecked()) {
+        ui->Edit7->setText(balance.toText2());
+        return;
+    }
     const Money received = Money::fromText(ui->Edit6->text()).round2();
-    ui->Edit7->setText((Money::fromText(ui->Edit3->text()) - received).toText2());
+    ui->Edit7->setText((balance - received).toText2());
 }
 
 void TForm_ckywcl::RecomputeReceived()
@@ -731,8 +740,8 @@ void TForm_ckywcl::PostCardConsumption(TForm_mmxz *dialog, bool afterPasswordEnt
     // Every box is converted before the first row is written.
     const CardConsumption x = collectCardConsumption();
     const CardPostingResult result = writeCardConsumption(dataModule().conn, x);
-    if (x.payment == Payment::StoredValue)
-        ui->Edit7->setText(result.balanceAfter.toText2());
+    // The balance the card holds now, for the receipt and the summary.
+    ui->Edit7->setText(result.balanceAfter.toText2());
 
     // The receipt comes after the commit: a printer failure is reported and
     // leaves the posting as it is.
@@ -767,6 +776,8 @@ void TForm_ckywcl::PostTemporaryConsumption()
     x.prepaid = collectPrepaid();
     x.now = platform::Clock::now();
     writeTemporaryConsumption(dataModule().conn, x);
+    // No card, no balance on the receipt.
+    ui->Edit7->setText(Money().toText2());
 
     platform::guarded([this] { ActprintExecute(); });
     setLastConsumptionSummary(QStringLiteral("上一消费卡号为:【临时默认客户】消费金额为:【") + ui->Edit4->text()
