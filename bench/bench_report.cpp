@@ -5,6 +5,12 @@
 //
 //   bench_report [--rows N]
 // Bars: under 2 s and under 200 MB for the plain list of 10,000 rows.
+//
+//   bench_report --scaling [--rounds N]
+// Growth with the rows, each figure the median of alternating rounds of fresh
+// processes at 10,000 and 100,000 rows (wall time of the list as the report
+// manager prints it), then the peak memory of one process at 200,000 rows.
+// Bars: 100,000 rows within 10 x the time of 10,000; under 200 MB at 200,000.
 #include "benchutil.h"
 #include "core/form_data.h"
 #include "core/reportdata.h"
@@ -21,6 +27,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -79,9 +86,7 @@ void fillJournal(platform::db::Connection &c, int rows)
 struct Figure {
     QString what;
     double seconds = 0;
-    double layoutSeconds = 0;
     double cpu = 0;
-    int pages = 0;
     qint64 bytes = 0;
 };
 
@@ -94,18 +99,51 @@ Figure timeReport(core::TForm_data &data, const QString &file, const QString &pd
     const double cpu = cpuSeconds();
     if (!data.AcReport1.loadFromFile(platform::Paths::inProgram("report/" + file)))
         die(data.AcReport1.errorString());
-    auto doc = data.AcReport1.render();
-    if (!doc)
+    // As the report manager prints: laid out and painted page by page.
+    if (!data.AcReport1.exportPdf(pdf))
         die(data.AcReport1.errorString());
-    f.layoutSeconds = double(t.nsecsElapsed()) / 1e9;
-    QString error;
-    if (!platform::report::writePdf(*doc, pdf, &error))
-        die(error);
     f.seconds = double(t.nsecsElapsed()) / 1e9;
     f.cpu = cpuSeconds() - cpu;
-    f.pages = doc->pageCount();
     f.bytes = QFileInfo(pdf).size();
     return f;
+}
+
+// One fresh process: "seconds-of-the-list peak-MB" on its last line.
+QPair<double, double> child(int rows)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {"--rows", QString::number(rows), "--brief"});
+    if (!p.waitForFinished(1800000))
+        die("a report run did not end");
+    const QStringList last = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split('\n').last().split(' ');
+    if (last.size() != 2)
+        die("a report run printed no figures");
+    return {last[0].toDouble(), last[1].toDouble()};
+}
+
+double medianOf(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+int scaling(int rounds)
+{
+    QList<double> small, large;
+    for (int round = 0; round < rounds; ++round) {
+        small << child(10000).first;
+        large << child(100000).first;
+        std::printf("round %d: 10,000 rows %.3f s, 100,000 rows %.3f s\n", round + 1, small.last(), large.last());
+        std::fflush(stdout);
+    }
+    const auto big = child(200000);
+    const double a = medianOf(small), b = medianOf(large);
+    std::printf("\nconsumption-records list (hyxfbbdyyb1.apt) to PDF, median of %d alternating rounds\n", rounds);
+    std::printf("%-36s %10.3f s\n", "10,000 rows", a);
+    std::printf("%-36s %10.3f s\n", "100,000 rows", b);
+    std::printf("%-36s %10.2f   (bar <= 10)\n", "ratio 100,000 / 10,000", b / a);
+    std::printf("%-36s %10.3f s, peak %.0f MB (bar < 200 MB)\n", "200,000 rows", big.first, big.second);
+    return 0;
 }
 
 } // namespace
@@ -116,13 +154,23 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rows = 10000;
+    int rounds = 5;
+    bool brief = false, scale = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--rows" && i + 1 < args.size())
             rows = args[++i].toInt();
+        else if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = qMax(5, args[++i].toInt());
+        else if (args[i] == "--brief")
+            brief = true;
+        else if (args[i] == "--scaling")
+            scale = true;
         else
-            die("usage: bench_report [--rows N]");
+            die("usage: bench_report [--rows N] | --scaling [--rounds N]");
     }
+    if (scale)
+        return scaling(rounds);
 
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir().mkpath(dir.filePath("data")) || !QDir().mkpath(dir.filePath("report")))
@@ -162,15 +210,19 @@ int main(int argc, char *argv[])
     QList<Figure> figures;
     figures << timeReport(data, "hyxfbbdyyb1.apt", dir.filePath("list.pdf"));
     const double peakList = peakMb();
+    if (brief) {
+        std::printf("%.4f %.1f\n", figures[0].seconds, peakList);
+        core::setForm_data(nullptr);
+        return 0;
+    }
     figures << timeReport(data, "hyxfbbdyyb5.apt", dir.filePath("by-date.pdf"));
     const double peakAll = peakMb();
 
     std::printf("consumption-records report, %d journal rows\n", rows);
-    std::printf("%-18s %8s %8s %8s %7s %9s %14s\n", "template", "seconds", "cpu s", "layout", "pages", "PDF MB",
-                "x sqlite3 read");
+    std::printf("%-18s %8s %8s %9s %14s\n", "template", "seconds", "cpu s", "PDF MB", "x sqlite3 read");
     for (const Figure &f : figures)
-        std::printf("%-18s %8.3f %8.3f %8.3f %7d %9.1f %14.1f\n", qPrintable(f.what), f.seconds, f.cpu,
-                    f.layoutSeconds, f.pages, double(f.bytes) / 1e6, f.seconds / shellSeconds);
+        std::printf("%-18s %8.3f %8.3f %9.1f %14.1f\n", qPrintable(f.what), f.seconds, f.cpu,
+                    double(f.bytes) / 1e6, f.seconds / shellSeconds);
     std::printf("sqlite3 shell reading the same rows: %.3f s\n", shellSeconds);
     std::printf("peak memory: %.0f MB before the reports, %.0f MB after the list, %.0f MB after both\n", before,
                 peakList, peakAll);

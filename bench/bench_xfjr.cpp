@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "queries/cardhistory.h"
 #include "queries/form_xfjr.h"
+#include "cards/form_dorv_rl.h"
 #include "ui_form_xfjr.h"
 
 #include <QApplication>
@@ -187,8 +188,9 @@ int main(int argc, char *argv[])
     core::setForm_data(&data);
     data.conn.setFileName(db);
     data.conn.open();
+    // The right check as the command runs it: the operator's row in yhqxb.
     core::Services services;
-    services.setRightCheck([](const QString &) { return true; });
+    services.setRightCheck([](const QString &code) { return core::operatorHoldsRight(QStringLiteral("超级管理员"), code); });
 
     const QVariantList size = platform::db::aggregate(data.conn, "select count(*), count(distinct kh) from card_xf");
     const qint64 journalRows = size.value(0).toLongLong();
@@ -206,6 +208,7 @@ int main(int argc, char *argv[])
     traceConnection(data.conn);
 
     queries::TForm_XFJR *window = nullptr;
+    cards::Tform_dorv_rl *cardRegister = nullptr;
     auto ui = [&] { return window->form(); };
     auto tickOnly = [&](std::initializer_list<QCheckBox *> ticked) {
         for (QCheckBox *box : {ui()->CheckBox1, ui()->CheckBox2, ui()->CheckBox4})
@@ -255,7 +258,31 @@ int main(int argc, char *argv[])
          }},
         {"全部 (all rows by id, whole-journal totals)", [&] { window->BitBtn17Click(); }},
         {"card history of one card", [&] { queries::ShowCardHistory(services, kh, holder, "0"); }},
+        {"最后条 over all rows (reverse-order page)", [&] { window->BitBtn14Click(); },
+         [&] {
+             window->BitBtn17Click();
+             app.processEvents();
+         }},
+        {"最后条 after a title sort (xfsm)", [&] { window->BitBtn14Click(); },
+         [&] {
+             window->BitBtn17Click();
+             window->grid()->titleClick(window->grid()->columnOf("xfsm"));
+             app.processEvents();
+         }},
+        {"card register, first screen (the cards as the data module holds them)",
+         [&] {
+             cardRegister = new cards::Tform_dorv_rl(services);
+             cardRegister->resize(1000, 700);
+             cardRegister->show();
+         },
+         [&] {
+             delete cardRegister;
+             cardRegister = nullptr;
+             data.ADOdorv.setQuery(core::TForm_data::cardColumns(), QStringLiteral("card"));
+             app.processEvents();
+         }},
     };
+    auto screen = [&] { return cardRegister ? cardRegister->grid() : window->grid(); };
 
     QList<Result> results;
     for (const Step &step : steps) {
@@ -274,7 +301,7 @@ int main(int argc, char *argv[])
             step.action();
             ready << double(t.nsecsElapsed()) / 1e9;
             // The first screen: the list painted with the rows it shows.
-            window->grid()->view()->viewport()->repaint();
+            screen()->view()->viewport()->repaint();
             app.processEvents();
             times << double(t.nsecsElapsed()) / 1e9;
             inStatements << double(g_statementNs) / 1e9;
@@ -287,7 +314,7 @@ int main(int argc, char *argv[])
         r.inStatements = median(inStatements);
         r.ready = median(ready);
         r.statements = int(statements.size());
-        r.rows = window->grid()->rowCount();
+        r.rows = screen()->rowCount();
         r.shell = median(shell);
         results << r;
         std::printf("  %-52s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows)\n",

@@ -1,9 +1,13 @@
-// Times the database's rest cycle on a large venue: the compression at close
-// (the real Zipmorn program) beside gzip -9, and the inflation at start
-// (inflateDatabaseAtStart, as the main program runs it) beside gzip -dc, on the
-// same file in one run. Both sides sync their output to disk.
+// Times the database's rest cycle on a large venue, side by side in one run:
+// the compression at close (the real Zipmorn program, on every core) against
+// pigz -9 -z on the same file and cores, and the inflation at start
+// (inflateDatabaseAtStart, as the main program runs it) against pigz -dc.
+// Each step is the median of alternating rounds (ours, then the reference,
+// with the same load on the machine), wall time against wall time, both
+// sides syncing their output to disk. gzip -9's size is the size reference.
+// pigz comes from Debian (scripts/bench.sh installs it).
 //
-//   bench_zipmorn [--db FILE] [--min-mb N]
+//   bench_zipmorn [--db FILE] [--min-mb N] [--rounds N]
 // Without --db, build/bench/venue.dll is used, generated first when missing.
 #include "benchutil.h"
 #include "platform/files/files.h"
@@ -14,8 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +37,12 @@ double timed(const std::function<void()> &step)
     t.start();
     step();
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 void copyUntimed(const QString &from, const QString &to)
@@ -49,15 +62,20 @@ int main(int argc, char *argv[])
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = bench + "/venue.dll";
     double minMb = 500;
+    int rounds = 5;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--db" && i + 1 < args.size())
             db = args[++i];
         else if (args[i] == "--min-mb" && i + 1 < args.size())
             minMb = args[++i].toDouble();
+        else if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = qMax(5, args[++i].toInt());
         else
-            die("usage: bench_zipmorn [--db FILE] [--min-mb N]");
+            die("usage: bench_zipmorn [--db FILE] [--min-mb N] [--rounds N (at least 5)]");
     }
+    if (QStandardPaths::findExecutable("pigz").isEmpty())
+        die("pigz is not installed (scripts/bench.sh installs it)");
     if (!QFileInfo::exists(db)) {
         std::printf("generating %s ...\n", qPrintable(db));
         std::fflush(stdout);
@@ -67,6 +85,7 @@ int main(int argc, char *argv[])
     const double mb = double(QFileInfo(db).size()) / 1e6;
     if (mb < minMb)
         die(QString("%1 holds %2 MB, less than %3 MB").arg(db).arg(mb).arg(minMb));
+    const QString cores = QString::number(std::max(1u, std::thread::hardware_concurrency()));
 
     // A program folder of its own: Zipmorn finds data/ beside itself.
     const QString work = bench + "/zipmorn-run";
@@ -76,47 +95,69 @@ int main(int argc, char *argv[])
         die("cannot copy Zipmorn");
     const QString plain = work + "/data/dorvxt.dll";
     const QString packed = work + "/data/dorvxt.dlll";
-    const QString gzIn = work + "/gz.in";
-    const QString gzOut = work + "/gz.in.gz";
-    const QString gzPlain = work + "/gz.plain";
+    const QString refIn = work + "/ref.in";
+    const QString refOut = work + "/ref.in.zz";
+    const QString refPlain = work + "/ref.plain";
+    const QString gzOut = work + "/gz.out";
 
-    // Close: Zipmorn beside gzip -9.
-    copyUntimed(db, plain);
-    copyUntimed(db, gzIn);
-    const double tZip = timed([&] {
-        if (!run(work + "/Zipmorn", {}))
-            die("Zipmorn failed");
-    });
-    if (!QFileInfo::exists(packed) || QFileInfo::exists(plain))
-        die("Zipmorn did not compress the database");
-    const double tGzip = timed([&] {
-        if (!run("sh", {"-c", "gzip -9 -c \"$1\" > \"$1.gz\" && sync \"$1.gz\"", "sh", gzIn}))
-            die("gzip -9 failed");
-    });
-    const qint64 sizeZip = QFileInfo(packed).size();
+    // The size reference, once and untimed: gzip -9 of the same file.
+    if (!run("sh", {"-c", "gzip -9 -c \"$1\" > \"$2\"", "sh", db, gzOut}))
+        die("gzip -9 failed");
     const qint64 sizeGzip = QFileInfo(gzOut).size();
+    QFile::remove(gzOut);
 
-    // Start: the main program's inflation beside gzip -dc.
-    QString error;
-    platform::files::StartInflation outcome{};
-    const double tInflate = timed([&] { outcome = platform::files::inflateDatabaseAtStart(work, &error); });
-    if (outcome != platform::files::StartInflation::Inflated)
-        die("inflation failed: " + error);
-    const double tGunzip = timed([&] {
-        if (!run("sh", {"-c", "gzip -dc \"$1\" > \"$2\" && sync \"$2\"", "sh", gzOut, gzPlain}))
-            die("gzip -dc failed");
-    });
-    if (!sameContent(db, plain) || !sameContent(db, gzPlain))
-        die("a round trip did not give the database back");
+    QList<double> zip, pigz, inflate, unpigz;
+    qint64 sizeZip = 0, sizePigz = 0;
+    for (int round = 0; round < rounds; ++round) {
+        // Close: Zipmorn, then pigz -9 -z on the same cores.
+        copyUntimed(db, plain);
+        copyUntimed(db, refIn);
+        zip << timed([&] {
+            if (!run(work + "/Zipmorn", {}))
+                die("Zipmorn failed");
+        });
+        if (!QFileInfo::exists(packed) || QFileInfo::exists(plain))
+            die("Zipmorn did not compress the database");
+        pigz << timed([&] {
+            if (!run("sh", {"-c", "pigz -9 -z -p \"$2\" -c \"$1\" > \"$1.zz\" && sync \"$1.zz\"", "sh", refIn,
+                            cores}))
+                die("pigz -9 -z failed");
+        });
+        sizeZip = QFileInfo(packed).size();
+        sizePigz = QFileInfo(refOut).size();
+        QFile::remove(refIn);
 
-    std::printf("\nDatabase %s: %.1f MB\n\n", qPrintable(db), mb);
-    std::printf("%-34s %12s %12s %9s %9s\n", "measure", "ours", "limit", "ratio", "bar");
-    std::printf("%-34s %11.2fs %11.2fs %9.3f %9s\n", "close: Zipmorn / gzip -9", tZip, tGzip, tZip / tGzip,
-                "<= 1.10");
-    std::printf("%-34s %12lld %12lld %9.4f %9s\n", "compressed size (bytes) / gzip -9", sizeZip, sizeGzip,
+        // Start: the main program's inflation, then pigz -dc.
+        QString error;
+        platform::files::StartInflation outcome{};
+        inflate << timed([&] { outcome = platform::files::inflateDatabaseAtStart(work, &error); });
+        if (outcome != platform::files::StartInflation::Inflated)
+            die("inflation failed: " + error);
+        unpigz << timed([&] {
+            if (!run("sh", {"-c", "pigz -dc \"$1\" > \"$2\" && sync \"$2\"", "sh", refOut, refPlain}))
+                die("pigz -dc failed");
+        });
+        if (round == 0 && (!sameContent(db, plain) || !sameContent(db, refPlain)))
+            die("a round trip did not give the database back");
+        QFile::remove(refPlain);
+        QFile::remove(refOut);
+        std::printf("round %d: Zipmorn %.2f s, pigz -9 -z %.2f s, inflation %.2f s, pigz -dc %.2f s\n", round + 1,
+                    zip.last(), pigz.last(), inflate.last(), unpigz.last());
+        std::fflush(stdout);
+    }
+
+    const double tZip = median(zip), tPigz = median(pigz), tInflate = median(inflate), tUnpigz = median(unpigz);
+    std::printf("\nDatabase %s: %.1f MB, %s cores, median of %d alternating rounds\n\n", qPrintable(db), mb,
+                qPrintable(cores), rounds);
+    std::printf("%-38s %12s %12s %9s %9s\n", "measure", "ours", "reference", "ratio", "bar");
+    std::printf("%-38s %11.2fs %11.2fs %9.3f %9s\n", "close: Zipmorn / pigz -9 -z", tZip, tPigz, tZip / tPigz,
+                "<= 1.20");
+    std::printf("%-38s %12lld %12lld %9.4f %9s\n", "compressed size / gzip -9 (bytes)", sizeZip, sizeGzip,
                 double(sizeZip) / double(sizeGzip), "<= 1.01");
-    std::printf("%-34s %11.2fs %11.2fs %9.3f %9s\n", "start: inflation / gzip -dc", tInflate, tGunzip,
-                tInflate / tGunzip, "<= 1.30");
+    std::printf("%-38s %12lld %12lld %9.4f %9s\n", "compressed size / pigz -9 -z (bytes)", sizeZip, sizePigz,
+                double(sizeZip) / double(sizePigz), "");
+    std::printf("%-38s %11.2fs %11.2fs %9.3f %9s\n", "start: inflation / pigz -dc", tInflate, tUnpigz,
+                tInflate / tUnpigz, "<= 1.00");
     std::printf("\ncompression ratio %.2f:1\n", double(QFileInfo(db).size()) / double(sizeZip));
 
     QDir(work).removeRecursively();

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
+#include <QSqlQuery>
 #include <QtTest>
 
 using platform::DataGrid;
@@ -154,6 +155,68 @@ private slots:
         // A new statement drops the order and its marker.
         v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq", "card");
         QVERIFY(!v.grid.view()->horizontalHeader()->isSortIndicatorShown());
+    }
+
+    // The last row of a sorted list comes from the end: the page read in the
+    // reverse order, its rows the same as reading forward would give.
+    void theLastRowOfASortedListIsReadFromTheEnd()
+    {
+        BigVenue v;
+        // A partial last page: the screen at the end shows two pages.
+        exec(v.conn, "delete from card where kh > 'K099950'");
+        v.model.refresh();
+        QCOMPARE(v.grid.rowCount(), 99950);
+        const struct {
+            QString column;
+            Qt::SortOrder order;
+        } cases[] = {
+            {QString(), Qt::AscendingOrder},   // as stored
+            {"je", Qt::AscendingOrder},        // ties broken by the row
+            {"je", Qt::DescendingOrder},
+            {"zt", Qt::DescendingOrder},       // many ties
+        };
+        for (const auto &c : cases) {
+            if (!c.column.isEmpty())
+                QVERIFY(v.grid.sortBy(c.column, c.order));
+            v.grid.first();
+            const qint64 before = v.model.rowsFetched();
+            QVERIFY(v.grid.last());
+            QCoreApplication::processEvents();
+            QVERIFY(v.model.rowsFetched() - before <= 2 * LazyTableModel::PageSize);
+
+            // The rows at the end, as one forward statement lists them.
+            const QString orderBy = c.column.isEmpty()
+                                        ? QString("rowid")
+                                        : c.column + (c.order == Qt::DescendingOrder ? " desc" : " asc") + ", rowid";
+            QSqlQuery q(v.conn.database());
+            QVERIFY(q.exec("select kh from card order by " + orderBy + " limit 300 offset 99650"));
+            QStringList expected;
+            while (q.next())
+                expected << q.value(0).toString();
+            QStringList shown;
+            for (int row = 99650; row < 99950; ++row)
+                shown << v.grid.value(row, "kh").toString();
+            QCOMPARE(shown, expected);
+        }
+    }
+
+    // Counts and sums belong to the selection: a re-sort keeps them without
+    // asking the database again; a refresh after a write computes them anew.
+    void theFooterIsComputedOncePerSelection()
+    {
+        SmallVenue v;
+        QCOMPARE(v.grid.footerText("je"), QStringLiteral("117.50"));
+        // Written behind the list's back: only a new selection shows it.
+        exec(v.conn, "insert into card (kh, zt, je) values ('C1', '正常', 10)");
+        QVERIFY(v.grid.sortBy("je", Qt::DescendingOrder));
+        QCOMPARE(v.grid.footerText("je"), QStringLiteral("117.50"));
+        QCOMPARE(v.grid.rowCount(), 3);
+        v.grid.titleClick(v.grid.columnOf("kh"));
+        QCOMPARE(v.grid.footerText("je"), QStringLiteral("117.50"));
+        v.grid.refreshKeepingRow();
+        QCOMPARE(v.grid.footerText("je"), QStringLiteral("127.50"));
+        QCOMPARE(v.grid.rowCount(), 4);
+        QCOMPARE(v.grid.footerText("zt"), QStringLiteral("4"));
     }
 
     void valuesAreWrittenByTheirKindAndRowsTakeTheirColour()

@@ -697,6 +697,107 @@ private slots:
         QCOMPARE(p.dialogs.calls().size(), 1);
     }
 
+    // The journal as a grid holds it, read for a report by one statement
+    // stepped forward: more rows than a page of the grid's reader, every row
+    // once and in the grid's order, on the page-by-page PDF and in the
+    // document alike; a cancel ends the layout and leaves no PDF.
+    void aLongReportPrintsEveryRowOnceInOrder()
+    {
+        Program p;
+        const int rows = 3 * platform::db::LazyTableModel::PageSize + 17;
+        // Card numbers of letters: the PDF's text reads back letters reliably.
+        auto key = [](int i) {
+            return QStringLiteral("R") + QChar('A' + i / 676) + QChar('A' + i / 26 % 26) + QChar('A' + i % 26);
+        };
+        platform::db::transaction(p.data->conn, [&] {
+            Query q(p.data->conn);
+            q.setSql("delete from card_xf");
+            q.execSql();
+            for (int i = 0; i < rows; ++i) {
+                q.setSql("insert into card_xf (kh, xfje, xfrq) values (:kh, :je, :rq)");
+                q.bind(":kh", key(i));
+                q.bind(":je", 1.25);
+                q.bind(":rq", QStringLiteral("2024-01-01 10:00:00"));
+                q.execSql();
+            }
+        });
+        // Newest first, as a title click would order it.
+        p.data->ADOxfjr.setQuery("*", "card_xf");
+        p.data->ADOxfjr.setSortableColumns({"kh"});
+        QVERIFY(p.data->ADOxfjr.setOrderBy("kh", Qt::DescendingOrder));
+
+        platform::report::Template t;
+        t.master = QStringLiteral("会员消费记录");
+        t.page.marginTop = t.page.marginBottom = 10;
+        t.pageFooter = platform::report::Band{8, {}};
+        {
+            platform::report::Item page;
+            page.type = platform::report::ItemType::Text;
+            page.w = 60;
+            page.h = 6;
+            page.text = QStringLiteral("第[PAGE]页/共[PAGES]页");
+            t.pageFooter->items << page;
+        }
+        platform::report::Item line;
+        line.type = platform::report::ItemType::Text;
+        line.w = 60;
+        line.h = 5;
+        line.text = QStringLiteral("[会员消费记录.kh]");
+        t.detail = platform::report::Band{5, {line}};
+        platform::report::Item total = line;
+        total.text = QStringLiteral("[COUNT] [SUM(会员消费记录.xfje)]");
+        total.format = QStringLiteral("0.00");
+        t.reportFooter = platform::report::Band{6, {total}};
+        const QString tpl = p.folder.file("report/long.apt");
+        QString error;
+        QVERIFY2(t.save(tpl, &error), qPrintable(error));
+        QVERIFY(p.data->AcReport1.loadFromFile(tpl));
+
+        QStringList expected;
+        for (int i = rows - 1; i >= 0; --i)
+            expected << key(i);
+
+        auto doc = p.data->AcReport1.render();
+        QVERIFY2(doc, qPrintable(p.data->AcReport1.errorString()));
+        QStringList laidOut;
+        for (int page = 0; page < doc->pageCount(); ++page)
+            for (const QString &text : doc->texts(page))
+                if (text.startsWith('R'))
+                    laidOut << text;
+        QCOMPARE(laidOut, expected);
+        QVERIFY(doc->texts(doc->pageCount() - 1).contains(QStringLiteral("%1 %2").arg(rows).arg(rows * 1.25, 0, 'f', 2)));
+        const QString lastPage = QStringLiteral("第%1页/共%1页").arg(doc->pageCount());
+        QVERIFY(doc->texts(doc->pageCount() - 1).contains(lastPage));
+
+        const QString pdf = p.folder.file("long.pdf");
+        QVERIFY2(p.data->AcReport1.exportPdf(pdf), qPrintable(p.data->AcReport1.errorString()));
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY(text.waitForFinished(60000));
+        QStringList printed;
+        const QStringList lines = QString::fromUtf8(text.readAllStandardOutput()).split('\n');
+        for (const QString &l : lines) {
+            const QString w = l.trimmed();
+            if (w.size() == 4 && w.startsWith('R'))
+                printed << w;
+        }
+        QCOMPARE(printed, expected);
+        // The page count, known before the first page was painted.
+        QCOMPARE(lines.join('\n').count(QStringLiteral("/共%1").arg(doc->pageCount())), doc->pageCount());
+
+        // Cancelled midway: no document, and no PDF left behind.
+        platform::report::LayoutOptions options;
+        int calls = 0;
+        options.progress = [&](qint64, qint64) { return ++calls < 1; };
+        QVERIFY(!platform::report::layout(p.data->AcReport1.templ(), p.data->reportData, &error, options));
+        QCOMPARE(error, QStringLiteral("报表已取消"));
+        const QString cut = p.folder.file("cut.pdf");
+        QVERIFY(!platform::report::writeReportPdf(p.data->AcReport1.templ(), p.data->reportData, cut, &error,
+                                                 options));
+        QCOMPARE(error, QStringLiteral("报表已取消"));
+        QVERIFY(!QFile::exists(cut));
+    }
+
     void theNamedDataSets()
     {
         Program p;

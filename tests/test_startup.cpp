@@ -167,6 +167,21 @@ private slots:
         QVERIFY(dialogs.lastBox().text().startsWith("数据库连接异常:"));
         QCOMPARE(dialogs.lastBox().caption(), QString("提示"));
         QVERIFY(!program.data->reportDatabasesOpen());
+
+        // The first showing finds no database: the program ends on the
+        // refusal, with no further box and no exit question.
+        program.main->FormShow();
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(program.main->Label_main()->text(), QString("OK"));
+        // Any later database work reports itself, in Chinese.
+        platform::db::Query q(program.data->conn);
+        q.setSql("select * from cssd");
+        try {
+            q.open();
+            QFAIL("a query ran without a database");
+        } catch (const platform::db::DbError &e) {
+            QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("没有指定数据库文件！"));
+        }
     }
 
     void exitQuestionCancelledTouchesNothing()

@@ -1,4 +1,6 @@
+#include "core/startup.h"
 #include "dbtools/zipmorn.h"
+#include "platform/db/dblock.h"
 #include "platform/files/files.h"
 #include "support/filebytes.h"
 #include "support/fixture.h"
@@ -8,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -78,6 +82,10 @@ private slots:
     void killedMidwayKeepsPlainDatabase();
     void fullDiskKeepsPlainDatabase();
     void compressInProcessReportsOutcome();
+    void parallelStreamInflatesByteForByte_data();
+    void parallelStreamInflatesByteForByte();
+    void stopRequestAtRandomMomentsKeepsPlainDatabase();
+    void startAsksRunningCompressorToStop();
     void startInflation_data();
     void startInflation();
 };
@@ -314,6 +322,130 @@ void TestZipmorn::startInflation()
         if (plain)
             QCOMPARE(readAll(dll), oldDb);
         break;
+    }
+}
+
+void TestZipmorn::parallelStreamInflatesByteForByte_data()
+{
+    const qsizetype block = qsizetype(platform::files::deflateBlockSize());
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("empty") << qsizetype(0) << 4;
+    QTest::newRow("smaller than one block") << qsizetype(1000) << 4;
+    QTest::newRow("exactly one block") << block << 4;
+    QTest::newRow("one block and a byte") << block + 1 << 4;
+    QTest::newRow("many blocks, one thread") << 7 * block + 123 << 1;
+    QTest::newRow("many blocks, exact multiple") << 12 * block << 3;
+    QTest::newRow("many blocks, every core") << 40 * block + 5 << 0;
+}
+
+void TestZipmorn::parallelStreamInflatesByteForByte()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(int, threads);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray plain = sampleBytes(size, quint32(size) + 7);
+    QVERIFY(writeBytes(dir.filePath("in"), plain));
+    QVERIFY(platform::files::deflateFile(dir.filePath("in"), dir.filePath("out"), 9, nullptr, threads));
+    const QByteArray packed = readAll(dir.filePath("out"));
+    QCOMPARE(quint8(packed.at(0)), quint8(0x78));
+    QCOMPARE(quint8(packed.at(1)), quint8(0xDA));
+    QCOMPARE(pythonInflate(dir.filePath("out")), plain);
+
+    // Each block primed with the window before it: the size stays that of
+    // one stream compressed in a single pass.
+    const QByteArray single = qCompress(plain, 9);
+    QVERIFY2(double(packed.size()) <= double(single.size() - 4) * 1.01 + 64,
+             qPrintable(QString("%1 against %2").arg(packed.size()).arg(single.size() - 4)));
+
+    // The start-up inflation reads it too.
+    platform::files::inflateFile(dir.filePath("out"), dir.filePath("back"));
+    QCOMPARE(readAll(dir.filePath("back")), plain);
+}
+
+void TestZipmorn::stopRequestAtRandomMomentsKeepsPlainDatabase()
+{
+    testsupport::ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QByteArray db = sampleBytes(12 << 20, 41);
+    QVERIFY(writeBytes(folder.file("data/dorvxt.dll"), db));
+    const QString partial = "dorvxt.dlll" + platform::files::temporarySuffix() + "*";
+    QDir data(folder.file("data"));
+
+    QRandomGenerator random(20261214);
+    int stopped = 0;
+    for (int round = 0; round < 8; ++round) {
+        QProcess p;
+        p.start(folder.program("Zipmorn"), {});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(int(random.bounded(120)));
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(30000));
+
+        // Stopped or finished, never half: the plain database or the whole
+        // compressed one, and no partial file.
+        QVERIFY(data.entryList({partial}, QDir::Files).isEmpty());
+        const QStringList files = databaseFiles(folder);
+        if (files == QStringList({"dorvxt.dll"})) {
+            ++stopped;
+            QCOMPARE(readAll(folder.file("data/dorvxt.dll")), db);
+        } else {
+            QCOMPARE(files, QStringList({"dorvxt.dlll"}));
+            QCOMPARE(platform::files::inflateDatabaseAtStart(folder.path()), StartInflation::Inflated);
+            QCOMPARE(readAll(folder.file("data/dorvxt.dll")), db);
+        }
+        // The lock is free again.
+        testsupport::LockHolder after(folder.file("data/dorvxt.lock"));
+        QVERIFY(after.isHolding());
+    }
+    QVERIFY2(stopped > 0, "no stop request arrived while Zipmorn worked");
+}
+
+void TestZipmorn::startAsksRunningCompressorToStop()
+{
+    testsupport::ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QString lockFile = folder.file("data/dorvxt.lock");
+
+    // Another program (a second main program) holds the lock: no wait.
+    {
+        testsupport::LockHolder holder(lockFile);
+        QVERIFY(holder.isHolding());
+        QElapsedTimer clock;
+        clock.start();
+        bool waited = false;
+        QVERIFY(!core::waitForCompressorToStop(folder.file("data"), 3000, [&] { waited = true; }));
+        QVERIFY(!waited);
+        QVERIFY(clock.elapsed() < 1000);
+    }
+
+    // The compression of a large database is running: it gives way.
+    const QByteArray db = sampleBytes(64 << 20, 43);
+    QVERIFY(writeBytes(folder.file("data/dorvxt.dll"), db));
+    QProcess p;
+    p.start(folder.program("Zipmorn"), {});
+    QVERIFY(p.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    // Writing has begun (a probe of the lock could make it give up instead).
+    QDir data(folder.file("data"));
+    const QString partial = "dorvxt.dlll" + platform::files::temporarySuffix() + "*";
+    bool writing = false;
+    while (!writing && clock.elapsed() < 10000 && p.state() == QProcess::Running) {
+        writing = !data.entryList({partial}, QDir::Files).isEmpty();
+        if (!writing)
+            QTest::qWait(1);
+    }
+    QVERIFY2(writing, "Zipmorn never began to write");
+    bool waited = false;
+    QVERIFY(core::waitForCompressorToStop(folder.file("data"), 5000, [&] { waited = true; }));
+    QVERIFY(p.waitForFinished(5000));
+    if (databaseFiles(folder) == QStringList({"dorvxt.dll"})) {
+        QVERIFY(waited);
+        QCOMPARE(readAll(folder.file("data/dorvxt.dll")), db);
+    } else {
+        QSKIP("Zipmorn finished before it was asked to stop");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "consumption/commands.h"
 
 #include "consumption/form_ckywcl.h"
+#include "consumption/roomwindows.h"
 #include "core/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
@@ -35,6 +36,7 @@ void installCommands(core::Services &services)
         m->recordUse(QStringLiteral("N4"));
         core::OwnerWindowLock::attach(window);
     });
+    installRoomWindows(services);
 }
 
 } // namespace consumption

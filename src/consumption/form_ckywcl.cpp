@@ -114,8 +114,8 @@ TForm_ckywcl::TForm_ckywcl(core::Services &services, QWidget *parent)
     connect(ui->CheckBox6, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             ui->CheckBox1->setChecked(false);
-        // 计时开始 follows the tick once the real-time start dialog exists.
-        ui->BitBtn5->setEnabled(false);
+        // 计时开始 follows the tick.
+        offerRoomsAndTiming();
     });
 
     core::kit::connectButtons<TForm_ckywcl>(this, {
@@ -126,6 +126,10 @@ TForm_ckywcl::TForm_ckywcl(core::Services &services, QWidget *parent)
         {ui->SpeedButton2, &TForm_ckywcl::SpeedButton2Click},
         {ui->Button1, &TForm_ckywcl::Button1Click},
         {ui->SpeedButton4, &TForm_ckywcl::SpeedButton4Click},
+        {ui->SpeedButton1, &TForm_ckywcl::SpeedButton1Click},
+        {ui->SpeedButton6, &TForm_ckywcl::SpeedButton6Click},
+        {ui->BitBtn5, &TForm_ckywcl::BitBtn5Click},
+        {ui->BitBtn6, &TForm_ckywcl::BitBtn6Click},
     });
 
     // The receipt kind: the plain receipt at first.
@@ -138,6 +142,7 @@ TForm_ckywcl::TForm_ckywcl(core::Services &services, QWidget *parent)
     connect(&m_services, &core::Services::changed, this, [this] {
         offerReceiptChoices();
         ui->BitBtn4->setEnabled(m_services.hasCardHistory());
+        offerRoomsAndTiming();
     });
 }
 
@@ -154,14 +159,14 @@ TForm_khjs *TForm_ckywcl::unlockDialog() const { return m_unlockDialog.get(); }
 bool TForm_ckywcl::manualMode() const { return ui->RadioButton2->isChecked(); }
 
 // The commands whose windows are not part of the program yet stay disabled:
-// the room pick, the real-time start and end dialogs and the locker view; the
-// card history while no history is set.
+// the locker view; the card history while no history is set; the room picks
+// and the timing buttons while their windows are not kept.
 void TForm_ckywcl::resetUnbuiltCommands()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->SpeedButton1, ui->SpeedButton6, ui->BitBtn5,
-                                                       ui->BitBtn6, ui->SpeedButton3})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->SpeedButton3})
         w->setEnabled(false);
     ui->BitBtn4->setEnabled(m_services.hasCardHistory());
+    offerRoomsAndTiming();
 }
 
 // The designed receipt is offered only while a report manager is set.
@@ -317,6 +322,7 @@ void TForm_ckywcl::ActclearExecute()
     // 2. Both timings off and open again, the amount boxes enabled.
     ui->GroupBox5->setEnabled(true);
     ui->CheckBox6->setEnabled(true);
+    ui->Edit1->setReadOnly(false); // a real-time takeover ends
     ui->CheckBox5->setChecked(false);
     ui->CheckBox6->setChecked(false);
     ui->CheckBox1->setChecked(false);

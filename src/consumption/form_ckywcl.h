@@ -109,6 +109,14 @@ public:
     // takes the timing over.
     void setRealTimeEnd(const RealTimeEnd &end) { m_realTimeEnd = end; }
 
+    // The room picks (选择房台号 of the prepaid and the real-time group) and
+    // the real-time timing's 计时开始 and 计时结束: the room list and the
+    // timing dialogs kept in the services.
+    void SpeedButton1Click();
+    void SpeedButton6Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+
     // The received amount follows the discount (按折扣计算) or is typed
     // (按手动录入).
     bool manualMode() const;
@@ -135,6 +143,7 @@ private:
     void readSettings();
     void readDialogSettings();
     void resetUnbuiltCommands();
+    void offerRoomsAndTiming();
     void offerReceiptChoices();
     bool refuseNegative();
     CardConsumption collectCardConsumption() const;

@@ -319,7 +319,14 @@ void Tform_main::FormShow()
         ui->ComboBox1->setVisible(!hideBox);
     } catch (...) {
         const QString text = platform::currentExceptionText();
-        platform::dialogs().appMessage(QStringLiteral("错误：") + text);
+        // A main database that could not be opened was already reported
+        // ("数据库连接异常:..."): the program ends on that refusal, without a
+        // second message and without the exit question.
+        const TForm_data *data = Form_data();
+        if (!data || data->mainDatabaseOpen())
+            platform::dialogs().appMessage(QStringLiteral("错误：") + text);
+        else
+            Label_main()->setText(QStringLiteral("OK"));
         close();
     }
 }

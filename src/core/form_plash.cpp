@@ -58,6 +58,16 @@ Tform_plash::Tform_plash(QWidget *parent)
 
 Tform_plash::~Tform_plash() = default;
 
+void Tform_plash::setStatusText(const QString &text)
+{
+    // The line grows leftwards over the bottom of the picture.
+    const QRect r = ui->Label4->geometry();
+    ui->Label4->setGeometry(8, r.y(), r.right() - 8, r.height());
+    ui->Label4->setText(text);
+}
+
+QString Tform_plash::statusText() const { return ui->Label4->text(); }
+
 void Tform_plash::Timer1Timer()
 {
     Timer1.stop();

@@ -16,6 +16,10 @@ public:
     ~Tform_plash() override;
 
     bool timerFired() const { return m_fired; }
+    // The line at the bottom right ("启动中........." until something else
+    // holds the start up).
+    void setStatusText(const QString &text);
+    QString statusText() const;
     void Timer1Timer();
 
 private:

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 namespace core {
@@ -22,17 +23,18 @@ using platform::report::ReportDataSet;
 namespace {
 
 // A grid dataset of the data module as a report data set. A report reads
-// every row, so the rows are copied once when the layout asks for all of
-// them (fetchAll): reading them through the model's page cache would fetch
-// pages again and again once a group reorders the rows. The copy is dropped
-// as soon as the model is re-queried or changed. Column names are the
-// statement's field names, whatever titles the grid shows.
+// every row, so when the layout asks for all of them (fetchAll) the columns it
+// reads are copied once, by one statement stepped forward in the grid's
+// order: reading them through the model's pages would run a statement per
+// page at ever larger offsets. The copy is dropped as soon as the model is
+// re-queried or changed. Column names are the statement's field names,
+// whatever titles the grid shows.
 class TableModelDataSet : public ReportDataSet {
 public:
     explicit TableModelDataSet(LazyTableModel &model)
         : m_model(&model)
     {
-        auto drop = [this] { m_rows.reset(); };
+        auto drop = [this] { m_copy.reset(); };
         QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, &m_watch, drop);
         QObject::connect(&model, &QAbstractItemModel::layoutChanged, &m_watch, drop);
         QObject::connect(&model, &QAbstractItemModel::dataChanged, &m_watch, drop);
@@ -42,37 +44,71 @@ public:
 
     QStringList columns() const override { return m_model ? m_model->fieldNames() : QStringList(); }
 
-    void fetchAll() override
+    bool fetchAll(const QList<int> &wanted, const platform::report::Progress &progress) override
     {
-        m_rows.reset();
+        m_copy.reset();
         if (!m_model)
-            return;
-        const int rows = m_model->rowCount();
-        const int cols = int(m_model->fieldNames().size());
-        QList<QVector<QVariant>> copy;
-        copy.reserve(rows);
-        for (int r = 0; r < rows; ++r) {
-            QVector<QVariant> row(cols);
-            for (int c = 0; c < cols; ++c)
-                row[c] = read(r, c);
-            copy.append(std::move(row));
+            return true;
+        const int all = int(m_model->fieldNames().size());
+        Copy copy;
+        copy.slot.assign(size_t(all), -1);
+        QList<int> held;
+        for (int c : wanted)
+            if (c >= 0 && c < all && copy.slot[size_t(c)] < 0) {
+                copy.slot[size_t(c)] = int(held.size());
+                held << c;
+            }
+        if (wanted.isEmpty())
+            for (int c = 0; c < all; ++c) {
+                copy.slot[size_t(c)] = c;
+                held << c;
+            }
+        if (held.isEmpty() && all > 0) { // the rows are counted all the same
+            copy.slot[0] = 0;
+            held << 0;
         }
-        m_rows = std::move(copy);
+        copy.width = int(held.size());
+        const qint64 total = m_model->rowCount();
+        copy.values.reserve(size_t(total) * size_t(copy.width));
+        bool cancelled = false;
+        m_model->forEachRow(held, [&](const QVector<QVariant> &row) {
+            copy.values.insert(copy.values.end(), row.cbegin(), row.cend());
+            ++copy.rows;
+            if (progress && copy.rows % 256 == 0 && !progress(copy.rows, total))
+                cancelled = true;
+            return !cancelled;
+        });
+        if (cancelled)
+            return false;
+        copy.values.shrink_to_fit();
+        m_copy = std::move(copy);
+        return true;
+    }
+
+    // Without a copy, straight from the database by the model's statement.
+    void forEachRow(const QList<int> &columns,
+                    const std::function<bool(const QVector<QVariant> &)> &row) const override
+    {
+        if (m_copy || !m_model) {
+            ReportDataSet::forEachRow(columns, row);
+            return;
+        }
+        m_model->forEachRow(columns, row);
     }
 
     int rowCount() const override
     {
-        if (m_rows)
-            return int(m_rows->size());
+        if (m_copy)
+            return int(m_copy->rows);
         return m_model ? m_model->rowCount() : 0;
     }
 
     QVariant value(int row, int column) const override
     {
-        if (m_rows) {
-            if (row < 0 || row >= m_rows->size() || column < 0 || column >= (*m_rows)[row].size())
-                return {};
-            return (*m_rows)[row][column];
+        if (m_copy && row >= 0 && row < m_copy->rows && column >= 0 && column < int(m_copy->slot.size())) {
+            const int at = m_copy->slot[size_t(column)];
+            if (at >= 0)
+                return m_copy->values[size_t(row) * size_t(m_copy->width) + size_t(at)];
         }
         if (!m_model || row < 0 || row >= m_model->rowCount())
             return {};
@@ -80,6 +116,14 @@ public:
     }
 
 private:
+    // The copied columns of every row, row after row.
+    struct Copy {
+        std::vector<int> slot; // field -> place in a copied row, -1 when not copied
+        int width = 0;
+        qint64 rows = 0;
+        std::vector<QVariant> values;
+    };
+
     // A field of a row inside the model's rows. A database value is always a
     // valid QVariant (NULL included); an invalid one means the page could not
     // be read, and a report must not print blanks for rows it failed to read.
@@ -93,7 +137,7 @@ private:
     }
 
     QPointer<LazyTableModel> m_model;
-    std::optional<QList<QVector<QVariant>>> m_rows;
+    std::optional<Copy> m_copy;
     QObject m_watch; // ends the connections with this data set
 };
 

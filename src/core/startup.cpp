@@ -4,12 +4,36 @@
 #include "core/form_data.h"
 #include "core/form_main.h"
 #include "core/form_plash.h"
+#include "platform/db/dblock.h"
+#include "platform/files/paths.h"
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 
 namespace core {
+
+bool waitForCompressorToStop(const QString &dataFolder, int timeoutMs, const std::function<void()> &waiting)
+{
+    const QString lockFile = dataFolder + QStringLiteral("/dorvxt.lock");
+    platform::DatabaseLock probe(lockFile);
+    if (probe.tryLock())
+        return true;
+    if (!platform::askCompressorToStop(platform::CompressorMark::besideLock(lockFile)))
+        return false;
+    if (waiting)
+        waiting();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+        if (probe.tryLock())
+            return true;
+    }
+    return false;
+}
 
 int runKorvanta(QApplication &app, const std::function<void(Tform_main &)> &installCommands)
 {
@@ -17,6 +41,11 @@ int runKorvanta(QApplication &app, const std::function<void(Tform_main &)> &inst
     auto *splash = new Tform_plash;
     splash->show();
     splash->repaint();
+    // The compression that the last close started gives way to this start.
+    waitForCompressorToStop(platform::Paths::inProgram(QStringLiteral("data")), 5000, [splash] {
+        splash->setStatusText(QStringLiteral("正在结束数据压缩，请稍候........."));
+        splash->repaint();
+    });
     while (!splash->timerFired())
         app.processEvents(QEventLoop::WaitForMoreEvents);
 

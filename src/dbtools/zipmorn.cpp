@@ -14,6 +14,12 @@
 
 namespace dbtools {
 
+std::atomic<bool> &stopRequest()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
 CompressOutcome compressDatabase(const QString &programFolder, QString *error)
 {
     const QString data = QDir(programFolder).absoluteFilePath(QStringLiteral("data"));
@@ -21,7 +27,12 @@ CompressOutcome compressDatabase(const QString &programFolder, QString *error)
     const QString packed = data + QStringLiteral("/dorvxt.dlll");
     const QString journal = plain + QStringLiteral("-journal");
 
-    platform::DatabaseLock lock(data + QStringLiteral("/dorvxt.lock"));
+    // The mark first: whoever finds the database lock taken can then tell a
+    // compressor (which it may ask to stop) from another holder.
+    const QString lockFile = data + QStringLiteral("/dorvxt.lock");
+    platform::CompressorMark mark(platform::CompressorMark::besideLock(lockFile));
+    mark.take(); // without it the run is only not stoppable from outside
+    platform::DatabaseLock lock(lockFile);
     if (!lock.tryLock()) {
         if (error)
             *error = lock.errorString();
@@ -41,7 +52,8 @@ CompressOutcome compressDatabase(const QString &programFolder, QString *error)
         if (journalInfo.exists() && journalInfo.size() > 0)
             return CompressOutcome::HotJournal;
 
-        platform::files::deflateFile(plain, packed, 9);
+        if (stopRequest().load() || !platform::files::deflateFile(plain, packed, 9, &stopRequest()))
+            return CompressOutcome::Stopped;
 
         // The compressed file is complete and durable: the plain one may go.
         // Should the delete fail, both hold the same data and the next start

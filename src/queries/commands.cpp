@@ -3,6 +3,8 @@
 #include "core/form_main.h"
 #include "core/services.h"
 #include "queries/cardhistory.h"
+#include "queries/form_ckzl_cx.h"
+#include "queries/form_tsck.h"
 #include "queries/form_xfjr.h"
 
 namespace queries {
@@ -21,6 +23,18 @@ void installCommands(core::Services &services)
             }
             return window;
         });
+    services.mainWindow()->registerQueryWindow(
+        QStringLiteral("N5"), QString::fromLatin1(TForm_ckzl_cx::staticMetaObject.className()),
+        QStringLiteral("磁卡资料查询"), [s] {
+            auto *window = new TForm_ckzl_cx(*s);
+            // A failure of the opening step is not reported; the window stays.
+            try {
+                window->FormShow();
+            } catch (...) {
+            }
+            return window;
+        });
+    services.mainWindow()->afterLogin().openExpiryReminder = [s] { openExpiryReminder(*s); };
     installCardHistory(services);
 }
 

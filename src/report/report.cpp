@@ -2,9 +2,14 @@
 
 #include "report/report_designer.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+
+#include <memory>
 
 namespace platform::report {
 
@@ -20,6 +25,42 @@ const ReportData &noData()
     static const ReportData empty;
     return empty;
 }
+
+// A layout that takes longer than half a second shows how far it has come
+// in a progress dialog, whose cancel ends it. Without a window system
+// (a program without widgets) it only counts.
+class ProgressShown {
+public:
+    ProgressShown() { m_clock.start(); }
+
+    Progress callback()
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return {};
+        return [this](qint64 done, qint64 total) {
+            if (!m_dialog) {
+                if (m_clock.elapsed() < 500)
+                    return true;
+                m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在生成报表，请稍候……"),
+                                                             QStringLiteral("取消"), 0, 1000,
+                                                             QApplication::activeWindow());
+                m_dialog->setWindowTitle(QStringLiteral("报表"));
+                m_dialog->setWindowModality(Qt::ApplicationModal);
+                m_dialog->setMinimumDuration(0);
+                m_dialog->setAutoClose(false);
+                m_dialog->setAutoReset(false);
+                m_dialog->show();
+            }
+            m_dialog->setValue(total > 0 ? int(qMin<qint64>(done * 1000 / total, 1000)) : 0);
+            QCoreApplication::processEvents();
+            return !m_dialog->wasCanceled();
+        };
+    }
+
+private:
+    QElapsedTimer m_clock;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
 } // namespace
 
 void setModalHook(ModalHook hook) { modalHook() = std::move(hook); }
@@ -71,13 +112,20 @@ std::optional<Document> Report::render()
         return std::nullopt;
     LayoutOptions options;
     options.pictureFolder = m_pictureFolder;
+    ProgressShown progress;
+    options.progress = progress.callback();
     return layout(*m_template, m_data ? *m_data : noData(), &m_error, options);
 }
 
 bool Report::print()
 {
-    auto doc = render();
-    return doc && printToDefaultPrinter(*doc, &m_error);
+    if (!ready())
+        return false;
+    LayoutOptions options;
+    options.pictureFolder = m_pictureFolder;
+    ProgressShown progress;
+    options.progress = progress.callback();
+    return printReportToDefaultPrinter(*m_template, m_data ? *m_data : noData(), &m_error, options);
 }
 
 bool Report::preview(QWidget *parent)
@@ -88,8 +136,13 @@ bool Report::preview(QWidget *parent)
 
 bool Report::exportPdf(const QString &path)
 {
-    auto doc = render();
-    return doc && writePdf(*doc, path, &m_error);
+    if (!ready())
+        return false;
+    LayoutOptions options;
+    options.pictureFolder = m_pictureFolder;
+    ProgressShown progress;
+    options.progress = progress.callback();
+    return writeReportPdf(*m_template, m_data ? *m_data : noData(), path, &m_error, options);
 }
 
 bool Report::design(QWidget *parent)

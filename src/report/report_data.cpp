@@ -16,6 +16,23 @@ int ReportDataSet::columnIndex(const QString &name) const
     return -1;
 }
 
+void ReportDataSet::forEachRow(const QList<int> &columns,
+                               const std::function<bool(const QVector<QVariant> &)> &row) const
+{
+    QList<int> cols = columns;
+    if (cols.isEmpty())
+        for (int c = 0; c < this->columns().size(); ++c)
+            cols << c;
+    QVector<QVariant> values(cols.size());
+    const int rows = rowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < cols.size(); ++i)
+            values[i] = value(r, cols[i]);
+        if (!row(values))
+            return;
+    }
+}
+
 MemoryDataSet::MemoryDataSet(QStringList columns, QVector<QVector<QVariant>> rows)
     : m_columns(std::move(columns))
     , m_rows(std::move(rows))
@@ -56,12 +73,41 @@ QStringList ModelDataSet::columns() const
     return names;
 }
 
-void ModelDataSet::fetchAll()
+bool ModelDataSet::fetchAll(const QList<int> &, const Progress &progress)
+{
+    if (!m_model)
+        return true;
+    while (m_model->canFetchMore(QModelIndex())) {
+        m_model->fetchMore(QModelIndex());
+        if (progress && !progress(m_model->rowCount(), 0))
+            return false;
+    }
+    return true;
+}
+
+void ModelDataSet::forEachRow(const QList<int> &columns,
+                              const std::function<bool(const QVector<QVariant> &)> &row) const
 {
     if (!m_model)
         return;
-    while (m_model->canFetchMore(QModelIndex()))
-        m_model->fetchMore(QModelIndex());
+    QList<int> cols = columns;
+    if (cols.isEmpty())
+        for (int c = 0; c < this->columns().size(); ++c)
+            cols << c;
+    QVector<QVariant> values(cols.size());
+    for (int r = 0;; ++r) {
+        if (r >= m_model->rowCount()) {
+            if (!m_model->canFetchMore(QModelIndex()))
+                return;
+            m_model->fetchMore(QModelIndex());
+            if (r >= m_model->rowCount())
+                return;
+        }
+        for (int i = 0; i < cols.size(); ++i)
+            values[i] = value(r, cols[i]);
+        if (!row(values))
+            return;
+    }
 }
 
 int ModelDataSet::rowCount() const

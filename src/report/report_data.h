@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QAbstractItemModel;
@@ -18,15 +19,32 @@ class QSqlQuery;
 
 namespace platform::report {
 
+// How far a long read or layout has come (done out of total); returning
+// false cancels it.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
 class ReportDataSet {
 public:
     virtual ~ReportDataSet() = default;
     virtual QStringList columns() const = 0;
     // Makes every row available (a lazily fetched model fetches the rest);
-    // called once before a report is laid out.
-    virtual void fetchAll() {}
+    // called once before a report is laid out, with the columns the report
+    // reads (empty: all of them), which is all a data set needs to hold.
+    // False when progress cancelled the read.
+    virtual bool fetchAll(const QList<int> &columns = {}, const Progress &progress = {})
+    {
+        Q_UNUSED(columns);
+        Q_UNUSED(progress);
+        return true;
+    }
     virtual int rowCount() const = 0;
     virtual QVariant value(int row, int column) const = 0;
+
+    // Every row in order, once: row() gets the values of the given columns
+    // (empty: all) and returns false to stop. A data set over a database
+    // reads them with one statement stepped forward; the default walks
+    // value().
+    virtual void forEachRow(const QList<int> &columns, const std::function<bool(const QVector<QVariant> &)> &row) const;
 
     // Index of a column compared without regard to case; -1 when absent.
     int columnIndex(const QString &name) const;
@@ -59,7 +77,10 @@ public:
     explicit ModelDataSet(QAbstractItemModel *model, QStringList columns = {},
                           int valueRole = Qt::EditRole, int nameRole = Qt::DisplayRole);
     QStringList columns() const override;
-    void fetchAll() override;
+    bool fetchAll(const QList<int> &columns = {}, const Progress &progress = {}) override;
+    // Fetches further rows of the model as it goes.
+    void forEachRow(const QList<int> &columns,
+                    const std::function<bool(const QVector<QVariant> &)> &row) const override;
     int rowCount() const override;
     QVariant value(int row, int column) const override;
 

@@ -1,9 +1,11 @@
 #include "report/report_designer.h"
 
 #include "report/report.h"
+#include "report/report_canvas.h"
 #include "report/report_data.h"
 #include "report/report_render.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -21,8 +23,13 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace platform::report {
 
@@ -61,6 +68,28 @@ QDoubleSpinBox *spin(double min, double max, double step = 1)
 
 } // namespace
 
+// One change of the template: the whole template before and after it, with
+// the selection that goes with each.
+class TemplateEdit : public QUndoCommand {
+public:
+    TemplateEdit(ReportDesigner *designer, Template before, Template after, ReportDesigner::Selection selBefore,
+                 ReportDesigner::Selection selAfter)
+        : m_designer(designer)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+        , m_selBefore(selBefore)
+        , m_selAfter(selAfter)
+    {
+    }
+    void undo() override { m_designer->applyState(m_before, m_selBefore); }
+    void redo() override { m_designer->applyState(m_after, m_selAfter); }
+
+private:
+    ReportDesigner *m_designer;
+    Template m_before, m_after;
+    ReportDesigner::Selection m_selBefore, m_selAfter;
+};
+
 ReportDesigner::ReportDesigner(Template t, QString fileName, const ReportData *data, QString pictureFolder,
                                QWidget *parent)
     : QDialog(parent)
@@ -71,6 +100,7 @@ ReportDesigner::ReportDesigner(Template t, QString fileName, const ReportData *d
 {
     setWindowTitle(QStringLiteral("报表设计 - ") + m_fileName.section('/', -1));
     setModal(true);
+    m_undo = new QUndoStack(this);
     buildUi();
     const QList<BandRef> bands = m_t.bands();
     if (!bands.isEmpty())
@@ -78,6 +108,7 @@ ReportDesigner::ReportDesigner(Template t, QString fileName, const ReportData *d
     rebuildTree();
     syncForm();
     syncPageForm();
+    m_canvas->templateChanged();
     refreshPreview();
 }
 
@@ -97,6 +128,18 @@ void ReportDesigner::buildUi()
         if (!save())
             showError();
     });
+    bar->addSpacing(12);
+    QAction *undoAction = m_undo->createUndoAction(this, QStringLiteral("撤销"));
+    undoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    QAction *redoAction = m_undo->createRedoAction(this, QStringLiteral("重做"));
+    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *a : {undoAction, redoAction}) {
+        addAction(a);
+        auto *b = new QToolButton;
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(b);
+    }
     bar->addSpacing(12);
     button(QStringLiteral("文本"), [this] { addItem(ItemType::Text) || (showError(), false); });
     button(QStringLiteral("线条"), [this] { addItem(ItemType::Line) || (showError(), false); });
@@ -150,12 +193,23 @@ void ReportDesigner::buildUi()
         removeGroup(m_band.group) || (showError(), false);
     });
     bar->addStretch();
+    bar->addWidget(new QLabel(QStringLiteral("网格 (mm)")));
+    m_grid = spin(0, 50, 0.5);
+    m_grid->setValue(1);
+    m_grid->setToolTip(QStringLiteral("拖动时对齐到网格；0 为不对齐"));
+    connect(m_grid, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (m_canvas)
+            m_canvas->setGridSize(v);
+    });
+    bar->addWidget(m_grid);
+    bar->addSpacing(12);
     button(QStringLiteral("关闭"), [this] { reject(); });
     root->addLayout(bar);
 
     auto *split = new QSplitter(Qt::Horizontal);
     auto *left = new QSplitter(Qt::Vertical);
     m_tree = new QTreeWidget;
+    m_tree->setObjectName(QStringLiteral("bands"));
     m_tree->setHeaderLabel(QStringLiteral("区域和项目"));
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &ReportDesigner::treeSelectionChanged);
     left->addWidget(m_tree);
@@ -180,22 +234,33 @@ void ReportDesigner::buildUi()
     left->addWidget(m_fields);
     split->addWidget(left);
 
+    m_views = new QTabWidget;
+    auto *canvasScroll = new QScrollArea;
+    m_canvas = new ReportCanvas(this);
+    m_canvas->setGridSize(m_grid->value());
+    canvasScroll->setWidget(m_canvas);
+    canvasScroll->setWidgetResizable(false);
+    canvasScroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_views->addTab(canvasScroll, QStringLiteral("设计"));
     auto *scroll = new QScrollArea;
     m_preview = new QLabel;
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setWordWrap(true);
     scroll->setWidget(m_preview);
     scroll->setWidgetResizable(true);
-    scroll->setMinimumWidth(420);
-    split->addWidget(scroll);
+    m_views->addTab(scroll, QStringLiteral("预览"));
+    m_views->setMinimumWidth(420);
+    split->addWidget(m_views);
 
     m_tabs = new QTabWidget;
     auto *props = new QWidget;
     m_form = new QFormLayout(props);
     m_text = new QLineEdit;
+    m_text->setObjectName(QStringLiteral("itemText"));
     m_picture = new QLineEdit;
     m_format = new QLineEdit;
     m_x = spin(-1000, 1000);
+    m_x->setObjectName(QStringLiteral("itemLeft"));
     m_y = spin(-1000, 1000);
     m_w = spin(-1000, 1000);
     m_h = spin(-1000, 1000);
@@ -365,6 +430,8 @@ bool ReportDesigner::selectBand(const BandRef &band)
     m_item = -1;
     rebuildTree();
     syncForm();
+    if (m_canvas)
+        m_canvas->update();
     return true;
 }
 
@@ -379,22 +446,39 @@ bool ReportDesigner::selectItem(const BandRef &band, int index)
     m_item = index;
     rebuildTree();
     syncForm();
+    if (m_canvas)
+        m_canvas->update();
     return true;
 }
 
 // Applies an edit to a copy and keeps it only when the template stays sound.
+// The change goes onto the undo stack, which puts it in place.
 bool ReportDesigner::change(const std::function<bool(Template &)> &edit)
 {
+    m_nextSelection.reset();
     Template copy = m_t;
-    if (!edit(copy))
+    if (!edit(copy)) {
+        m_nextSelection.reset();
         return false;
+    }
     const QString problem = copy.check();
     if (!problem.isEmpty()) {
         m_error = problem;
+        m_nextSelection.reset();
         return false;
     }
-    m_t = std::move(copy);
-    m_modified = true;
+    const Selection before{m_band, m_item};
+    const Selection after = m_nextSelection.value_or(before);
+    m_nextSelection.reset();
+    m_undo->push(new TemplateEdit(this, m_t, std::move(copy), before, after));
+    return true;
+}
+
+void ReportDesigner::applyState(const Template &t, const Selection &selection)
+{
+    m_t = t;
+    m_band = selection.band;
+    m_item = selection.item;
     m_error.clear();
     if (m_status)
         m_status->clear();
@@ -408,8 +492,41 @@ bool ReportDesigner::change(const std::function<bool(Template &)> &edit)
     rebuildTree();
     syncForm();
     syncPageForm();
+    if (m_canvas)
+        m_canvas->templateChanged();
     schedulePreview();
+}
+
+bool ReportDesigner::isModified() const
+{
+    return !m_undo->isClean();
+}
+
+bool ReportDesigner::undo()
+{
+    if (!m_undo->canUndo())
+        return false;
+    m_undo->undo();
     return true;
+}
+
+bool ReportDesigner::redo()
+{
+    if (!m_undo->canRedo())
+        return false;
+    m_undo->redo();
+    return true;
+}
+
+double ReportDesigner::gridSize() const
+{
+    return m_canvas->gridSize();
+}
+
+void ReportDesigner::setGridSize(double mm)
+{
+    m_grid->setValue(mm);
+    m_canvas->setGridSize(m_grid->value());
 }
 
 bool ReportDesigner::changeItem(const std::function<void(Item &)> &edit)
@@ -454,6 +571,7 @@ bool ReportDesigner::addItem(ItemType type)
         Band *b = t.band(band);
         b->items.append(it);
         index = int(b->items.size()) - 1;
+        m_nextSelection = Selection{band, index};
         return true;
     });
     if (ok)
@@ -497,6 +615,7 @@ bool ReportDesigner::deleteItem()
     const int index = m_item;
     const bool ok = change([&](Template &t) {
         t.band(band)->items.removeAt(index);
+        m_nextSelection = Selection{band, -1};
         return true;
     });
     if (ok) {
@@ -530,8 +649,8 @@ bool ReportDesigner::setItemGeometry(double x, double y, double w, double h)
 bool ReportDesigner::moveItem(double dx, double dy)
 {
     return changeItem([&](Item &it) {
-        it.x += dx;
-        it.y += dy;
+        it.x = std::round((it.x + dx) * 100) / 100;
+        it.y = std::round((it.y + dy) * 100) / 100;
     });
 }
 
@@ -580,6 +699,7 @@ bool ReportDesigner::addBand(const BandRef &ref)
             (ref.kind == BandKind::GroupHeader ? t.groups[ref.group].header : t.groups[ref.group].footer) = Band{};
             break;
         }
+        m_nextSelection = Selection{ref, -1};
         return true;
     });
     if (ok)
@@ -629,6 +749,7 @@ bool ReportDesigner::addGroup(const QString &field)
         g.header = Band{};
         g.footer = Band{};
         t.groups.append(g);
+        m_nextSelection = Selection{{BandKind::GroupHeader, index}, -1};
         return true;
     });
     if (ok)
@@ -702,7 +823,7 @@ bool ReportDesigner::save()
 {
     if (!m_t.save(m_fileName, &m_error))
         return false;
-    m_modified = false;
+    m_undo->setClean();
     m_saved = true;
     if (m_status)
         m_status->setText(QStringLiteral("已保存"));
@@ -711,7 +832,7 @@ bool ReportDesigner::save()
 
 void ReportDesigner::done(int result)
 {
-    if (m_modified) {
+    if (isModified()) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("报表已修改，是否保存？"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
         const int answer = execModal(box);
@@ -812,6 +933,8 @@ void ReportDesigner::treeSelectionChanged()
     m_band = BandRef{BandKind(cur->data(0, KindRole).toInt()), cur->data(0, GroupRole).toInt()};
     m_item = cur->data(0, ItemRole).toInt();
     syncForm();
+    if (m_canvas)
+        m_canvas->showSelection();
 }
 
 void ReportDesigner::syncForm()

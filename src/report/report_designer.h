@@ -1,9 +1,10 @@
 #pragma once
 // The report designer: a modal window over one template with its band and
-// item tree, a property form, the field list of the named data sets and a
-// live preview. Every action is a method, which the widgets call and tests
-// call directly; a change that would make the template unsound is refused
-// and leaves the template as it was.
+// item tree, the page as a canvas to place items on with the mouse, a
+// property form, the field list of the named data sets and a live preview.
+// Every action is a method, which the widgets call and tests call directly;
+// a change that would make the template unsound is refused and leaves the
+// template as it was. Every change is one step on the undo stack.
 
 #include "report/report_template.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -25,10 +27,13 @@ class QTabWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUndoStack;
 
 namespace platform::report {
 
+class ReportCanvas;
 class ReportData;
+class TemplateEdit;
 
 class ReportDesigner : public QDialog {
     Q_OBJECT
@@ -38,10 +43,22 @@ public:
 
     const Template &templ() const { return m_t; }
     QString fileName() const { return m_fileName; }
-    bool isModified() const { return m_modified; }
+    bool isModified() const;
     bool wasSaved() const { return m_saved; }
     // Why the last refused action was refused.
     QString errorString() const { return m_error; }
+    // Shows that reason under the designer's panes.
+    void showError();
+
+    // Undo and redo of every change; saving marks the stack clean.
+    QUndoStack *undoStack() const { return m_undo; }
+    bool undo();
+    bool redo();
+
+    // The page canvas and its grid (millimetres, 0: no snapping).
+    ReportCanvas *canvas() const { return m_canvas; }
+    double gridSize() const;
+    void setGridSize(double mm);
 
     // Selection: a band, or one item of it.
     bool selectBand(const BandRef &band);
@@ -94,6 +111,11 @@ public slots:
     void done(int result) override;
 
 private:
+    friend class TemplateEdit;
+    struct Selection {
+        BandRef band;
+        int item = -1;
+    };
     bool change(const std::function<bool(Template &)> &edit);
     bool changeItem(const std::function<void(Item &)> &edit);
     void buildUi();
@@ -108,7 +130,8 @@ private:
     void applyPageForm();
     void insertSelectedField();
     void treeSelectionChanged();
-    void showError();
+    // Puts a state of the undo stack in place.
+    void applyState(const Template &t, const Selection &selection);
 
     Template m_t;
     QString m_fileName;
@@ -116,7 +139,9 @@ private:
     QString m_pictureFolder;
     BandRef m_band;
     int m_item = -1;
-    bool m_modified = false;
+    QUndoStack *m_undo = nullptr;
+    // Where the selection goes after the change being made (an added item).
+    std::optional<Selection> m_nextSelection;
     bool m_saved = false;
     bool m_syncing = false;
     QString m_error;
@@ -125,6 +150,9 @@ private:
     QString m_previewError;
 
     QTreeWidget *m_tree = nullptr;
+    ReportCanvas *m_canvas = nullptr;
+    QDoubleSpinBox *m_grid = nullptr;
+    QTabWidget *m_views = nullptr;
     QTreeWidget *m_fields = nullptr;
     QLabel *m_preview = nullptr;
     QLabel *m_status = nullptr;

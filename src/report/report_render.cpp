@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform::report {
@@ -290,6 +292,7 @@ public:
         : m_t(t)
         , m_data(data)
         , m_maxPages(options.maxPages)
+        , m_progress(options.progress)
         , m_pictures(options.pictureFolder.isEmpty() ? Paths::inProgram(QStringLiteral("pic/"))
                                                      : options.pictureFolder)
     {
@@ -311,15 +314,9 @@ public:
         if (!problem.isEmpty())
             return refuse(problem);
 
-        if (!m_t.master.isEmpty()) {
+        if (!m_t.master.isEmpty())
             m_master = m_data.dataSet(m_t.master);
-            if (m_maxPages <= 0)
-                m_master->fetchAll();
-            m_rows = m_master->rowCount();
-        }
         compile();
-        order();
-        aggregate();
 
         const PageSetup &p = m_t.page;
         m_doc.title = m_t.title;
@@ -332,36 +329,68 @@ public:
         m_top = p.marginTop;
         m_footerHeight = m_pageFooter.present ? m_pageFooter.height : 0;
         m_flowBottom = m_continuous ? 0 : p.pageHeight() - p.marginTop - p.marginBottom - m_footerHeight;
+        if (m_continuous)
+            m_pageReady = nullptr; // one page whose height is known at the end
 
-        const int groups = int(m_groupFields.size());
-        startPage(m_rows > 0 ? 0 : -1);
-        for (int r = 0; r < m_rows; ++r) {
-            const int level = m_changeLevel[r];
-            if (r > 0)
-                for (int g = groups - 1; g >= level; --g)
-                    place(m_groupFooters[g], r - 1, Scope{Scope::Group, g, m_instance[g][r - 1]}, r);
-            for (int g = level; g < groups; ++g)
-                place(m_groupHeaders[g], r, Scope{Scope::Group, g, m_instance[g][r]}, r);
-            place(m_detail, r, Scope{}, r);
-            if (m_stopped)
-                break;
-            // The row counts for the page that now holds it.
-            Sums &ps = m_pageSums.back();
-            for (size_t k = 0; k < m_sumColumns.size(); ++k)
-                ps[k] += m_values[size_t(r) * m_sumColumns.size() + k];
-            ++m_pageCounts.back();
-            m_lastRow = r;
+        bool sorted = false;
+        for (const Group &g : m_t.groups)
+            sorted = sorted || g.sort;
+        // Without sorting groups the rows are read in their order, twice, by
+        // a forward cursor: once for the groups and sums, once for the layout.
+        // Sorting groups need every row at hand, so those are read into the
+        // data set first.
+        m_streaming = m_master && m_maxPages <= 0 && !sorted;
+        if (m_master) {
+            if (m_streaming) {
+                m_held = masterColumns();
+                m_slot.assign(size_t(m_master->columns().size()), -1);
+                for (int i = 0; i < m_held.size(); ++i)
+                    m_slot[size_t(m_held[i])] = i;
+            } else if (m_maxPages <= 0) {
+                const qint64 expected = m_master->rowCount();
+                const bool read = m_master->fetchAll(masterColumns(), [&](qint64 done, qint64) {
+                    return report(done, 2 * expected);
+                });
+                if (!read)
+                    return refuse(cancelledText());
+            }
+            if (!m_streaming)
+                m_rows = m_master->rowCount();
         }
-        if (m_rows > 0 && !m_stopped)
-            for (int g = groups - 1; g >= 0; --g)
-                place(m_groupFooters[g], m_rows - 1, Scope{Scope::Group, g, m_instance[g][m_rows - 1]}, -1);
-        place(m_reportFooter, m_rows - 1, Scope{}, -1);
-        endPage();
+        order();
+        if (!aggregate())
+            return refuse(cancelledText());
+
+        // A page number out of the whole count, painted as each page is laid
+        // out: the count comes from a dry run first (page breaks depend on
+        // the bands alone).
+        if (m_pageReady && usesPageCount()) {
+            m_dry = true;
+            if (!layOut())
+                return refuse(cancelledText());
+            m_knownPages = m_doc.pageCount();
+            m_dry = false;
+            m_doc.pages.clear();
+            m_pageSums.clear();
+            m_pageCounts.clear();
+            m_deferred.clear();
+            m_lastRow = -1;
+        }
+        if (!layOut())
+            return refuse(m_failed ? m_failure : cancelledText());
 
         const int pages = m_doc.pageCount();
         for (const Deferred &d : m_deferred)
-            m_doc.pages[d.page].items[d.item].text = evaluate(*d.item_, d.row, d.scope, d.page, pages);
+            resolve(d, pages);
         return std::move(m_doc);
+    }
+
+    void setPageReady(std::function<bool(const Document &, int)> ready) { m_pageReady = std::move(ready); }
+    void failWith(const QString &why)
+    {
+        m_failed = true;
+        m_stopped = true;
+        m_failure = why;
     }
 
 private:
@@ -371,7 +400,134 @@ private:
         const CItem *item_;
         int row;
         Scope scope;
+        std::shared_ptr<const QVector<QVariant>> values; // the row, when it is read by a cursor
     };
+
+    static QString cancelledText() { return QStringLiteral("报表已取消"); }
+
+    // Progress over the read (the first half) and the layout (the second).
+    bool report(qint64 done, qint64 total) { return !m_progress || m_progress(qMin(done, total), total); }
+
+    // The master's columns that the compiled bands, the groups and the sums read.
+    QList<int> masterColumns() const
+    {
+        QList<int> out;
+        auto add = [&out](int c) {
+            if (c >= 0 && !out.contains(c))
+                out << c;
+        };
+        auto addBand = [&](const CBand &b) {
+            for (const CItem &ci : b.items) {
+                for (const CToken &t : ci.tokens)
+                    if ((t.kind == Token::Field || t.kind == Token::Sum) && t.field.master)
+                        add(t.field.col);
+                if (ci.pictureFromField && ci.pictureField.master)
+                    add(ci.pictureField.col);
+            }
+        };
+        for (const CBand *b : {&m_reportHeader, &m_pageHeader, &m_detail, &m_pageFooter, &m_reportFooter})
+            addBand(*b);
+        for (const CBand &b : m_groupHeaders)
+            addBand(b);
+        for (const CBand &b : m_groupFooters)
+            addBand(b);
+        for (int c : m_groupFields)
+            add(c);
+        for (int c : m_sumColumns)
+            add(c);
+        return out;
+    }
+
+    bool usesPageCount() const
+    {
+        auto has = [](const CBand &b) {
+            for (const CItem &ci : b.items)
+                if (ci.hasPages)
+                    return true;
+            return false;
+        };
+        bool any = has(m_reportHeader) || has(m_pageHeader) || has(m_detail) || has(m_pageFooter)
+                   || has(m_reportFooter);
+        for (const CBand &b : m_groupHeaders)
+            any = any || has(b);
+        for (const CBand &b : m_groupFooters)
+            any = any || has(b);
+        return any;
+    }
+
+    // The bands of one row: footers of the groups that end before it,
+    // headers of those that begin with it, its detail.
+    bool layOutRow(int r)
+    {
+        const int groups = int(m_groupFields.size());
+        const int level = m_changeLevel[size_t(r)];
+        if (r > 0)
+            for (int g = groups - 1; g >= level; --g)
+                place(m_groupFooters[g], r - 1, Scope{Scope::Group, g, m_instance[g][r - 1]}, r);
+        for (int g = level; g < groups; ++g)
+            place(m_groupHeaders[g], r, Scope{Scope::Group, g, m_instance[g][r]}, r);
+        place(m_detail, r, Scope{}, r);
+        if (m_stopped)
+            return false;
+        // The row counts for the page that now holds it.
+        Sums &ps = m_pageSums.back();
+        for (size_t k = 0; k < m_sumColumns.size(); ++k)
+            ps[k] += m_values[size_t(r) * m_sumColumns.size() + k];
+        ++m_pageCounts.back();
+        m_lastRow = r;
+        if (r % 256 == 255 && !report(qint64(m_rows) + r, 2 * qint64(m_rows))) {
+            m_cancelled = true;
+            return false;
+        }
+        return true;
+    }
+
+    // Lays out every row; false when cancelled or a page could not be painted.
+    bool layOut()
+    {
+        const int groups = int(m_groupFields.size());
+        m_stopped = false;
+        if (m_streaming && !m_dry && m_rows > 0) {
+            // The first page's headers may show the first row: the page
+            // begins once that row is read.
+            m_curRow = -1;
+            m_master->forEachRow(m_held, [&](const QVector<QVariant> &values) {
+                const int r = m_curRow + 1;
+                if (r >= m_rows)
+                    return false;
+                m_prev.swap(m_cur);
+                m_cur = values;
+                m_curRow = r;
+                if (r == 0)
+                    startPage(0);
+                return layOutRow(r);
+            });
+            if (m_curRow < 0)
+                startPage(-1);
+        } else {
+            startPage(m_rows > 0 ? 0 : -1);
+            for (int r = 0; r < m_rows; ++r)
+                if (!layOutRow(r))
+                    break;
+        }
+        if (m_cancelled || m_failed)
+            return false;
+        if (m_rows > 0 && !m_stopped)
+            for (int g = groups - 1; g >= 0; --g)
+                place(m_groupFooters[g], m_rows - 1, Scope{Scope::Group, g, m_instance[g][m_rows - 1]}, -1);
+        place(m_reportFooter, m_rows - 1, Scope{}, -1);
+        endPage();
+        return !m_cancelled && !m_failed;
+    }
+
+    void resolve(const Deferred &d, int pages)
+    {
+        m_snap = d.values;
+        m_snapRow = d.row;
+        m_doc.pages[d.page].items[d.item].text = evaluate(*d.item_, d.row, d.scope, d.page, pages);
+        m_snap.reset();
+    }
+
 
     CField field(const QString &dataSet, const QString &column) const
     {
@@ -467,7 +623,29 @@ private:
     // The master row shown at layout position r.
     QVariant masterValue(int r, int column) const
     {
-        return m_master->value(m_order.empty() ? r : m_order[size_t(r)], column);
+        if (!m_streaming)
+            return m_master->value(m_order.empty() ? r : m_order[size_t(r)], column);
+        // Read by the cursor: the current row, the one before it (the footers
+        // of the groups it ends) or a row kept for an item resolved later.
+        const int slot = column >= 0 && column < int(m_slot.size()) ? m_slot[size_t(column)] : -1;
+        if (slot < 0)
+            return {};
+        const QVector<QVariant> *row = r == m_curRow ? &m_cur
+                                       : r == m_curRow - 1 ? &m_prev
+                                       : m_snap && r == m_snapRow ? m_snap.get()
+                                                                   : nullptr;
+        return row && slot < row->size() ? row->at(slot) : QVariant();
+    }
+
+    std::shared_ptr<const QVector<QVariant>> rowValues(int r) const
+    {
+        if (!m_streaming)
+            return {};
+        if (r == m_curRow)
+            return std::make_shared<const QVector<QVariant>>(m_cur);
+        if (r == m_curRow - 1)
+            return std::make_shared<const QVector<QVariant>>(m_prev);
+        return {};
     }
 
     // Groups that sort bring their rows together: a stable order by the
@@ -500,46 +678,97 @@ private:
     }
 
     // One pass over the master rows: where each group changes, which group
-    // instance each row belongs to, and the sums per group and report.
-    void aggregate()
+    // instance each row belongs to, and the sums per group and report. False
+    // when cancelled.
+    bool aggregate()
     {
         const int groups = int(m_groupFields.size());
         const size_t k = m_sumColumns.size();
-        m_changeLevel.assign(size_t(m_rows), groups);
-        m_instance.assign(size_t(groups), std::vector<int>(size_t(m_rows), 0));
+        m_changeLevel.clear();
+        m_instance.assign(size_t(groups), {});
         m_groupSums.assign(size_t(groups), {});
         m_groupCounts.assign(size_t(groups), {});
         m_reportSums.assign(k, 0);
-        m_values.assign(size_t(m_rows) * k, 0);
+        m_values.clear();
         QStringList previous;
-        for (int r = 0; r < m_rows; ++r) {
-            QStringList keys;
-            for (int g = 0; g < groups; ++g)
-                keys << masterValue(r, m_groupFields[g]).toString();
+        QStringList keys;
+        int r = 0;
+        auto take = [&] {
             int level = r == 0 ? 0 : groups;
             for (int g = 0; r > 0 && g < groups; ++g)
                 if (keys[g] != previous[g]) {
                     level = g;
                     break;
                 }
-            m_changeLevel[size_t(r)] = level;
+            m_changeLevel.push_back(level);
             previous = keys;
-            for (int j = 0; j < int(k); ++j)
-                m_values[size_t(r) * k + size_t(j)] = masterValue(r, m_sumColumns[size_t(j)]).toDouble();
+            const size_t at = size_t(r) * k;
             for (int g = 0; g < groups; ++g) {
                 if (level <= g) {
                     m_groupSums[size_t(g)].push_back(Sums(k, 0));
                     m_groupCounts[size_t(g)].push_back(0);
                 }
                 const int inst = int(m_groupCounts[size_t(g)].size()) - 1;
-                m_instance[size_t(g)][size_t(r)] = inst;
+                m_instance[size_t(g)].push_back(inst);
                 ++m_groupCounts[size_t(g)][size_t(inst)];
                 for (size_t j = 0; j < k; ++j)
-                    m_groupSums[size_t(g)][size_t(inst)][j] += m_values[size_t(r) * k + j];
+                    m_groupSums[size_t(g)][size_t(inst)][j] += m_values[at + j];
             }
             for (size_t j = 0; j < k; ++j)
-                m_reportSums[j] += m_values[size_t(r) * k + j];
+                m_reportSums[j] += m_values[at + j];
+            ++r;
+        };
+
+        if (!m_streaming) {
+            m_changeLevel.reserve(size_t(m_rows));
+            m_values.reserve(size_t(m_rows) * k);
+            while (r < m_rows) {
+                keys.clear();
+                for (int g = 0; g < groups; ++g)
+                    keys << masterValue(r, m_groupFields[g]).toString();
+                for (size_t j = 0; j < k; ++j)
+                    m_values.push_back(masterValue(r, m_sumColumns[j]).toDouble());
+                take();
+            }
+            return true;
         }
+
+        // Read by the cursor: the group fields and summed columns alone.
+        QList<int> columns;
+        auto placeOf = [&columns](int c) {
+            int i = int(columns.indexOf(c));
+            if (i < 0) {
+                columns << c;
+                i = int(columns.size()) - 1;
+            }
+            return i;
+        };
+        std::vector<int> groupAt, sumAt;
+        for (int g = 0; g < groups; ++g)
+            groupAt.push_back(placeOf(m_groupFields[g]));
+        for (size_t j = 0; j < k; ++j)
+            sumAt.push_back(placeOf(m_sumColumns[j]));
+        const qint64 expected = m_master->rowCount();
+        m_changeLevel.reserve(size_t(expected));
+        m_values.reserve(size_t(expected) * k);
+        bool cancelled = false;
+        if (!columns.isEmpty() || groups == 0) {
+            if (columns.isEmpty())
+                columns << (m_held.isEmpty() ? 0 : m_held.first()); // the rows are counted all the same
+            m_master->forEachRow(columns, [&](const QVector<QVariant> &values) {
+                keys.clear();
+                for (int g = 0; g < groups; ++g)
+                    keys << values[groupAt[size_t(g)]].toString();
+                for (size_t j = 0; j < k; ++j)
+                    m_values.push_back(values[sumAt[j]].toDouble());
+                take();
+                if (r % 256 == 0 && !report(r, 2 * qMax<qint64>(expected, r)))
+                    cancelled = true;
+                return !cancelled;
+            });
+        }
+        m_rows = r;
+        return !cancelled;
     }
 
     QString evaluate(const CItem &ci, int row, const Scope &scope, int page, int pages) const
@@ -586,6 +815,8 @@ private:
 
     void emitBand(const CBand &b, double bandY, int row, const Scope &scope)
     {
+        if (m_dry)
+            return; // counting pages only
         const int page = m_doc.pageCount() - 1;
         QList<DisplayItem> &items = m_doc.pages.back().items;
         for (const CItem &ci : b.items) {
@@ -605,7 +836,7 @@ private:
             if (it.type == ItemType::Text) {
                 const bool later = ci.hasPages || (ci.hasAggregate && scope.kind == Scope::PageScope);
                 if (later)
-                    m_deferred.push_back({page, int(items.size()), &ci, row, scope});
+                    m_deferred.push_back({page, int(items.size()), &ci, row, scope, rowValues(row)});
                 else
                     d.text = evaluate(ci, row, scope, page, -1);
             } else if (it.type == ItemType::Picture) {
@@ -652,6 +883,17 @@ private:
             emitBand(m_pageFooter, m_continuous ? m_y : m_flowBottom, m_lastRow, Scope{Scope::PageScope});
         if (m_continuous)
             m_doc.height = m_top + m_y + m_footerHeight + m_t.page.marginBottom;
+        if (m_dry || !m_pageReady || m_failed)
+            return;
+        // The page is complete: its late items resolved, it is painted and
+        // then dropped, so that only one page is ever held.
+        const int page = m_doc.pageCount() - 1;
+        for (const Deferred &d : m_deferred)
+            resolve(d, m_knownPages);
+        m_deferred.clear();
+        if (!m_pageReady(m_doc, page))
+            failWith(QStringLiteral("无法输出第 %1 页").arg(page + 1));
+        m_doc.pages[page].items = QList<DisplayItem>();
     }
 
     // Places a band below what the page holds, starting a new page first when
@@ -677,7 +919,24 @@ private:
     const Template &m_t;
     const ReportData &m_data;
     int m_maxPages = 0;
+    Progress m_progress;
     bool m_stopped = false;
+    bool m_cancelled = false;
+    bool m_failed = false;
+    QString m_failure;
+    bool m_dry = false;         // a run that only counts the pages
+    int m_knownPages = -1;      // the page count from the dry run
+    std::function<bool(const Document &, int)> m_pageReady;
+    // Rows read by a cursor (m_streaming): the columns held, each field's
+    // place among them, the current and the previous row, a row kept for a
+    // late item.
+    bool m_streaming = false;
+    QList<int> m_held;
+    std::vector<int> m_slot;
+    QVector<QVariant> m_cur, m_prev;
+    int m_curRow = -1;
+    std::shared_ptr<const QVector<QVariant>> m_snap;
+    int m_snapRow = -1;
     QString m_pictures;
     Document m_doc;
     ReportDataSet *m_master = nullptr;
@@ -839,7 +1098,107 @@ bool paintAll(const Document &doc, QPagedPaintDevice &device, QPainter &p)
     return true;
 }
 
+// The page set-up of a template, as a document without pages.
+Document pageSetupOf(const Template &t)
+{
+    Document doc;
+    doc.title = t.title;
+    doc.paper = t.page.paper;
+    doc.orientation = t.page.orientation;
+    doc.width = t.page.pageWidth();
+    doc.height = t.page.pageHeight();
+    return doc;
+}
+
+// Lays out and paints page by page on a device that the painter has begun.
+bool paintStreamed(const Template &t, const ReportData &data, QPagedPaintDevice &device, QPainter &p,
+                   QString *error, const LayoutOptions &options)
+{
+    if (t.page.continuous()) { // its one page has its height only at the end
+        const auto doc = layout(t, data, error, options);
+        return doc && paintAll(*doc, device, p);
+    }
+    Layouter l(t, data, options);
+    std::unique_ptr<PagePainter> painter;
+    const double sx = device.logicalDpiX() / 25.4;
+    const double sy = device.logicalDpiY() / 25.4;
+    l.setPageReady([&](const Document &doc, int page) {
+        if (!painter)
+            painter = std::make_unique<PagePainter>(doc); // the fonts are known before the first page
+        if (page > 0 && !device.newPage())
+            return false;
+        painter->paint(page, p, sx, sy);
+        return true;
+    });
+    return l.run(error).has_value();
+}
+
 } // namespace
+
+bool printReport(const Template &t, const ReportData &data, QPrinter &printer, QString *error,
+                 const LayoutOptions &options)
+{
+    const Document setup = pageSetupOf(t);
+    preparePrinter(setup, printer);
+    QPainter p;
+    if (!p.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral("无法开始打印");
+        return false;
+    }
+    QString why;
+    const bool ok = paintStreamed(t, data, printer, p, &why, options);
+    if (!ok)
+        printer.abort();
+    p.end();
+    if (!ok && error)
+        *error = why.isEmpty() ? QStringLiteral("打印失败") : why;
+    return ok;
+}
+
+bool printReportToDefaultPrinter(const Template &t, const ReportData &data, QString *error,
+                                 const LayoutOptions &options)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        if (error)
+            *error = QStringLiteral("没有安装打印机，无法打印！");
+        return false;
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    if (!printer.isValid()) {
+        if (error)
+            *error = QStringLiteral("打印机 %1 不可用").arg(info.printerName());
+        return false;
+    }
+    return printReport(t, data, printer, error, options);
+}
+
+bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,
+                    const LayoutOptions &options)
+{
+    const Document setup = pageSetupOf(t);
+    bool ok = false;
+    QString why;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(600);
+        writer.setTitle(setup.title);
+        writer.setCreator(QStringLiteral("Korvanta"));
+        writer.setPageLayout(QPageLayout(pageSizeOf(setup), orientationOf(setup), QMarginsF()));
+        QPainter p;
+        if (p.begin(&writer)) {
+            ok = paintStreamed(t, data, writer, p, &why, options);
+            p.end();
+        }
+    }
+    if (!ok) {
+        QFile::remove(path); // a report cut short is no report
+        if (error)
+            *error = why.isEmpty() ? QStringLiteral("无法写入 PDF 文件 %1").arg(path) : why;
+    }
+    return ok;
+}
 
 QString formatValue(const QVariant &value, const QString &format)
 {

@@ -2,6 +2,7 @@
 // Lays a report out into pages once, then paints those pages on a printer,
 // a PDF file or images. Layout resolves every expression; painting only draws.
 
+#include "report/report_data.h"
 #include "report/report_template.h"
 
 #include <QImage>
@@ -60,12 +61,27 @@ struct LayoutOptions {
     // need only the first pages; rows are then not fetched beyond what the
     // data set already holds, and [PAGES] counts the pages laid out.
     int maxPages = 0;
+    // Told how far the read and the layout have come; returning false
+    // cancels the layout (it then fails with "报表已取消").
+    Progress progress;
 };
 
 // Lays out the template over the data. Fails (nullopt and error) when the
 // template is unsound or names what the data does not hold.
 std::optional<Document> layout(const Template &t, const ReportData &data, QString *error,
                                const LayoutOptions &options = {});
+
+// Lays the template out and paints each page as soon as it is laid out,
+// holding one page at a time, so that memory stays flat however many rows
+// the data holds (a continuous-paper template is laid out whole first). A
+// failure or a cancel through options.progress paints nothing further; a PDF
+// cut short is removed.
+bool printReport(const Template &t, const ReportData &data, QPrinter &printer, QString *error,
+                 const LayoutOptions &options = {});
+bool printReportToDefaultPrinter(const Template &t, const ReportData &data, QString *error,
+                                 const LayoutOptions &options = {});
+bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,
+                    const LayoutOptions &options = {});
 
 // Sets paper size, orientation and full-page painting on a printer.
 void preparePrinter(const Document &doc, QPrinter &printer);

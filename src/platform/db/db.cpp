@@ -1,6 +1,8 @@
 #include "platform/db/db.h"
 #include "platform/values/datetext.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QFileInfo>
 #include <QSqlError>
@@ -656,6 +658,7 @@ void LazyTableModel::clear()
     m_pages.clear();
     m_recent.clear();
     m_fetched = 0;
+    ++m_selection;
     endResetModel();
 }
 
@@ -670,7 +673,7 @@ bool LazyTableModel::setOrderBy(const QString &column, Qt::SortOrder order)
         if (allowed.compare(column, Qt::CaseInsensitive) == 0) {
             m_orderColumn = allowed;
             m_order = order;
-            reload();
+            reload(false); // a new order: the same rows, the same count
             return true;
         }
     }
@@ -699,17 +702,21 @@ QString LazyTableModel::orderClause() const
     return parts.isEmpty() ? QString() : QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
 }
 
-void LazyTableModel::reload()
+void LazyTableModel::reload(bool recount)
 {
     beginResetModel();
     m_pages.clear();
     m_recent.clear();
     m_fetched = 0;
     m_lastError.clear();
+    if (recount)
+        ++m_selection;
     try {
-        const QVariantList count =
-            platform::db::aggregate(*m_conn, QStringLiteral("select count(*) from ") + m_source, m_binds);
-        m_count = count.isEmpty() ? 0 : int(count.first().toLongLong());
+        if (recount || m_names.isEmpty()) {
+            const QVariantList count =
+                platform::db::aggregate(*m_conn, QStringLiteral("select count(*) from ") + m_source, m_binds);
+            m_count = count.isEmpty() ? 0 : int(count.first().toLongLong());
+        }
         // The first page also gives the column names, even when it is empty.
         QSqlQuery q = run(*m_conn,
                           QStringLiteral("select %1 from %2%3 limit %4 offset 0")
@@ -734,6 +741,27 @@ void LazyTableModel::reload()
     endResetModel();
 }
 
+// The order read backwards: every term of the ORDER BY turned round.
+QString LazyTableModel::reverseOrderClause() const
+{
+    auto turn = [](QString term) {
+        term = term.trimmed();
+        if (term.endsWith(QLatin1String(" desc"), Qt::CaseInsensitive))
+            return term.left(term.size() - 5).trimmed();
+        if (term.endsWith(QLatin1String(" asc"), Qt::CaseInsensitive))
+            term = term.left(term.size() - 4).trimmed();
+        return term + QStringLiteral(" desc");
+    };
+    QStringList parts;
+    if (!m_orderColumn.isEmpty())
+        parts << quoteName(m_orderColumn) + (m_order == Qt::DescendingOrder ? QStringLiteral(" asc")
+                                                                             : QStringLiteral(" desc"));
+    if (!m_tieBreak.isEmpty())
+        for (const QString &term : m_tieBreak.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            parts << turn(term);
+    return parts.isEmpty() ? QString() : QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+}
+
 const LazyTableModel::Page *LazyTableModel::page(int number) const
 {
     auto it = m_pages.find(number);
@@ -743,22 +771,65 @@ const LazyTableModel::Page *LazyTableModel::page(int number) const
         return &it.value();
     }
     try {
+        // A page in the back half is read from the end, in the reverse order,
+        // so that the last rows come at once whatever the list's length and
+        // order. The last page, when partial, brings the page before it
+        // along: the screen at the end of the list shows both.
+        const int pages = (m_count + PageSize - 1) / PageSize;
+        const bool backwards = !m_tieBreak.isEmpty() && qint64(number) * PageSize * 2 >= m_count;
+        int firstPage = number;
+        if (backwards && number == pages - 1 && number > 0 && m_count % PageSize != 0)
+            firstPage = number - 1;
+        const qint64 start = qint64(firstPage) * PageSize;
+        const qint64 end = qMin<qint64>(qint64(number + 1) * PageSize, m_count);
         QSqlQuery q = run(*m_conn,
                           QStringLiteral("select %1 from %2%3 limit %4 offset %5")
-                              .arg(m_columns, m_source, orderClause())
-                              .arg(PageSize)
-                              .arg(qint64(number) * PageSize),
+                              .arg(m_columns, m_source, backwards ? reverseOrderClause() : orderClause())
+                              .arg(backwards ? end - start : qint64(PageSize))
+                              .arg(backwards ? qint64(m_count) - end : start),
                           m_binds, {}, false);
         Page rows = readRows(q, int(m_names.size()));
         m_fetched += rows.size();
-        while (m_recent.size() >= CachedPages)
-            m_pages.remove(m_recent.takeFirst());
-        m_recent << number;
-        return &m_pages.insert(number, rows).value();
+        if (backwards)
+            std::reverse(rows.begin(), rows.end());
+        const Page *wanted = nullptr;
+        for (int n = firstPage; n <= number; ++n) {
+            const qsizetype from = qsizetype(n - firstPage) * PageSize;
+            Page part = from < rows.size() ? rows.mid(from, PageSize) : Page();
+            m_pages.remove(n);
+            m_recent.removeOne(n);
+            while (m_recent.size() >= CachedPages)
+                m_pages.remove(m_recent.takeFirst());
+            m_recent << n;
+            wanted = &m_pages.insert(n, part).value();
+        }
+        return wanted;
     } catch (const DbError &e) {
         m_lastError = QString::fromStdString(e.what());
         return nullptr;
     }
+}
+
+void LazyTableModel::forEachRow(const QList<int> &fields,
+                                const std::function<bool(const QVector<QVariant> &)> &row) const
+{
+    if (m_source.isEmpty())
+        return;
+    for (int f : fields)
+        if (f < 0 || f >= m_names.size())
+            throw DbError(QStringLiteral("Field index %1 not found").arg(f));
+    QSqlQuery q = run(*m_conn, QStringLiteral("select %1 from %2%3").arg(m_columns, m_source, orderClause()),
+                      m_binds, {}, false);
+    const int columns = fields.isEmpty() ? int(m_names.size()) : int(fields.size());
+    QVector<QVariant> values(columns);
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            values[i] = q.value(fields.isEmpty() ? i : fields[i]);
+        if (!row(values))
+            return;
+    }
+    if (q.lastError().type() != QSqlError::NoError)
+        throw DbError(errorText(q.lastError()));
 }
 
 QVariantList LazyTableModel::aggregate(const QString &selectList) const

@@ -307,6 +307,12 @@ public:
     Qt::SortOrder sortOrder() const { return m_order; }
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Every row of the selection in the current order, read by one statement
+    // stepped forward (a forward cursor; no pages, no offsets): row() gets the
+    // values of the given fields (indexes into fieldNames(); empty: all) and
+    // returns false to stop early. Throws DbError.
+    void forEachRow(const QList<int> &fields, const std::function<bool(const QVector<QVariant> &)> &row) const;
+
     // "select <selectList> from <source>" with the same bound values, e.g.
     // aggregate("count(*), sum(xfje)").
     QVariantList aggregate(const QString &selectList) const;
@@ -333,6 +339,11 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Changes whenever the rows may have changed (setQuery, refresh, clear),
+    // not on a new order: counts and sums over the selection stay valid
+    // while it stays the same.
+    quint64 selection() const { return m_selection; }
+
     // Rows read from the database since the last setQuery/refresh/sort.
     qint64 rowsFetched() const { return m_fetched; }
     // The last error met while reading a page on demand.
@@ -340,9 +351,10 @@ public:
 
 private:
     using Page = QList<QVector<QVariant>>;
-    void reload();
+    void reload(bool recount = true);
     const Page *page(int number) const;
     QString orderClause() const;
+    QString reverseOrderClause() const;
 
     Connection *m_conn;
     QString m_columns;
@@ -360,6 +372,7 @@ private:
     mutable QHash<int, Page> m_pages;
     mutable QList<int> m_recent; // page numbers, most recent last
     mutable qint64 m_fetched = 0;
+    quint64 m_selection = 0;
     mutable QString m_lastError;
 };
 

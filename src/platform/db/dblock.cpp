@@ -4,7 +4,10 @@
 
 #include <QFile>
 
+#include <QByteArray>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
@@ -61,6 +64,94 @@ void DatabaseLock::unlock()
     ::flock(m_fd, LOCK_UN);
     ::close(m_fd);
     m_fd = -1;
+}
+
+namespace {
+
+int openMark(const QString &path, int flags)
+{
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool lockNow(int fd, int how)
+{
+    int rc;
+    do
+        rc = ::flock(fd, how | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+} // namespace
+
+CompressorMark::CompressorMark(const QString &markFile)
+    : m_path(markFile)
+{
+}
+
+CompressorMark::~CompressorMark()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
+}
+
+QString CompressorMark::besideLock(const QString &lockFile)
+{
+    QString path = lockFile;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return path.left(slash + 1) + QStringLiteral("zipmorn.pid");
+}
+
+bool CompressorMark::take()
+{
+    if (m_fd >= 0)
+        return true;
+    const int fd = openMark(m_path, O_RDWR | O_CREAT);
+    if (fd < 0)
+        return false;
+    if (!lockNow(fd, LOCK_EX)) {
+        ::close(fd);
+        return false;
+    }
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size()) {
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool askCompressorToStop(const QString &markFile)
+{
+    const int fd = openMark(markFile, O_RDONLY);
+    if (fd < 0)
+        return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // A mark that can be taken has no holder: no compressor runs.
+    if (lockNow(fd, LOCK_SH)) {
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    char buf[32] = {};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    if (n <= 0)
+        return false;
+    bool ok = false;
+    const qint64 pid = QByteArray(buf, int(n)).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 1 || pid == qint64(::getpid()))
+        return false;
+    return ::kill(pid_t(pid), SIGTERM) == 0;
 }
 
 } // namespace platform

@@ -33,4 +33,31 @@ private:
     int m_fd = -1;
 };
 
+// The compression program's mark: while it runs it holds an exclusive flock
+// on data/zipmorn.pid (taken before the database lock) and has written its
+// process id into that file, so that a starting main program can ask it to
+// stop. The mark says nothing once its holder has ended.
+class CompressorMark {
+public:
+    explicit CompressorMark(const QString &markFile);
+    ~CompressorMark();
+    CompressorMark(const CompressorMark &) = delete;
+    CompressorMark &operator=(const CompressorMark &) = delete;
+
+    // Takes the mark without waiting and records this process in it.
+    bool take();
+
+    // The mark file that belongs to a database lock file (same folder).
+    static QString besideLock(const QString &lockFile);
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
+// When a compression program holds the mark, sends it the request to stop
+// (SIGTERM; it then removes its partial output, leaves the plain database as
+// it was and releases the lock) and returns true; false when none runs.
+bool askCompressorToStop(const QString &markFile);
+
 } // namespace platform

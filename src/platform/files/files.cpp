@@ -8,9 +8,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -370,41 +376,219 @@ void replaceFile(const QString &tempPath, const QString &target)
     syncFolder(folderOf(target));
 }
 
+namespace {
+
+// Pieces of the parallel deflate: 128 KiB of input per block, each primed
+// with the 32 KiB window that precedes it.
+constexpr std::size_t kDeflateBlock = 128 * 1024;
+constexpr std::size_t kWindow = 32 * 1024;
+
+using Bytes = std::vector<unsigned char>;
+using SharedBytes = std::shared_ptr<const Bytes>;
+
+struct DeflatedBlock {
+    Bytes data;
+    uLong adler = 1;
+    std::size_t length = 0;
+    bool stopped = false;
+    bool failed = false;
+};
+
+// Worker threads, each with its own raw deflater, taking blocks in the order
+// they are submitted; results come back through futures in that order.
+class DeflatePool {
+public:
+    DeflatePool(int threads, int level, const std::atomic<bool> *stop)
+        : m_level(level)
+        , m_stop(stop)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~DeflatePool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    DeflatePool(const DeflatePool &) = delete;
+    DeflatePool &operator=(const DeflatePool &) = delete;
+
+    std::future<DeflatedBlock> submit(SharedBytes input, SharedBytes previous, bool last)
+    {
+        Job job{std::move(input), std::move(previous), last, {}};
+        std::future<DeflatedBlock> f = job.done.get_future();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+        return f;
+    }
+
+private:
+    struct Job {
+        SharedBytes input;
+        SharedBytes previous;
+        bool last = false;
+        std::promise<DeflatedBlock> done;
+    };
+
+    bool stopRequested() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
+    void work()
+    {
+        z_stream zs{};
+        const bool ready = deflateInit2(&zs, m_level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_closing || !m_jobs.empty(); });
+                if (m_closing)
+                    break;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            DeflatedBlock out;
+            if (stopRequested())
+                out.stopped = true;
+            else if (!ready || !deflateBlock(zs, job, out))
+                out.failed = true;
+            job.done.set_value(std::move(out));
+        }
+        if (ready)
+            deflateEnd(&zs);
+    }
+
+    static bool deflateBlock(z_stream &zs, const Job &job, DeflatedBlock &out)
+    {
+        if (deflateReset(&zs) != Z_OK)
+            return false;
+        if (job.previous && !job.previous->empty()) {
+            const std::size_t n = std::min(kWindow, job.previous->size());
+            if (deflateSetDictionary(&zs, job.previous->data() + job.previous->size() - n, uInt(n)) != Z_OK)
+                return false;
+        }
+        const Bytes &in = *job.input;
+        out.length = in.size();
+        out.adler = adler32_z(adler32(0, Z_NULL, 0), in.data(), in.size());
+        zs.next_in = const_cast<Bytef *>(in.data());
+        zs.avail_in = uInt(in.size());
+        out.data.resize(deflateBound(&zs, uLong(in.size())) + 64);
+        zs.next_out = out.data.data();
+        zs.avail_out = uInt(out.data.size());
+        // Every block but the last ends on a byte boundary with an empty stored
+        // block (a sync flush), so the next one follows it directly; the last
+        // one sets the final bit.
+        const int flush = job.last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            const int rc = deflate(&zs, flush);
+            if (rc == Z_STREAM_ERROR)
+                return false;
+            if (job.last ? rc == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out > 0))
+                break;
+            const std::size_t used = out.data.size() - zs.avail_out;
+            out.data.resize(out.data.size() * 2);
+            zs.next_out = out.data.data() + used;
+            zs.avail_out = uInt(out.data.size() - used);
+        }
+        out.data.resize(out.data.size() - zs.avail_out);
+        return true;
+    }
+
+    int m_level;
+    const std::atomic<bool> *m_stop;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_closing = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+std::size_t deflateBlockSize() { return kDeflateBlock; }
+
 void deflateFile(const QString &src, const QString &dst, int level)
 {
+    deflateFile(src, dst, level, nullptr);
+}
+
+bool deflateFile(const QString &src, const QString &dst, int level, const std::atomic<bool> *stop, int threads)
+{
+    if (level == Z_DEFAULT_COMPRESSION)
+        level = 6;
+    if (level < 0 || level > 9)
+        failText(QStringLiteral("无法压缩文件"), src, QStringLiteral("压缩级别无效"));
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+
     Fd in(openRead(src));
     TempFile out(dst);
 
-    z_stream zs{};
-    if (deflateInit(&zs, level) != Z_OK)
-        failText(QStringLiteral("无法压缩文件"), src, QStringLiteral("zlib 初始化失败"));
-    struct End {
-        z_stream *zs;
-        ~End() { deflateEnd(zs); }
-    } end{&zs};
+    // The zlib header: deflate with a 32 KiB window, no dictionary, and the
+    // level class of the compression (FLEVEL), with its check bits.
+    const int flevel = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned header = (0x78u << 8) | unsigned(flevel << 6);
+    header += 31 - header % 31;
+    const char head[2] = {char(header >> 8), char(header & 0xff)};
+    out.write(head, 2);
 
-    std::vector<char> inBuf(kBlock);
-    std::vector<char> outBuf(kBlock);
-    int flush = Z_NO_FLUSH;
-    do {
-        const std::size_t got = readSome(in.get(), inBuf.data(), inBuf.size(), src);
-        if (got < inBuf.size())
-            flush = Z_FINISH; // the end of the file
-        zs.next_in = reinterpret_cast<Bytef *>(inBuf.data());
-        zs.avail_in = uInt(got);
-        int rc;
-        do {
-            zs.next_out = reinterpret_cast<Bytef *>(outBuf.data());
-            zs.avail_out = uInt(outBuf.size());
-            rc = deflate(&zs, flush);
-            if (rc == Z_STREAM_ERROR)
+    DeflatePool pool(threads, level, stop);
+    std::deque<std::future<DeflatedBlock>> pending;
+    uLong adler = adler32(0, Z_NULL, 0);
+
+    // Writes finished blocks in their order until at most `keep` are in flight.
+    auto drain = [&](std::size_t keep) -> bool {
+        while (pending.size() > keep) {
+            DeflatedBlock b = pending.front().get();
+            pending.pop_front();
+            if (b.stopped)
+                return false;
+            if (b.failed)
                 failText(QStringLiteral("无法压缩文件"), src, QStringLiteral("zlib 出错"));
-            out.write(outBuf.data(), outBuf.size() - zs.avail_out);
-        } while (zs.avail_out == 0);
-        if (flush == Z_FINISH && rc != Z_STREAM_END)
-            failText(QStringLiteral("无法压缩文件"), src, QStringLiteral("zlib 未能结束压缩流"));
-    } while (flush != Z_FINISH);
+            out.write(reinterpret_cast<const char *>(b.data.data()), b.data.size());
+            adler = adler32_combine(adler, b.adler, z_off_t(b.length));
+        }
+        return true;
+    };
+    auto readBlock = [&] {
+        auto block = std::make_shared<Bytes>(kDeflateBlock);
+        block->resize(readSome(in.get(), reinterpret_cast<char *>(block->data()), kDeflateBlock, src));
+        return SharedBytes(std::move(block));
+    };
+
+    SharedBytes previous;
+    SharedBytes current = readBlock();
+    for (;;) {
+        if (stopped())
+            return false;
+        SharedBytes next = current->size() < kDeflateBlock ? std::make_shared<const Bytes>() : readBlock();
+        const bool last = next->empty();
+        pending.push_back(pool.submit(current, previous, last));
+        // Enough blocks in flight that a slow one does not leave the other
+        // workers idle while the writer waits for it (8 MiB of input at most).
+        if (!drain(std::max<std::size_t>(std::size_t(threads) * 4, 64)))
+            return false;
+        if (last)
+            break;
+        previous = std::move(current);
+        current = std::move(next);
+    }
+    if (!drain(0) || stopped())
+        return false;
+
+    const char trailer[4] = {char(adler >> 24), char((adler >> 16) & 0xff), char((adler >> 8) & 0xff),
+                             char(adler & 0xff)};
+    out.write(trailer, 4);
     out.commit();
+    return true;
 }
 
 void inflateFile(const QString &src, const QString &dst)

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -56,7 +57,22 @@ void removeLeftoverTemporaries(const QString &target);
 // Compresses src into dst as exactly one zlib stream (RFC 1950) at the given
 // level, reading and writing in pieces. dst is written through a temporary
 // file and appears only when complete. Throws FileError.
+//
+// The work is shared by every core: the file is cut into blocks that are
+// deflated side by side, each primed with the 32 KiB that precede it and
+// ended by a sync flush (the last one finishes the stream), and the blocks'
+// Adler-32 values are combined into the stream's check value. Any inflater
+// reads the result as the one stream it is.
 void deflateFile(const QString &src, const QString &dst, int level = 9);
+
+// The same, stoppable: when *stop becomes true (from another thread or a
+// signal handler) the compression ends soon after, the temporary file is
+// removed, dst is left as it was and false is returned. threads <= 0 means
+// one per core.
+bool deflateFile(const QString &src, const QString &dst, int level, const std::atomic<bool> *stop,
+                 int threads = 0);
+// The input bytes of one block of the parallel deflate.
+std::size_t deflateBlockSize();
 
 // Inflates the one zlib stream in src into dst, in pieces. The stream must end
 // properly (a truncated or damaged stream, or bytes after its end, are an

@@ -306,6 +306,27 @@ QString DataGrid::footerText(const QString &field) const
     return footerText(columnOf(field));
 }
 
+// Counts and sums depend on the selection and on which columns add up, not
+// on the order: a re-sort or a reset of the same rows keeps them.
+QString DataGrid::footerKey() const
+{
+    db::LazyTableModel *src = source();
+    if (!src)
+        return {};
+    QString key = QString::number(quintptr(src)) + QLatin1Char('/') + QString::number(src->selection());
+    for (const GridColumn &c : columns())
+        if (c.footer != GridColumn::Footer::None)
+            key += QLatin1Char('/') + c.field + QLatin1Char(':') + QString::number(int(c.footer));
+    return key;
+}
+
+void DataGrid::refreshFooterIfStale()
+{
+    if (source() && footerKey() == m_footerKey)
+        return;
+    refreshFooter();
+}
+
 void DataGrid::refreshFooter()
 {
     const auto &cols = columns();
@@ -316,18 +337,28 @@ void DataGrid::refreshFooter()
     for (int i = 0; i < cols.size(); ++i) {
         if (cols[i].footer == GridColumn::Footer::Count)
             select << QStringLiteral("count(*)");
+        else if (cols[i].footer == GridColumn::Footer::Sum && cols[i].kind == GridColumn::Kind::Money)
+            // Money is summed exactly, in ten-thousandths.
+            select << QStringLiteral("coalesce(sum(cast(round(%1 * 10000) as integer)), 0)").arg(db::quoteName(cols[i].field));
         else if (cols[i].footer == GridColumn::Footer::Sum)
             select << QStringLiteral("total(%1)").arg(db::quoteName(cols[i].field));
         else
             continue;
         at << i;
     }
+    m_footerKey = footerKey();
     if (src && !select.isEmpty() && !src->fieldNames().isEmpty()) {
         QVariantList values;
+        // Counts alone are the row count the list already read.
+        const bool countsOnly = select.count(QStringLiteral("count(*)")) == select.size();
         try {
-            values = src->aggregate(select.join(QStringLiteral(", ")));
+            if (countsOnly)
+                values = QVariantList(select.size(), QVariant(qlonglong(src->rowCount())));
+            else
+                values = src->aggregate(select.join(QStringLiteral(", ")));
         } catch (const db::DbError &) {
             values.clear(); // the footer stays empty; the list shows the error when it reads
+            m_footerKey.clear();
         }
         for (int k = 0; k < at.size() && k < values.size(); ++k) {
             const GridColumn &c = cols[at[k]];
@@ -335,7 +366,7 @@ void DataGrid::refreshFooter()
             if (c.footer == GridColumn::Footer::Count)
                 m_footerTexts[at[k]] = QString::number(v.toLongLong());
             else if (c.kind == GridColumn::Kind::Money)
-                m_footerTexts[at[k]] = Money::fromDouble(v.toDouble()).toText2();
+                m_footerTexts[at[k]] = Money::fromUnits(v.toLongLong()).toText2();
             else
                 m_footerTexts[at[k]] = plainNumberText(v.toDouble());
         }
@@ -431,7 +462,7 @@ void DataGrid::afterReset()
 {
     if (rowCount() > 0 && !m_view->currentIndex().isValid())
         setCurrentRow(0);
-    refreshFooter();
+    refreshFooterIfStale();
     syncSortIndicator();
 }
 

@@ -103,7 +103,9 @@ public:
     // The footer of a column ("" for none), as last computed.
     QString footerText(int column) const;
     QString footerText(const QString &field) const;
-    // Computes the footer again (done by itself whenever the rows change).
+    // Computes the footer again. The grid does it by itself once per
+    // selection of rows (a new statement, a refresh after a write), not on a
+    // re-sort, which changes neither the count nor the sums.
     void refreshFooter();
 
     // Rows and the current row (-1 when there is none).
@@ -138,6 +140,8 @@ signals:
 
 private:
     void afterReset();
+    void refreshFooterIfStale();
+    QString footerKey() const;
     void syncSortIndicator();
     void fitColumnsToFooter();
 
@@ -145,6 +149,7 @@ private:
     QTableView *m_view;
     QWidget *m_footer;
     QStringList m_footerTexts;
+    QString m_footerKey; // the selection and footer columns the texts belong to
     int m_pendingRow = -1;
 };
 

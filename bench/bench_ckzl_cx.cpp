@@ -1,0 +1,370 @@
+// Times the card query and the expiry reminder on a large venue: the
+// query's opening, each filter, a title sort, the summary counts of one card
+// and the reminder's listing, each until its first screen is painted, beside
+// the sqlite3 shell's own timer (.timer on) running the very statements the
+// window ran (captured from the connection) on the same file, in one run.
+// Prints one table and the peak memory.
+//
+//   bench_ckzl_cx [--db FILE] [--rounds N]
+// Without --db, build/bench/venue_ckzl.dll is used, generated first when
+// missing (100,000 cards, about 5,000,000 journal rows).
+#include "benchutil.h"
+#include "core/form_data.h"
+#include "core/services.h"
+#include "platform/db/db.h"
+#include "platform/files/paths.h"
+#include "platform/ini/ini.h"
+#include "platform/system/clock.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/grid.h"
+#include "queries/form_ckzl_cx.h"
+#include "queries/form_tsck.h"
+#include "ui_form_ckzl_cx.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <numeric>
+
+namespace {
+
+using bench::die;
+using bench::run;
+
+constexpr long kCards = 100000;
+constexpr long kJournal = 4901000; // plus one sale row per card: about 5,000,000 rows
+
+// A bench has nobody to answer a box: any box is a failure.
+class FailingDialogs : public platform::Dialogs {
+public:
+    platform::DialogAnswer show(const platform::MessageRequest &request) override
+    {
+        die("unexpected box: " + request.text);
+    }
+    void beep() override {}
+    int execModal(QDialog &) override { die("unexpected modal window"); }
+};
+
+// Every statement the connection starts, with its bound values written in.
+QStringList g_statements;
+// Time spent inside the statements, as the library reports it.
+qint64 g_statementNs = 0;
+
+int traceStatement(unsigned type, void *, void *stmt, void *text)
+{
+    if (type == SQLITE_TRACE_PROFILE) {
+        g_statementNs += *static_cast<const qint64 *>(text);
+        return 0;
+    }
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    const char *sql = static_cast<const char *>(text);
+    if (sql && sql[0] == '-' && sql[1] == '-')
+        return 0; // inside a trigger
+    char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
+    g_statements << QString::fromUtf8(expanded ? expanded : sql);
+    sqlite3_free(expanded);
+    return 0;
+}
+
+void traceConnection(platform::db::Connection &conn)
+{
+    const QVariant handle = conn.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        die("the connection gives no sqlite3 handle");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, traceStatement, nullptr);
+}
+
+// The shell's own time for a set of statements: the sum of its timer's
+// figures. A statement's figure is its "real" time, which the shell writes to
+// the millisecond; below 5 ms it is its user plus system time, which the
+// shell writes to the microsecond. The statements run once untimed first, so
+// that the shell starts as warm as the program's connection, which has read
+// the schema and ran the step in the earlier rounds.
+double shellSeconds(const QString &db, const QStringList &statements)
+{
+    QString script = QStringLiteral(".output /dev/null\n");
+    for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    script += QStringLiteral(".timer on\n");
+    for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
+    if (!p.waitForStarted())
+        die("cannot start sqlite3");
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        die("sqlite3 failed: " + QString::fromUtf8(p.readAllStandardError()));
+    static const QRegularExpression timer(QStringLiteral("Run Time: real ([0-9.]+) user ([0-9.]+) sys ([0-9.]+)"));
+    QList<double> times;
+    for (auto it = timer.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double real = m.captured(1).toDouble();
+        times << (real >= 0.005 ? real : m.captured(2).toDouble() + m.captured(3).toDouble());
+    }
+    if (times.size() != statements.size())
+        die(QString("the shell timed %1 statements, expected %2").arg(times.size()).arg(statements.size()));
+    return std::accumulate(times.begin(), times.end(), 0.0);
+}
+
+// Reads the file once, so that both sides start from the page cache.
+void warmPageCache(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        die("cannot read " + path);
+    QByteArray block(16 << 20, Qt::Uninitialized);
+    while (f.read(block.data(), block.size()) > 0) {
+    }
+}
+
+struct Step {
+    QString name;
+    std::function<void()> action;      // timed; leaves the first screen to paint
+    std::function<void()> prepare = {}; // untimed, before each round
+};
+
+struct Result {
+    QString name;
+    double program = 0;
+    double inStatements = 0;
+    double ready = 0;
+    double shell = 0;
+    int statements = 0;
+    int rows = 0;
+};
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
+    QString db = bench + "/venue_ckzl.dll";
+    int rounds = 7;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size())
+            db = args[++i];
+        else if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = qMax(1, args[++i].toInt());
+        else
+            die("usage: bench_ckzl_cx [--db FILE] [--rounds N]");
+    }
+    if (!QFileInfo::exists(db)) {
+        std::printf("generating %s ...\n", qPrintable(db));
+        std::fflush(stdout);
+        if (!run(bench + "/venue_generator", {"--out", db, "--cards", QString::number(kCards), "--journal",
+                                              QString::number(kJournal), "--log", "1000", "--timings", "1000"}))
+            die("the venue generator failed");
+    }
+
+    // The reminder reads its look-ahead from card_cssz.ini in the program
+    // folder: a folder of the bench's own.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        die("no temporary folder");
+    platform::Paths::setProgramFolder(folder.path());
+    platform::IniFile(platform::Paths::inProgram("card_cssz.ini")).writeString("xqts", "消费天数", "5");
+    // A day in the venue's years, with cards expiring around it.
+    platform::Clock::setFixed(QDateTime(QDate(2023, 6, 15), QTime(10, 0)));
+
+    FailingDialogs dialogs;
+    platform::setDialogs(&dialogs);
+    core::TForm_data data;
+    core::setForm_data(&data);
+    data.conn.setFileName(db);
+    data.conn.open();
+    core::Services services;
+    services.setRightCheck([](const QString &) { return true; });
+
+    const QVariantList size = platform::db::aggregate(data.conn, "select (select count(*) from card), "
+                                                                 "(select count(*) from card_xf)");
+    // A card from the middle of the venue and its holder.
+    const QVariantList card = platform::db::aggregate(
+        data.conn, "select kh, ckr from card order by kh limit 1 offset (select count(*) / 2 from card)");
+    const QString kh = card.value(0).toString();
+    const QString holder = card.value(1).toString();
+    const QDate day(2023, 6, 15);
+    std::printf("venue %s: %lld cards, %lld journal rows; card %s (%s)\n", qPrintable(db),
+                size.value(0).toLongLong(), size.value(1).toLongLong(), qPrintable(kh), qPrintable(holder));
+    warmPageCache(db);
+    traceConnection(data.conn);
+
+    queries::TForm_ckzl_cx *window = nullptr;
+    queries::Tform_tsck *reminder = nullptr;
+    platform::DataGrid *shown = nullptr; // the list whose first screen is timed
+    auto ui = [&] { return window->form(); };
+    auto filter = [&](QCheckBox *tick, const std::function<void()> &values = {}) {
+        for (QCheckBox *box : {ui()->CheckBox1, ui()->CheckBox2, ui()->CheckBox3, ui()->CheckBox4, ui()->CheckBox5,
+                               ui()->CheckBox6, ui()->CheckBox7, ui()->CheckBox8})
+            box->setChecked(box == tick);
+        if (values)
+            values();
+        window->BitBtn8Click();
+    };
+    auto range = [&](QDateEdit *from, QDateEdit *to, int days, QDate end = QDate()) {
+        if (!end.isValid())
+            end = day;
+        from->setDate(end.addDays(-days));
+        to->setDate(end);
+    };
+    const QList<Step> steps{
+        {"opening (the cards selected at start)",
+         [&] {
+             window = queries::openCardQuery(services);
+             shown = window->grid();
+         },
+         [&] {
+             delete core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
+             data.ADOdorv.setQuery(core::TForm_data::cardColumns(), QStringLiteral("card"));
+         }},
+        {"query, no filter (state not empty)", [&] { filter(nullptr); }},
+        {"query, card number", [&] { filter(ui()->CheckBox1, [&] { ui()->Edit2->setText(kh); }); }},
+        {"query, holder", [&] { filter(ui()->CheckBox2, [&] { ui()->Edit1->setText(holder); }); }},
+        {"query, state 挂失", [&] { filter(ui()->CheckBox3, [&] { ui()->ComboBox1->setEditText("挂失"); }); }},
+        {"query, card name 金卡", [&] { filter(ui()->CheckBox8, [&] { ui()->ComboBox2->setEditText("金卡"); }); }},
+        {"query, sale date (a month)",
+         [&] { filter(ui()->CheckBox4, [&] { range(ui()->DateTimePicker1, ui()->DateTimePicker2, 30); }); }},
+        {"query, expiry date (a month)",
+         [&] { filter(ui()->CheckBox5, [&] { range(ui()->DateTimePicker3, ui()->DateTimePicker4, 30); }); }},
+        // Every card was last used in the venue's last years.
+        {"query, last consumption (a month)",
+         [&] {
+             filter(ui()->CheckBox6,
+                    [&] { range(ui()->DateTimePicker5, ui()->DateTimePicker6, 30, QDate(2024, 12, 31)); });
+         }},
+        {"query, last deposit (a month)",
+         [&] { filter(ui()->CheckBox7, [&] { range(ui()->DateTimePicker7, ui()->DateTimePicker8, 30); }); }},
+        {"title sort, balance (all cards)",
+         [&] { window->grid()->titleClick(window->grid()->columnOf("je")); },
+         [&] {
+             filter(nullptr);
+             app.processEvents();
+         }},
+        {"summary counts of one card (next row)", [&] { window->grid()->setCurrentRow(window->grid()->currentRow() + 1); },
+         [&] { window->grid()->setCurrentRow(0); }},
+        {"expiry reminder listing (5 days)",
+         [&] {
+             reminder = queries::openExpiryReminder(services);
+             shown = reminder->grid();
+         },
+         [&] {
+             delete core::TabbedChildWindow::instance<queries::Tform_tsck>();
+             shown = window->grid();
+         }},
+    };
+
+    QList<Result> results;
+    for (const Step &step : steps) {
+        Result r;
+        r.name = step.name;
+        QList<double> times, inStatements, ready, shell;
+        QStringList statements;
+        for (int round = 0; round < rounds; ++round) {
+            if (step.prepare)
+                step.prepare();
+            app.processEvents();
+            g_statements.clear();
+            g_statementNs = 0;
+            QElapsedTimer t;
+            t.start();
+            step.action();
+            ready << double(t.nsecsElapsed()) / 1e9;
+            // The first screen: the list painted with the rows it shows.
+            shown->view()->viewport()->repaint();
+            shown->footerBar()->repaint();
+            app.processEvents();
+            times << double(t.nsecsElapsed()) / 1e9;
+            inStatements << double(g_statementNs) / 1e9;
+            statements = g_statements;
+            // The shell right after, on the same statements: both sides see
+            // the same load of the machine.
+            shell << shellSeconds(db, statements);
+        }
+        r.program = median(times);
+        r.inStatements = median(inStatements);
+        r.ready = median(ready);
+        r.statements = int(statements.size());
+        r.rows = shown->rowCount();
+        r.shell = median(shell);
+        results << r;
+        std::printf("  %-44s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows)\n",
+                    qPrintable(r.name), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows);
+        for (const QString &s : statements)
+            std::printf("      %s\n", qPrintable(s.left(160)));
+        std::fflush(stdout);
+    }
+    // Painting the screen alone, with the rows already read: what every step
+    // adds to its statements and the shell does not do.
+    auto paintAlone = [&](platform::DataGrid *grid) {
+        QList<double> paints;
+        for (int round = 0; round < rounds; ++round) {
+            grid->view()->viewport()->update();
+            QElapsedTimer t;
+            t.start();
+            grid->view()->viewport()->repaint();
+            grid->footerBar()->repaint();
+            app.processEvents();
+            paints << double(t.nsecsElapsed()) / 1e9;
+        }
+        return median(paints);
+    };
+    window->grid()->first();
+    const double paintQuery = paintAlone(window->grid());
+    const double paintReminder = paintAlone(reminder->grid());
+    const QSize viewport = window->grid()->view()->viewport()->size();
+    delete core::TabbedChildWindow::instance<queries::Tform_tsck>();
+    delete core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+
+    std::printf("\n%-44s %10s %10s %10s %10s %7s %7s %6s\n", "step (median of rounds)", "painted s", "ready s",
+                "in SQLite", "shell s", "painted", "ready", "bar");
+    std::printf("%-44s %10s %10s %10s %10s %7s %7s\n", "", "", "", "", "", "/shell", "/shell");
+    bool allMet = true;
+    for (const Result &r : results) {
+        const bool met = r.program <= 1.5 * r.shell;
+        allMet = allMet && met;
+        std::printf("%-44s %10.4f %10.4f %10.4f %10.4f %7.2f %7.2f %6s\n", qPrintable(r.name), r.program, r.ready,
+                    r.inStatements, r.shell, r.program / r.shell, r.ready / r.shell, met ? "ok" : "MISSED");
+    }
+    std::printf("%-44s %10.4f s (a %dx%d list)\n", "painting one screen alone, query (coloured)", paintQuery,
+                viewport.width(), viewport.height());
+    std::printf("%-44s %10.4f s\n", "painting one screen alone, reminder", paintReminder);
+    std::printf("%-44s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
+                peakMb < 300 ? "ok" : "MISSED");
+    std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"
+                " of it inside the statements; bar: painted within 1.5 x shell)\n");
+    return allMet && peakMb < 300 ? 0 : 2;
+}

@@ -1,0 +1,24 @@
+#include "program/install.h"
+
+#include "cards/commands.h"
+#include "consumption/commands.h"
+#include "core/compaction_command.h"
+#include "core/external_commands.h"
+#include "core/form_main.h"
+#include "core/upgradecommand.h"
+#include "queries/commands.h"
+
+namespace program {
+
+void installCommands(core::Tform_main &mainWindow)
+{
+    core::Services &services = mainWindow.services();
+    cards::installCommands(services);
+    consumption::installCommands(services);
+    queries::installCommands(services);
+    core::installUpgradeCommand(mainWindow);
+    core::installCompactionCommand(mainWindow);
+    core::installExternalCommands(mainWindow);
+}
+
+} // namespace program
