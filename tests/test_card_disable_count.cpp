@@ -39,9 +39,14 @@ struct Program : testsupport::Program {
     }
     ~Program()
     {
+        // Windows deleted here take their own top-level children (popups)
+        // with them: each is looked at only while it still exists.
+        QList<QPointer<QWidget>> tops;
         for (QWidget *top : QApplication::topLevelWidgets())
-            if (!top->parent() && (qobject_cast<Tform_ckjy *>(top) || qobject_cast<Tform_ckck_cc *>(top)))
-                delete top;
+            tops << top;
+        for (const QPointer<QWidget> &top : tops)
+            if (top && !top->parent() && (qobject_cast<Tform_ckjy *>(top.data()) || qobject_cast<Tform_ckck_cc *>(top.data())))
+                delete top.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete cardRegister;
     }

@@ -57,12 +57,17 @@ struct Program : testsupport::Program {
     }
     ~Program()
     {
+        // Windows deleted here take their own top-level children (popups)
+        // with them: each is looked at only while it still exists.
+        QList<QPointer<QWidget>> tops;
         for (QWidget *top : QApplication::topLevelWidgets())
-            if (!top->parent()
-                && (qobject_cast<TForm_KHMM *>(top) || qobject_cast<TForm_xgczmm *>(top)
-                    || qobject_cast<cards::Tform_ckjy *>(top) || qobject_cast<cards::Tform_ckck_cc *>(top)
-                    || qobject_cast<cards::Tform_ckck *>(top) || qobject_cast<cards::Tform_dorv_sk *>(top)))
-                delete top;
+            tops << top;
+        for (const QPointer<QWidget> &top : tops)
+            if (top && !top->parent()
+                && (qobject_cast<TForm_KHMM *>(top.data()) || qobject_cast<TForm_xgczmm *>(top.data())
+                    || qobject_cast<cards::Tform_ckjy *>(top.data()) || qobject_cast<cards::Tform_ckck_cc *>(top.data())
+                    || qobject_cast<cards::Tform_ckck *>(top.data()) || qobject_cast<cards::Tform_dorv_sk *>(top.data())))
+                delete top.data();
         flushDeletes();
         platform::SoundPlayer::setRecorder(std::move(previous));
     }
