@@ -809,7 +809,7 @@ private slots:
 
         // The commands whose windows come later stay disabled.
         for (QWidget *w : std::initializer_list<QWidget *>{ui->SpeedButton1, ui->SpeedButton6, ui->BitBtn5,
-                                                           ui->BitBtn6, ui->SpeedButton3, ui->BitBtn4})
+                                                           ui->BitBtn6, ui->BitBtn4})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         // 保存后打印 follows `xfdy` at each reset.
         QVERIFY(ui->CheckBox4->isEnabled() && ui->CheckBox4->isChecked());

@@ -152,8 +152,10 @@ Tform_dorv_sk::Tform_dorv_sk(core::Services &services, QWidget *parent)
     ui->CheckBox3->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui->CheckBox3->setFocusPolicy(Qt::NoFocus);
     ui->CheckBox4->setChecked(false);
-    // The locker view window is not part of the program yet.
-    ui->SpeedButton2->setEnabled(false);
+    // The locker view belongs to the consumption subsystem, which provides it.
+    ui->SpeedButton2->setEnabled(bool(m_services.provided<LockerView>(kLockerView)));
+    connect(&m_services, &core::Services::changed, this,
+            [this] { ui->SpeedButton2->setEnabled(bool(m_services.provided<LockerView>(kLockerView))); });
 
     ui->ComboBox8->setCurrentIndex(ui->ComboBox8->findText(kDesignedReport));
     if (!designedPrintAvailable()) {
@@ -172,6 +174,7 @@ Tform_dorv_sk::Tform_dorv_sk(core::Services &services, QWidget *parent)
     click(ui->BitBtn4, &Tform_dorv_sk::BitBtn4Click);
     click(ui->SpeedButton4, &Tform_dorv_sk::SpeedButton4Click);
     click(ui->SpeedButton1, &Tform_dorv_sk::SpeedButton1Click);
+    click(ui->SpeedButton2, &Tform_dorv_sk::SpeedButton2Click);
     connect(ui->ComboBox2, &QComboBox::editTextChanged, this,
             [this] { platform::guarded([this] { ComboBox2Change(); }); });
     // A change of either tick, also one the window makes, moves the focus to
@@ -205,6 +208,12 @@ void Tform_dorv_sk::setCardList(std::unique_ptr<CardList> list)
 bool Tform_dorv_sk::designedPrintAvailable() const
 {
     return m_services.hasReportManager();
+}
+
+void Tform_dorv_sk::SpeedButton2Click()
+{
+    if (const auto view = m_services.provided<LockerView>(kLockerView))
+        view(*this, ui->Edit1->text());
 }
 
 void Tform_dorv_sk::SpeedButton4Click()

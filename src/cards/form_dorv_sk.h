@@ -21,6 +21,11 @@ namespace cards {
 
 class Tform_dorv_rl;
 
+// The read-only view of the lockers rented by a card, shown modally over the
+// window given; provided by the subsystem that owns the lockers.
+using LockerView = void(QWidget &owner, const QString &cardNumber);
+inline const QString kLockerView = QStringLiteral("lockers.cardView");
+
 // The list a registration window was opened on (the card register, the card
 // query): its current card and moving along it.
 class CardList {
@@ -87,6 +92,9 @@ public:
     void BitBtn3Click();      // 上一
     void BitBtn4Click();      // 下一
     void SpeedButton1Click(); // 插入相片
+    // 查看储物柜: the lockers rented by the card in the card-number box, in the
+    // read-only view the services provide as kLockerView (disabled without it).
+    void SpeedButton2Click();
     // A change of the period-type text by the operator.
     void ComboBox2Change();
 

@@ -498,4 +498,40 @@ Money writeRefund(Connection &conn, const QString &kh, const QString &op)
     });
 }
 
+// --- lockers ----------------------------------------------------------------
+
+void writeLockerRented(Connection &conn, const QString &kh)
+{
+    platform::db::transaction(conn, [&] {
+        Query q(conn);
+        q.setSql(QStringLiteral("select coalesce(cwgsl, 0) as n from card where kh = :kh and zt = :zt"));
+        q.bind(QStringLiteral(":kh"), kh);
+        q.bind(QStringLiteral(":zt"), kNormal);
+        q.open();
+        if (q.isEmpty())
+            throw CardRefused(QStringLiteral("卡号为：") + kh
+                              + QStringLiteral("记录不存在,或此卡处于非正常状态，无法租用储物柜！"));
+        const qint64 count = qMax<qint64>(q.asInt(QStringLiteral("n")), 0) + 1;
+        updateCard(conn, kh, {{QStringLiteral("cwg"), QStringLiteral("是")}, {QStringLiteral("cwgsl"), count}});
+    });
+}
+
+bool writeLockerReleased(Connection &conn, const QString &kh)
+{
+    return platform::db::transaction(conn, [&] {
+        Query q(conn);
+        q.setSql(QStringLiteral("select coalesce(cwgsl, 0) as n from card where kh = :kh"));
+        q.bind(QStringLiteral(":kh"), kh);
+        q.open();
+        if (q.isEmpty() || q.asInt(QStringLiteral("n")) <= 0)
+            return false;
+        const qint64 count = q.asInt(QStringLiteral("n")) - 1;
+        // The flag follows the count: empty once the last locker is released.
+        updateCard(conn, kh,
+                   {{QStringLiteral("cwgsl"), count},
+                    {QStringLiteral("cwg"), count > 0 ? QVariant(QStringLiteral("是")) : QVariant()}});
+        return true;
+    });
+}
+
 } // namespace cards

@@ -190,4 +190,18 @@ bool writeReenable(Connection &conn, const QString &kh, const QString &op);
 // of the card runs. Returns the balance refunded.
 Money writeRefund(Connection &conn, const QString &kh, const QString &op);
 
+// --- lockers ----------------------------------------------------------------
+
+// The card's side of renting a locker: the card `kh` in the state "正常" gets
+// the locker flag `cwg` "是" and its locker count `cwgsl` plus one (an empty
+// count counts as 0). A card without such a row is refused (CardRefused,
+// nothing written). Joins the caller's transaction, which writes the locker.
+void writeLockerRented(Connection &conn, const QString &kh);
+
+// The card's side of releasing a locker: a card (in any state) whose count is
+// above 0 gets its count minus one, and an empty `cwg` when the count reaches
+// 0. A card without a row, or with a count of 0 or empty, is left alone:
+// returns false. Joins the caller's transaction.
+bool writeLockerReleased(Connection &conn, const QString &kh);
+
 } // namespace cards

@@ -1,11 +1,15 @@
 #include "consumption/commands.h"
 
+#include "cards/form_dorv_sk.h"
 #include "consumption/form_ckywcl.h"
 #include "consumption/roomwindows.h"
+#include "consumption/form_cwg.h"
 #include "core/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
+#include "core/captionmode.h"
 #include "core/windowkit.h"
+#include "platform/ui/dialogs.h"
 
 namespace consumption {
 
@@ -37,6 +41,18 @@ void installCommands(core::Services &services)
         core::OwnerWindowLock::attach(window);
     });
     installRoomWindows(services);
+
+    // Lockers: the manager from the menu, modal without the window lock; the
+    // view of one card's lockers for the card windows beneath this layer.
+    mainWindow.registerCommand(QStringLiteral("N50"), [m, s] {
+        TForm_cwg window(*s, m);
+        m->recordUse(QStringLiteral("N50"));
+        core::CaptionMode::set(&window, TForm_cwg::ManageMode);
+        platform::dialogs().execModal(window);
+    });
+    services.provide<cards::LockerView>(
+        cards::kLockerView,
+        [s](QWidget &owner, const QString &cardNumber) { showCardLockers(*s, cardNumber, &owner); });
 }
 
 } // namespace consumption

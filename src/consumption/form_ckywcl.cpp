@@ -5,6 +5,7 @@
 #include "ui_form_khjs.h"
 #include "ui_form_mmxz.h"
 
+#include "consumption/form_cwg.h"
 #include "consumption/form_khjs.h"
 #include "consumption/form_mmxz.h"
 #include "consumption/form_xtds.h"
@@ -124,6 +125,7 @@ TForm_ckywcl::TForm_ckywcl(core::Services &services, QWidget *parent)
         {ui->BitBtn1, &TForm_ckywcl::BitBtn1Click},
         {ui->BitBtn4, &TForm_ckywcl::BitBtn4Click},
         {ui->SpeedButton2, &TForm_ckywcl::SpeedButton2Click},
+        {ui->SpeedButton3, &TForm_ckywcl::SpeedButton3Click},
         {ui->Button1, &TForm_ckywcl::Button1Click},
         {ui->SpeedButton4, &TForm_ckywcl::SpeedButton4Click},
         {ui->SpeedButton1, &TForm_ckywcl::SpeedButton1Click},
@@ -158,13 +160,11 @@ TForm_khjs *TForm_ckywcl::unlockDialog() const { return m_unlockDialog.get(); }
 
 bool TForm_ckywcl::manualMode() const { return ui->RadioButton2->isChecked(); }
 
-// The commands whose windows are not part of the program yet stay disabled:
-// the locker view; the card history while no history is set; the room picks
-// and the timing buttons while their windows are not kept.
+// The buttons whose windows may be missing: the card history while no
+// history is set; the room picks and the timing buttons while their windows
+// are not kept.
 void TForm_ckywcl::resetUnbuiltCommands()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->SpeedButton3})
-        w->setEnabled(false);
     ui->BitBtn4->setEnabled(m_services.hasCardHistory());
     offerRoomsAndTiming();
 }
@@ -947,6 +947,11 @@ void TForm_ckywcl::SpeedButton2Click()
     m_unlockDialog->setWindowTitle(QStringLiteral("卡解锁"));
     m_unlockDialog->form()->Edit1->clear();
     dialogs().execModal(*m_unlockDialog);
+}
+
+void TForm_ckywcl::SpeedButton3Click()
+{
+    showCardLockers(m_services, ui->Edit1->text(), this);
 }
 
 } // namespace consumption

@@ -68,6 +68,8 @@ public:
     // 历史记录 shows the card history of the services (in the consumption
     // records window); while the services hold none it is disabled.
     void SpeedButton2Click(); // 解锁
+    // 查看: the lockers rented by the card in the card box, read-only.
+    void SpeedButton3Click();
 
     // The password step: a protected card opens the password dialog and waits;
     // any other card is posted at once.

@@ -4,6 +4,7 @@
 #include "consumption/commands.h"
 #include "core/compaction_command.h"
 #include "core/external_commands.h"
+#include "core/maintenance_commands.h"
 #include "core/form_main.h"
 #include "core/upgradecommand.h"
 #include "queries/commands.h"
@@ -19,6 +20,7 @@ void installCommands(core::Tform_main &mainWindow)
     core::installUpgradeCommand(mainWindow);
     core::installCompactionCommand(mainWindow);
     core::installExternalCommands(mainWindow);
+    core::installMaintenanceCommands(services);
 }
 
 } // namespace program
