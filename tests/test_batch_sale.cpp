@@ -96,6 +96,20 @@ private slots:
         QCOMPARE(w->rangeForm()->ComboBox9->currentText(), QStringLiteral("空"));
         QVERIFY(!p.main->isEnabled());
         fill(w, "5", "5");
+        // Enter: start, end, then the sale amount.
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->rangeForm()->Edit21->setFocus();
+        QTest::keyClick(w->rangeForm()->Edit21, Qt::Key_Return);
+        QVERIFY(w->rangeForm()->Edit20->hasFocus());
+        QTest::keyClick(w->rangeForm()->Edit20, Qt::Key_Return);
+        QVERIFY(w->form()->Edit16->hasFocus());
+        // Only digits reach the range boxes; the prefix takes no typing.
+        QTest::keyClicks(w->rangeForm()->Edit21, "a-.");
+        QTest::keyClick(w->rangeForm()->Edit21, Qt::Key_Backspace);
+        QCOMPARE(w->rangeForm()->Edit21->text(), QStringLiteral("5"));
+        QTest::keyClicks(w->rangeForm()->ComboBox9, "0");
+        QCOMPARE(w->rangeForm()->ComboBox9->currentText(), QStringLiteral("空"));
         p.dialogs.answer(DialogAnswer::Yes);
         save(w);
         QCOMPARE(p.dialogs.texts(), (QStringList{"你确定要售出卡号从【5】到【5】的共【1】张磁卡吗？",

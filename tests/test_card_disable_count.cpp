@@ -274,6 +274,28 @@ private slots:
         QVERIFY(log.value("ms").toString().endsWith(QStringLiteral("【15】次")));
     }
 
+    // The Enter chain of the count recharge ends on 保存&S, where Enter saves
+    // once.
+    void theEnterChainEndsInOneSave()
+    {
+        Program p;
+        p.addCard("K1");
+        QPointer<Tform_ckck_cc> w = Tform_ckck_cc::openFromGate(p.services(), "K1");
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->form()->Edit4->setFocus();
+        w->form()->Edit4->setText("30");
+        QTest::keyClick(w->form()->Edit4, Qt::Key_Return);
+        QVERIFY(w->form()->Edit8->hasFocus());
+        w->form()->Edit8->setText("3");
+        QTest::keyClick(w->form()->Edit8, Qt::Key_Return);
+        QVERIFY(w->form()->BitBtn1->hasFocus());
+        QTest::keyClick(w->form()->BitBtn1, Qt::Key_Return);
+        QCOMPARE(p.dialogs.texts(), QStringList{"卡号为：【K1】磁卡冲次成功！"});
+        QCOMPARE(p.count("select count(*) from card_xf"), 1);
+        QCOMPARE(p.scalar("select xfcs from card").toString(), QStringLiteral("13"));
+    }
+
     void badAmountsAndCountsAreRefused_data()
     {
         QTest::addColumn<QString>("amount");
