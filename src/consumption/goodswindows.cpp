@@ -28,8 +28,8 @@ void installGoodsWindows(core::Services &services)
         newWindow<Tform_hplb_lb>(*s)->openSettings();
     });
     m->registerCommand(QStringLiteral("N58"), [m, s] {
-        newWindow<Tform_hpzl>(*s)->openManager();
         m->recordUse(QStringLiteral("N58"));
+        newWindow<Tform_hpzl>(*s)->openManager();
     });
 }
 
