@@ -7,6 +7,7 @@
 #include "consumption/form_jsxfcx.h"
 #include "consumption/form_syjsxfcx.h"
 #include "core/timingreminder.h"
+#include "consumption/goodswindows.h"
 #include "core/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
@@ -91,6 +92,7 @@ void installCommands(core::Services &services)
     });
     installRoomWindows(services);
     installTimingWindows(services);
+    installGoodsWindows(services);
 
     // Lockers: the manager from the menu, modal without the window lock; the
     // view of one card's lockers for the card windows beneath this layer.
