@@ -3,6 +3,7 @@
 
 #include "core/form_data.h"
 #include "core/operators.h"
+#include "core/ownerwindowlock.h"
 #include "core/services.h"
 #include "core/windowkit.h"
 #include "platform/ui/dialogs.h"
@@ -117,6 +118,7 @@ void Tform_yhsq::FormShow()
     } catch (...) {
         platform::dialogs().beep();
         platform::dialogs().error(QStringLiteral("系统无法预知的错误！！"), QStringLiteral("错误"));
+        OwnerWindowLock::release(this);
     }
 }
 
