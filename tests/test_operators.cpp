@@ -1,5 +1,6 @@
 // The operator windows: adding an operator with his 110 rights, changing the
 // own password, and the rights window (grant, delete behind the password).
+#include "core/form_user.h"
 #include "core/form_xzyh.h"
 #include "core/form_yhsq.h"
 #include "core/operator_commands.h"
@@ -7,7 +8,9 @@
 #include "platform/values/password.h"
 #include "support/fixture.h"
 #include "support/main_program.h"
+#include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
+#include "ui_form_user.h"
 #include "ui_form_xzyh.h"
 #include "ui_form_yhkl.h"
 #include "ui_form_yhsq.h"
@@ -210,7 +213,6 @@ private slots:
         QCOMPARE(s.dialogs.lastBox().text(), QString("用户口令修改成功，请记住当前的口令!"));
         const QString stored = s.p.scalar("select mm from yhzl where yhmc = '营业员'").toString();
         QVERIFY(platform::password::isHashed(stored));
-        QVERIFY(!stored.contains('7') || stored.size() > 10);
         QVERIFY(platform::password::verify(stored, "7"));
         QVERIFY(!w->isVisible());
     }
@@ -330,21 +332,52 @@ private slots:
         QCOMPARE(s.p.scalar("select count(*) from cssd_jsxf where yhmc = '营业员'").toInt(), 1);
     }
 
-    void aNewOperatorFindsOnlyTheGrantedCommands()
+    void aNewOperatorLogsInAndFindsOnlyTheGrantedCommands()
     {
-        Program s;
-        s.add("张三", "5");
-        auto *w = s.open<Tform_yhsq>("N23");
-        choose(w, "张三");
-        w->box("n24")->setChecked(true);
-        w->BitBtn1Click();
-        w->close();
-        s.p.main->setCurrentOperator("张三");
-        QVERIFY(s.p.main->hasOperatorRight("N24"));
-        QVERIFY(!s.p.main->hasOperatorRight("N23"));
-        s.dialogs.clear();
-        s.p.main->runCommand("N46");
-        QCOMPARE(s.dialogs.lastBox().text(), QString("你未被授权使用此功能！"));
+        ProgramFolder folder;
+        testsupport::RecordingShell shell;
+        ScriptedDialogs dialogs;
+        MainProgram p;
+        installOperatorCommands(p.services());
+        p.main->show();
+        const auto logIn = [&p](const QString &name, const QString &password) {
+            TForm_user *login = p.main->loginWindow();
+            login->form()->ComboBox1->setEditText(name);
+            login->form()->Edit1->setText(password);
+            login->BitBtn1Click();
+        };
+        logIn(kAdmin, "");
+        QCOMPARE(p.main->CurrentOperator(), kAdmin);
+
+        p.main->runCommand("N46");
+        auto *add = openWindow<Tform_xzyh>();
+        fill(add, "张三", "2468", "2468");
+        add->BitBtn1Click();
+        add->close();
+        p.main->runCommand("N23");
+        auto *rights = openWindow<Tform_yhsq>();
+        choose(rights, "张三");
+        rights->box("n24")->setChecked(true);
+        rights->box("n31")->setChecked(true);
+        rights->BitBtn1Click();
+        rights->close();
+        QCoreApplication::processEvents();
+
+        p.main->runCommand("N31"); // lock, then log in as the new operator
+        logIn("张三", "1357");
+        QCOMPARE(p.main->CurrentOperator(), kAdmin);
+        logIn("张三", "2468");
+        QCOMPARE(p.main->CurrentOperator(), QString("张三"));
+        dialogs.clear();
+        p.main->runCommand("N46");
+        QCOMPARE(dialogs.lastBox().text(), QString("你未被授权使用此功能！"));
+        QVERIFY(!openWindow<Tform_xzyh>());
+        p.main->runCommand("N24");
+        QVERIFY(openWindow<Tform_yhkl>());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<Tform_yhkl *>(w))
+                w->close();
+        QCoreApplication::processEvents();
     }
 };
 
