@@ -49,6 +49,18 @@ private slots:
                  QStringList({"card_test.ini"}));
     }
 
+    void writesSeveralKeysAllOrNone()
+    {
+        testsupport::ProgramFolder folder;
+        const QString path = folder.file("batch.ini");
+        platform::IniFile ini(path);
+        ini.writeStrings({{"zdjs", "js", "T"}, {"sdsj", "sdsj", "8"}, {"ZDJS", "JS", "F"}});
+        QCOMPARE(QString::fromUtf8(readAll(path)), QString("[zdjs]\njs=F\n\n[sdsj]\nsdsj=8\n"));
+        // an invalid entry anywhere refuses the whole write
+        QVERIFY_THROWS_EXCEPTION(platform::IniError, ini.writeStrings({{"zdjs", "js", "T"}, {"a", "b=c", "1"}}));
+        QCOMPARE(ini.readString("zdjs", "js"), QString("F"));
+    }
+
     void keepsWhatAWriteDoesNotTouch()
     {
         testsupport::ProgramFolder folder;

@@ -5,6 +5,7 @@
 #include "core/compaction_command.h"
 #include "core/external_commands.h"
 #include "core/maintenance_commands.h"
+#include "core/operator_commands.h"
 #include "core/form_main.h"
 #include "core/upgradecommand.h"
 #include "queries/commands.h"
@@ -21,6 +22,7 @@ void installCommands(core::Tform_main &mainWindow)
     core::installCompactionCommand(mainWindow);
     core::installExternalCommands(mainWindow);
     core::installMaintenanceCommands(services);
+    core::installOperatorCommands(services);
 }
 
 } // namespace program

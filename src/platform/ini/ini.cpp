@@ -324,16 +324,17 @@ QStringList IniFile::keys(const QString &section) const
     return out;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+namespace {
+
+// Sets one key in the loaded document (see IniFile::writeString).
+void setKey(const QString &path, Document &doc, const IniEntry &entry)
 {
+    const QString &section = entry.section;
+    const QString &key = entry.key;
+    const QString &value = entry.value;
     if (trimBlanks(section).isEmpty() || trimBlanks(key).isEmpty() || hasLineBreak(section)
         || hasLineBreak(key) || hasLineBreak(value) || key.contains(u'='))
-        fail(m_path, QStringLiteral("节、键或值不合法"));
-
-    Document doc;
-    QString error;
-    if (load(m_path, doc, &error) == Load::Unreadable)
-        fail(m_path, error);
+        fail(path, QStringLiteral("节、键或值不合法"));
 
     const Line keyLine = parseLine(trimBlanks(key) + u'=' + value);
     const Range r = findSection(doc, section);
@@ -351,6 +352,23 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             --at;
         doc.lines.insert(at, keyLine);
     }
+}
+
+} // namespace
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    writeStrings({{section, key, value}});
+}
+
+void IniFile::writeStrings(const QList<IniEntry> &entries)
+{
+    Document doc;
+    QString error;
+    if (load(m_path, doc, &error) == Load::Unreadable)
+        fail(m_path, error);
+    for (const IniEntry &entry : entries)
+        setKey(m_path, doc, entry);
 
     if (m_inConfigFolder)
         QDir().mkpath(QFileInfo(m_path).absolutePath());

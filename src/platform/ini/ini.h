@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <stdexcept>
 
@@ -34,6 +35,13 @@ public:
 // folder; it is created when a write needs it. Files in the program folder
 // are named by their full path (Paths::inProgram("card_cssz.ini")). Any other
 // path is used as given.
+// One key of a write of several keys.
+struct IniEntry {
+    QString section;
+    QString key;
+    QString value;
+};
+
 class IniFile {
 public:
     explicit IniFile(const QString &fileName);
@@ -56,6 +64,9 @@ public:
     // A new key goes after the last line of its section, a new section at the
     // end of the file.
     void writeString(const QString &section, const QString &key, const QString &value);
+    // Several keys in one write of the file: all of them or, when anything
+    // fails (an invalid name included), none.
+    void writeStrings(const QList<IniEntry> &entries);
     // Removes the key from its section; nothing happens when it is missing.
     void deleteKey(const QString &section, const QString &key);
 
