@@ -4,10 +4,12 @@
 #include "consumption/commands.h"
 #include "core/compaction_command.h"
 #include "core/external_commands.h"
+#include "core/form_dht.h"
 #include "core/maintenance_commands.h"
 #include "core/form_main.h"
 #include "core/upgradecommand.h"
 #include "queries/commands.h"
+#include "web/form_ie.h"
 
 namespace program {
 
@@ -21,6 +23,8 @@ void installCommands(core::Tform_main &mainWindow)
     core::installCompactionCommand(mainWindow);
     core::installExternalCommands(mainWindow);
     core::installMaintenanceCommands(services);
+    core::installNavigationChart(mainWindow);
+    web::installWebWindow(mainWindow);
 }
 
 } // namespace program
