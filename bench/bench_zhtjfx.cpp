@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QTabWidget>
 
 #include <sqlite3.h>
 #include <sys/resource.h>

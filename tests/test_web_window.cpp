@@ -165,7 +165,9 @@ private slots:
     {
         for (bool missing : {false, true}) {
             Program p;
-            if (!missing)
+            if (missing)
+                QVERIFY(!QFile::exists(p.folder.file("txt/http.txt")) || QFile::remove(p.folder.file("txt/http.txt")));
+            else
                 p.addresses("");
             p.main->runCommand("n68");
             TForm_IE *w = core::TabbedChildWindow::instance<TForm_IE>();
