@@ -449,4 +449,21 @@ bool writeLockerReleased(Connection &conn, const QString &kh)
     });
 }
 
+// --- the operation log ----------------------------------------------------------
+
+void writeClearLog(Connection &conn, const QString &op)
+{
+    platform::db::transaction(conn, [&] {
+        Query erase(conn);
+        erase.setSql(QStringLiteral("delete from card_XGJR"));
+        erase.execSql();
+        platform::db::insertRow(conn, QStringLiteral("card_XGJR"),
+                                {{QStringLiteral("xgsj"), platform::datetext::dateTimeText(Clock::now())},
+                                 {QStringLiteral("xgrr"), QStringLiteral("清除记录")},
+                                 {QStringLiteral("zt"), QStringLiteral("正常")},
+                                 {QStringLiteral("czy"), op},
+                                 {QStringLiteral("ms"), QStringLiteral("操作员【%1】清除所有操作记录").arg(op)}});
+    });
+}
+
 } // namespace cards

@@ -177,4 +177,13 @@ void writeLockerRented(Connection &conn, const QString &kh);
 // returns false. Joins the caller's transaction.
 bool writeLockerReleased(Connection &conn, const QString &kh);
 
+// --- the operation log ----------------------------------------------------------
+
+// Clearing of the operation log: every row of `card_XGJR` goes and one row
+// is appended that records who cleared it (`xgsj` now as short date, one
+// blank, long time; `xgrr` "清除记录"; `zt` "正常"; `czy` the operator; `ms`
+// "操作员【op】清除所有操作记录"; every other column empty). Both in one
+// transaction: a failure leaves the log as it was.
+void writeClearLog(Connection &conn, const QString &op);
+
 } // namespace cards

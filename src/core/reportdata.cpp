@@ -244,6 +244,11 @@ void writeReportBuffer(const QString &table, const QMap<QString, QString> &value
 
 void writeReportRows(const QString &table, const QList<QMap<QString, QString>> &rows)
 {
+    writeReportRows(table, int(rows.size()), [&rows](int i) { return rows.at(i); });
+}
+
+void writeReportRows(const QString &table, int count, const std::function<QMap<QString, QString>(int)> &rowAt)
+{
     if (table != QLatin1String("report_xftj"))
         throw std::invalid_argument("not a per-card print buffer");
     TForm_data &data = dataModule();
@@ -251,7 +256,8 @@ void writeReportRows(const QString &table, const QList<QMap<QString, QString>> &
         Query empty(data.reportOneConn);
         empty.setSql(QStringLiteral("delete from ") + table);
         empty.execSql();
-        for (const auto &values : rows) {
+        for (int i = 0; i < count; ++i) {
+            const QMap<QString, QString> values = rowAt(i);
             QVariantMap row;
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 row.insert(it.key(), textValue(it.value()));

@@ -24,6 +24,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 namespace platform::report { class ReportData; }
 
 namespace core {
@@ -76,5 +78,8 @@ void writeReportBuffer(const QString &table, const QMap<QString, QString> &value
 // The per-card buffer report_xftj: emptied, then one row appended per entry,
 // all in one transaction; ADOreport_one is left open on the table.
 void writeReportRows(const QString &table, const QList<QMap<QString, QString>> &rows);
+// The same with the rows handed over one at a time, `row(i)` for i from 0 to
+// count - 1, so that a buffer of many rows is never held whole.
+void writeReportRows(const QString &table, int count, const std::function<QMap<QString, QString>(int)> &row);
 
 } // namespace core

@@ -4,8 +4,10 @@
 #include "core/services.h"
 #include "queries/cardhistory.h"
 #include "queries/form_ckzl_cx.h"
+#include "queries/form_czjr.h"
 #include "queries/form_tsck.h"
 #include "queries/form_xfjr.h"
+#include "queries/form_xftj.h"
 #include "queries/form_zhtjfx.h"
 
 namespace queries {
@@ -48,6 +50,8 @@ void installCommands(core::Services &services)
         });
     services.mainWindow()->afterLogin().openExpiryReminder = [s] { openExpiryReminder(*s); };
     installCardHistory(services);
+    installOperationLog(services);
+    installConsumptionStatistics(services);
 }
 
 } // namespace queries

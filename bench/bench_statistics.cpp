@@ -1,0 +1,342 @@
+// Times the operation log window and the consumption statistics on a large
+// venue: the statistics run without and with a one-month date range, and the
+// log's opening, query and refresh, each until its first screen is painted,
+// beside the sqlite3 shell's own timer (.timer on) running the very
+// statements the window ran (captured from the connection) on the same file,
+// in one run. Prints one table and the peak memory.
+//
+//   bench_statistics [--db FILE] [--rounds N] [--only TEXT]
+// Without --db, build/bench/venue_stats.dll is used, generated first when
+// missing (100,000 cards, 5,000,000 journal rows, 2,000,000 log rows).
+#include "benchutil.h"
+#include "core/form_data.h"
+#include "core/reportdata.h"
+#include "core/services.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/grid.h"
+#include "queries/form_czjr.h"
+#include "queries/form_xftj.h"
+#include "ui_form_czjr.h"
+#include "ui_form_xftj.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTableView>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <numeric>
+
+namespace {
+
+using bench::die;
+using bench::run;
+
+constexpr long kCards = 100000;
+constexpr long kJournal = 4900000; // plus one sale row per card: 5,000,000 rows
+constexpr long kLog = 2000000;
+
+// A bench has nobody to answer a box: any box is a failure.
+class FailingDialogs : public platform::Dialogs {
+public:
+    platform::DialogAnswer show(const platform::MessageRequest &request) override
+    {
+        die("unexpected box: " + request.text);
+    }
+    void beep() override {}
+    int execModal(QDialog &) override { die("unexpected modal window"); }
+};
+
+// Every statement the connection starts, with its bound values written in.
+QStringList g_statements;
+// Time spent inside the statements, as the library reports it.
+qint64 g_statementNs = 0;
+
+int traceStatement(unsigned type, void *, void *stmt, void *text)
+{
+    if (type == SQLITE_TRACE_PROFILE) {
+        g_statementNs += *static_cast<const qint64 *>(text);
+        return 0;
+    }
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    const char *sql = static_cast<const char *>(text);
+    if (sql && sql[0] == '-' && sql[1] == '-')
+        return 0; // inside a trigger
+    char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
+    g_statements << QString::fromUtf8(expanded ? expanded : sql);
+    sqlite3_free(expanded);
+    return 0;
+}
+
+void traceConnection(platform::db::Connection &conn)
+{
+    const QVariant handle = conn.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        die("the connection gives no sqlite3 handle");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, traceStatement, nullptr);
+}
+
+// The shell's own time for a set of statements: the sum of its timer's
+// figures. A statement's figure is its "real" time, which the shell writes to
+// the millisecond; below 5 ms it is its user plus system time, which the
+// shell writes to the microsecond. The statements run once untimed first, so
+// that the shell starts as warm as the program's connection, which has read
+// the schema and ran the step in the earlier rounds.
+double shellSeconds(const QString &db, const QStringList &statements)
+{
+    QString script = QStringLiteral(".output /dev/null\n");
+    for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    script += QStringLiteral(".timer on\n");
+    for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
+    if (!p.waitForStarted())
+        die("cannot start sqlite3");
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        die("sqlite3 failed: " + QString::fromUtf8(p.readAllStandardError()));
+    static const QRegularExpression timer(QStringLiteral("Run Time: real ([0-9.]+) user ([0-9.]+) sys ([0-9.]+)"));
+    QList<double> times;
+    for (auto it = timer.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double real = m.captured(1).toDouble();
+        times << (real >= 0.005 ? real : m.captured(2).toDouble() + m.captured(3).toDouble());
+    }
+    if (times.size() != statements.size())
+        die(QString("the shell timed %1 statements, expected %2").arg(times.size()).arg(statements.size()));
+    return std::accumulate(times.begin(), times.end(), 0.0);
+}
+
+// Reads the file once, so that both sides start from the page cache.
+void warmPageCache(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        die("cannot read " + path);
+    QByteArray block(16 << 20, Qt::Uninitialized);
+    while (f.read(block.data(), block.size()) > 0) {
+    }
+}
+
+struct Step {
+    QString name;
+    std::function<void()> action;       // timed; leaves the first screen to paint
+    std::function<QTableView *()> view; // the list whose first screen is painted
+    std::function<int()> rows;          // the rows it holds
+    std::function<void()> prepare = {}; // untimed, before each round
+};
+
+struct Result {
+    QString name;
+    double program = 0;
+    double inStatements = 0;
+    double ready = 0;
+    double shell = 0;
+    int statements = 0;
+    int rows = 0;
+};
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
+    QString db = bench + "/venue_stats.dll";
+    int rounds = 5;
+    QString only; // run the steps whose name contains this text
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size())
+            db = args[++i];
+        else if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = qMax(1, args[++i].toInt());
+        else if (args[i] == "--only" && i + 1 < args.size())
+            only = args[++i];
+        else
+            die("usage: bench_statistics [--db FILE] [--rounds N] [--only TEXT]");
+    }
+    if (!QFileInfo::exists(db)) {
+        std::printf("generating %s ...\n", qPrintable(db));
+        std::fflush(stdout);
+        if (!run(bench + "/venue_generator", {"--out", db, "--cards", QString::number(kCards), "--journal",
+                                              QString::number(kJournal), "--log", QString::number(kLog),
+                                              "--timings", "1000"}))
+            die("the venue generator failed");
+    }
+
+    FailingDialogs dialogs;
+    platform::setDialogs(&dialogs);
+    core::TForm_data data;
+    core::setForm_data(&data);
+    data.conn.setFileName(db);
+    data.conn.open();
+    core::Services services;
+    // The print buffer on a fresh copy of the delivered report_one.mdb; the
+    // report manager does what the print sequence does before it shows.
+    const QString buffer = bench + "/report_one_stats.mdb";
+    QFile::remove(buffer);
+    if (!QFile::copy(QStringLiteral(KORVANTA_DELIVERED_DIR "/data/report_one.mdb"), buffer))
+        die("cannot copy the delivered report_one.mdb");
+    data.reportOneConn.setFileName(buffer);
+    data.dateConn.setFileName(buffer);
+    services.setReportManager([](const QString &, const std::function<void()> &prepare) {
+        core::storePrintOperator();
+        prepare();
+    });
+
+    const QVariantList size = platform::db::aggregate(
+        data.conn, "select (select count(*) from card_xf), (select count(*) from card), (select count(*) from card_XGJR)");
+    const QDate monthEnd(2023, 6, 15);
+    const QDate monthStart = monthEnd.addDays(-30);
+    std::printf("venue %s: %lld journal rows, %lld cards, %lld log rows\n", qPrintable(db),
+                size.value(0).toLongLong(), size.value(1).toLongLong(), size.value(2).toLongLong());
+    warmPageCache(db);
+    traceConnection(data.conn);
+
+    queries::TForm_XFTJ *stats = new queries::TForm_XFTJ(services);
+    stats->showMaximized(); // as query windows open
+    stats->FormShow();
+    queries::TForm_CZJR *log = nullptr;
+    auto statsView = [&] { return stats->form()->StringGrid1; };
+    auto statsRows = [&] { return stats->model()->rowCount(); };
+    auto logView = [&] { return log->grid()->view(); };
+    auto logRows = [&] { return log->grid()->rowCount(); };
+    auto openLog = [&] {
+        log = new queries::TForm_CZJR(services);
+        log->showMaximized();
+        log->FormShow();
+    };
+    const QList<Step> steps{
+        {"statistics, no date range",
+         [&] {
+             stats->form()->CheckBox4->setChecked(false);
+             stats->BitBtn8Click();
+         },
+         statsView, statsRows},
+        {"statistics, one month",
+         [&] {
+             stats->form()->CheckBox4->setChecked(true);
+             stats->form()->DateTimePicker1->setDate(monthStart);
+             stats->form()->DateTimePicker2->setDate(monthEnd);
+             stats->BitBtn8Click();
+         },
+         statsView, statsRows},
+        {"operation log, opening (whole log, its count)", openLog, logView, logRows, [&] { delete log; log = nullptr; }},
+        {"operation log, query without filter (state not empty)",
+         [&] { log->BitBtn8Click(); }, logView, logRows},
+        {"operation log, query one month",
+         [&] {
+             log->form()->CheckBox4->setChecked(true);
+             log->form()->DateTimePicker1->setDate(monthStart);
+             log->form()->DateTimePicker2->setDate(monthEnd);
+             log->BitBtn8Click();
+             log->form()->CheckBox4->setChecked(false);
+         },
+         logView, logRows},
+        {"operation log, refresh (whole log by id, its count)", [&] { log->BitBtn17Click(); }, logView, logRows},
+    };
+
+    QList<Result> results;
+    for (const Step &step : steps) {
+        if (!only.isEmpty() && !step.name.contains(only) && !(log == nullptr && step.name.contains("opening")))
+            continue;
+        Result r;
+        r.name = step.name;
+        QList<double> times, inStatements, ready, shell;
+        QStringList statements;
+        for (int round = 0; round < rounds; ++round) {
+            if (step.prepare)
+                step.prepare();
+            app.processEvents();
+            g_statements.clear();
+            g_statementNs = 0;
+            QElapsedTimer t;
+            t.start();
+            step.action();
+            ready << double(t.nsecsElapsed()) / 1e9;
+            // The first screen: the list painted with the rows it shows.
+            step.view()->viewport()->repaint();
+            app.processEvents();
+            times << double(t.nsecsElapsed()) / 1e9;
+            inStatements << double(g_statementNs) / 1e9;
+            statements = g_statements;
+            // The shell right after, on the same statements: both sides see
+            // the same load of the machine.
+            shell << shellSeconds(db, statements);
+        }
+        r.program = median(times);
+        r.inStatements = median(inStatements);
+        r.ready = median(ready);
+        r.statements = int(statements.size());
+        r.rows = step.rows();
+        r.shell = median(shell);
+        results << r;
+        std::printf("  %-52s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows)\n",
+                    qPrintable(r.name), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows);
+        std::fflush(stdout);
+    }
+    delete log;
+
+    // The print after a run over the whole journal: the buffer refilled with
+    // a row per card in one transaction (no shell figure: the rows come from
+    // the grid).
+    stats->form()->CheckBox4->setChecked(false);
+    stats->BitBtn8Click();
+    QElapsedTimer printTimer;
+    printTimer.start();
+    stats->BitBtn10Click();
+    const double printSeconds = double(printTimer.nsecsElapsed()) / 1e9;
+    const qint64 printed =
+        platform::db::aggregate(data.reportOneConn, "select count(*) from report_xftj").value(0).toLongLong();
+    if (printed != stats->model()->cardRows())
+        die(QString("the print buffer holds %1 rows, the grid %2").arg(printed).arg(stats->model()->cardRows()));
+    delete stats;
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+
+    std::printf("\n%-52s %10s %10s %10s %10s %7s %6s\n", "step (median of rounds)", "painted s", "ready s",
+                "in SQLite", "shell s", "/shell", "bar");
+    bool allMet = true;
+    for (const Result &r : results) {
+        const bool met = r.program <= 1.5 * r.shell;
+        allMet = allMet && met;
+        std::printf("%-52s %10.4f %10.4f %10.4f %10.4f %7.2f %6s\n", qPrintable(r.name), r.program, r.ready,
+                    r.inStatements, r.shell, r.program / r.shell, met ? "ok" : "MISSED");
+    }
+    std::printf("%-52s %10.4f s (%lld buffer rows)\n", "statistics, print buffer refilled", printSeconds, printed);
+    std::printf("%-52s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
+                peakMb < 300 ? "ok" : "MISSED");
+    std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"
+                " of it inside the statements; bar: painted within 1.5 x shell)\n");
+    return allMet && peakMb < 300 ? 0 : 2;
+}
