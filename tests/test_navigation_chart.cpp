@@ -87,6 +87,14 @@ private slots:
         QVERIFY(!chart->close());
         QCOMPARE(p.main->navigationChart(), chart);
         QVERIFY(!chart->isHidden());
+
+        // Activating it selects its page.
+        auto *other = new QWidget;
+        p.main->showChild(other);
+        p.main->addTabPage("其它", other);
+        QCOMPARE(p.main->tabStrip()->currentIndex(), 1);
+        p.main->clientArea()->setActiveSubWindow(sub);
+        QCOMPARE(p.main->tabStrip()->currentIndex(), 0);
     }
 
     void everyPictureRunsItsItem()

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
@@ -396,13 +397,6 @@ void TForm_dht::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
-bool TForm_dht::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QWidget::event(event);
-}
-
 bool TForm_dht::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -466,6 +460,11 @@ TForm_dht *installNavigationChart(Tform_main &mainWindow)
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         sub->showMaximized();
     }
+    // Activation selects the page "导航图".
+    QObject::connect(mainWindow.clientArea(), &QMdiArea::subWindowActivated, chart, [chart](QMdiSubWindow *sub) {
+        if (sub && sub->widget() == chart)
+            chart->FormActivate();
+    });
     mainWindow.setNavigationChart(chart);
     return chart;
 }
