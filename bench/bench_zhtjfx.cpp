@@ -162,6 +162,8 @@ int main(int argc, char *argv[])
 
     const QVariantList span = platform::db::aggregate(data.conn, "select max(xfrqrq), count(*) from card_xf");
     const QDate last = QDate::fromString(span.value(0).toString().left(10), Qt::ISODate);
+    const QDate lastSale = QDate::fromString(
+        platform::db::aggregate(data.conn, "select max(skrq) from card").value(0).toString().left(10), Qt::ISODate);
     const QVariantList card = platform::db::aggregate(
         data.conn, "select kh from card order by kh limit 1 offset (select count(*) / 2 from card)");
     const QString kh = card.value(0).toString();
@@ -179,8 +181,8 @@ int main(int argc, char *argv[])
         box->setChecked(true);
     window->DateTimePicker1->setDate(last.addYears(-1));
     window->DateTimePicker2->setDate(last);
-    window->DateTimePicker3->setDate(last.addYears(-1));
-    window->DateTimePicker4->setDate(last);
+    window->DateTimePicker3->setDate(lastSale.addYears(-1));
+    window->DateTimePicker4->setDate(lastSale);
 
     struct Step {
         QString name;
@@ -204,10 +206,10 @@ int main(int argc, char *argv[])
     };
 
     bool allMet = true;
-    std::printf("\n%-40s %10s %10s %7s %6s %6s\n", "step (median of rounds)", "painted s", "shell s", "/shell",
-                "points", "bar");
+    std::printf("\n%-40s %10s %10s %10s %7s %6s %6s\n", "step (median of rounds)", "painted s", "ready s",
+                "shell s", "/shell", "points", "bar");
     for (const Step &step : steps) {
-        QList<double> times, shell;
+        QList<double> times, ready, shell;
         int points = 0;
         for (int round = 0; round < rounds; ++round) {
             window->PageControl1->setCurrentWidget(step.chart == window->Chart1 ? window->TabSheet1
@@ -217,17 +219,18 @@ int main(int argc, char *argv[])
             QElapsedTimer t;
             t.start();
             step.action();
+            ready << double(t.nsecsElapsed()) / 1e9;
             step.chart->repaint();
             app.processEvents();
             times << double(t.nsecsElapsed()) / 1e9;
             points = int(step.chart->series(0).points.size());
             shell << shellSeconds(db, g_statements);
         }
-        const double program = median(times), sh = median(shell);
+        const double program = median(times), sh = median(shell), read = median(ready);
         const bool met = program <= 1.5 * sh;
         allMet = allMet && met;
-        std::printf("%-40s %10.4f %10.4f %7.2f %6d %6s\n", qPrintable(step.name), program, sh, program / sh, points,
-                    met ? "ok" : "MISSED");
+        std::printf("%-40s %10.4f %10.4f %10.4f %7.2f %6d %6s\n", qPrintable(step.name), program, read, sh,
+                    program / sh, points, met ? "ok" : "MISSED");
         std::fflush(stdout);
     }
     delete window;
@@ -237,5 +240,7 @@ int main(int argc, char *argv[])
     const double peakMb = double(usage.ru_maxrss) / 1024.0;
     std::printf("%-40s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
+    std::printf("(painted: from the click to the painted chart; ready: until the points are added; bar: painted\n"
+                " within 1.5 x shell)\n");
     return allMet && peakMb < 300 ? 0 : 2;
 }

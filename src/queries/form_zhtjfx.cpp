@@ -219,10 +219,12 @@ void TForm_zhtjfx::run(platform::chart::Chart *chart, QCheckBox *threeD, QCheckB
         q.bind(it.key(), it.value());
     q.open();
     for (q.first(); !q.eof(); q.next()) {
+        // The stored form begins with yyyy-MM-dd; any other goes through the
+        // general date reading.
         const QVariant value = q.valueAt(q.recNo(), 0);
-        QDate day = platform::datetext::fromDatabase(value).date();
+        QDate day = QDate::fromString(platform::db::textOf(value).left(10), Qt::ISODate);
         if (!day.isValid())
-            day = platform::datetext::parseDate(platform::db::textOf(value)).value_or(QDate());
+            day = platform::datetext::fromDatabase(value).date();
         const QString label = day.isValid() ? platform::datetext::dateText(day) : QString();
         const double count = platform::db::doubleOf(q.valueAt(q.recNo(), 1));
         if (line->isChecked())

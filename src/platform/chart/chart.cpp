@@ -1,6 +1,8 @@
 #include "platform/chart/chart.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QSet>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -88,10 +90,13 @@ void Chart::setView3D(bool on)
 QStringList Chart::categories() const
 {
     QStringList labels;
+    QSet<QString> seen;
     for (const Series &s : m_series)
         for (const ChartPoint &p : s.points)
-            if (!labels.contains(p.label))
+            if (!seen.contains(p.label)) {
+                seen.insert(p.label);
                 labels.append(p.label);
+            }
     return labels;
 }
 
@@ -209,7 +214,10 @@ void Chart::paint(QPainter &painter, const QRectF &area) const
         return;
     }
     const double slot = plot.width() / n;
-    auto xOf = [&](const QString &label) { return plot.left() + slot * (labels.indexOf(label) + 0.5); };
+    QHash<QString, int> place;
+    for (int i = 0; i < n; ++i)
+        place.insert(labels.at(i), i);
+    auto xOf = [&](const QString &label) { return plot.left() + slot * (place.value(label) + 0.5); };
 
     // Axis labels, thinned so that they do not overlap.
     double widest = 0;
