@@ -334,6 +334,29 @@ private slots:
         QCOMPARE(db.count("card"), 1);
     }
 
+    // Rows of one table through one prepared statement: a row naming other
+    // columns is inserted all the same, the values bind in their column
+    // forms, unknown columns are refused and the fault hook counts each row.
+    void aRowInserterInsertsManyRows()
+    {
+        TempDb db({"create table card (id integer primary key autoincrement, kh text, je real, sj text)"});
+        RowInserter rows(db.conn, "card");
+        rows.insert({{"kh", "A1"}, {"je", 1.5}});
+        rows.insert({{"kh", "A2"}, {"je", 2.5}});
+        const qint64 id = rows.insert({{"KH", "A3"}, {"sj", QDate(2024, 1, 5)}});
+        QCOMPARE(aggregate(db.conn, "select kh, je is null, sj from card where id = :id", {{":id", id}}),
+                 (QVariantList{"A3", 1, "2024-01-05 00:00:00"}));
+        QCOMPARE(aggregate(db.conn, "select group_concat(kh || '=' || je) from card where je is not null"),
+                 QVariantList{"A1=1.5,A2=2.5"});
+        QVERIFY_THROWS_EXCEPTION(DbError, rows.insert({{"kh) values ('x'); --", "y"}}));
+        QVERIFY_THROWS_EXCEPTION(DbError, RowInserter(db.conn, "nosuch"));
+        db.conn.failWriteAfter(1);
+        rows.insert({{"kh", "A4"}});
+        QVERIFY_THROWS_EXCEPTION(DbError, rows.insert({{"kh", "A5"}}));
+        db.conn.clearWriteFault();
+        QCOMPARE(db.count("card"), 4);
+    }
+
     void lazyModelOverManyRows()
     {
         TempDb db({"create table big (id integer primary key, n integer, name text, grp integer)"});

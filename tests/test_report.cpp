@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
 #include <QImage>
 #include <QMessageBox>
+#include <QPainterPath>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
@@ -16,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <ctime>
@@ -538,7 +541,69 @@ private slots:
         QVERIFY(out.contains("第3页/共3页"));
         QVERIFY(out.contains("操作员：操作员1"));
         QVERIFY(out.contains("总计：5,555.99"));
+        QVERIFY(out.contains("卡号：K001")); // digits after a Latin letter
         QCOMPARE(out.count('\f'), 3);
+    }
+
+    // Latin letters and digits stand on the baseline of the Han around them.
+    // The delivered family draws both in one design (the Latin from a face
+    // of that family holding the same glyphs under a name of its own); a
+    // Latin family takes its Han from the simplified-Chinese face. The glyphs
+    // are the character map's own, so a PDF can name every one of them.
+    void digitsAndHanShareTheBaseline_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QStringList>("faces");
+        const QStringList noto{"Noto Sans CJK JP", "Noto Sans CJK SC"};
+        QTest::newRow("digit between Han") << "Noto Sans CJK SC" << "示例路1号" << false << noto;
+        QTest::newRow("letter after Han") << "Noto Sans CJK SC" << "消费小票X" << false << noto;
+        QTest::newRow("digits after a letter") << "Noto Sans CJK SC" << "卡号：G02 37.50" << false << noto;
+        QTest::newRow("bold") << "Noto Sans CJK SC" << "合计：3 条 75.00" << true << noto;
+        QTest::newRow("Latin family") << "DejaVu Sans" << "示例路1号" << false
+                                      << QStringList{"DejaVu Sans", "Noto Sans CJK SC"};
+    }
+
+    void digitsAndHanShareTheBaseline()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, text);
+        QFETCH(bool, bold);
+        QFETCH(QStringList, faces);
+        FontSpec spec;
+        spec.family = family;
+        spec.size = 12;
+        spec.bold = bold;
+        QTextLayout layout(text);
+        setTextFaces(layout, spec);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        QStringList seen;
+        qsizetype glyphs = 0;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            seen << raw.familyName();
+            const QList<quint32> mapped = raw.glyphIndexesForString(text);
+            for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i) {
+                QCOMPARE(run.positions()[i].y(), line.ascent());
+                QVERIFY(mapped.contains(run.glyphIndexes()[i]));
+            }
+            glyphs += run.glyphIndexes().size();
+        }
+        QCOMPARE(glyphs, text.size());
+        seen.sort();
+        QCOMPARE(seen, faces);
+        // The Latin face's digits are the Han face's own in shape and advance.
+        const QRawFont latin = QRawFont::fromFont(latinFontOf(spec));
+        const QRawFont han = QRawFont::fromFont(fontOf(spec));
+        if (family.startsWith("Noto"))
+            for (const QChar c : QStringLiteral("0123456789GX.")) {
+                const quint32 a = latin.glyphIndexesForString(c).value(0), b = han.glyphIndexesForString(c).value(0);
+                QCOMPARE(latin.pathForGlyph(a), han.pathForGlyph(b));
+                QCOMPARE(latin.advancesForGlyphIndexes({a}), han.advancesForGlyphIndexes({b}));
+            }
     }
 
     void printsEveryPageOnTheDefaultPrinter()
@@ -553,14 +618,16 @@ private slots:
         t.title = title;
         QVERIFY(t.save(path, nullptr));
         auto data = reportData(100);
+        data->bind("公司信息", std::make_shared<MemoryDataSet>(QStringList{"ksmc"},
+                                                            QVector<QVector<QVariant>>{{"示例路1号 消费小票X"}}));
         Report report;
         report.setData(data.get());
         QVERIFY(report.loadFromFile(path));
         if (QPrinterInfo::defaultPrinter().isNull())
             QSKIP("no default printer (the test services set up a PDF printer)");
         // A default printer that writes PDF files into the PDF folder (CUPS-PDF in the
-        // test services): every page arrives once. Its filter chain turns the
-        // fonts into outlines, so the text is not read back here.
+        // test services): every page arrives once, and its text reads back
+        // through the printer's PostScript rewrite.
         QVERIFY2(report.print(), qPrintable(report.errorString()));
         QDir out(testsupport::printedPdfFolder());
         QStringList mine;
@@ -578,6 +645,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((meta = printed()).contains("Pages:"), 120000);
         QVERIFY2(meta.contains(QRegularExpression("Pages:\\s+3\\n")), qPrintable(meta));
         QVERIFY(meta.contains("(A4)"));
+        const QString printedText = pdfText(out.filePath(mine.first()));
+        for (const char *s : {"会员消费报表", "示例路1号 消费小票X 2024-03-01 至 2024-03-31", "第3页/共3页",
+                              "卡号：K001", "操作员：操作员1", "总计：5,555.99"})
+            QVERIFY2(printedText.contains(QString::fromUtf8(s)),
+                     qPrintable(QString::fromUtf8(s) + "\n" + printedText.left(600)));
         for (const QString &f : mine)
             out.remove(f);
     }

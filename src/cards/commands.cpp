@@ -1,6 +1,10 @@
 #include "cards/commands.h"
 
 #include "cards/form_ckck.h"
+#include "cards/form_ckck_cc.h"
+#include "cards/form_ckjy.h"
+#include "cards/form_dorv_plsk.h"
+#include "cards/form_khmm.h"
 #include "cards/form_dorv_rl.h"
 #include "cards/form_dorv_sk.h"
 #include "core/form_main.h"
@@ -15,6 +19,9 @@ void installCommands(core::Services &services)
     core::Tform_main &mainWindow = *services.mainWindow();
     mainWindow.registerQueryWindow<Tform_dorv_rl>(QStringLiteral("N3"), QStringLiteral("磁卡综合管理"));
     Tform_ckck::installRegisterCommands(services);
+    Tform_ckjy::installRegisterCommand(services);
+    Tform_ckck_cc::installRegisterCommand(services);
+    Tform_dorv_plsk::installRegisterCommand(services);
 
     // The register prints the cards it lists, with the ranges of its four
     // date filters: sale, expiry, last consumption, last deposit.
@@ -39,6 +46,7 @@ void installCommands(core::Services &services)
         if (window)
             window->activateWindow();
     });
+    installGateCommands(services);
 }
 
 } // namespace cards

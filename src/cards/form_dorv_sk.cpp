@@ -559,22 +559,18 @@ void Tform_dorv_sk::storePhoto(const QString &kh)
 
 // --- save -------------------------------------------------------------------
 
-void Tform_dorv_sk::BitBtn1Click()
+std::optional<Tform_dorv_sk::SaleValues> Tform_dorv_sk::readSaleValues()
 {
-    if (mode() == DetailMode || ui->BitBtn1->isHidden())
-        return;
     Ui::Tform_dorv_sk *f = ui.get();
-    auto refuse = [](QWidget *box, const QString &message) {
+    auto refuse = [](QWidget *box, const QString &message) -> std::optional<SaleValues> {
         box->setFocus();
         platform::dialogs().information(message, kTip);
+        return std::nullopt;
     };
     auto empty = [](const QLineEdit *box) { return box->text().trimmed().isEmpty(); };
 
     // Every box is converted and checked before anything is written.
     Entry e;
-    e.kh = f->Edit1->text();
-    if (empty(f->Edit1))
-        return refuse(f->Edit1, QStringLiteral("卡号不可以为空！"));
     if (empty(f->Edit16))
         return refuse(f->Edit16, QStringLiteral("售卡金额不可以为空！"));
     const Money skje = Money::fromText(f->Edit16->text());
@@ -644,7 +640,6 @@ void Tform_dorv_sk::BitBtn1Click()
         row.insert(QStringLiteral("mm"), QString(QLatin1String("")));
     }
     row.insert(QStringLiteral("pz3"), f->CheckBox8->isChecked() ? kYes : kNo);
-    row.insert(QStringLiteral("pic"), e.kh + QStringLiteral(".jpg"));
     if (f->CheckBox1->isChecked())
         row.insert(QStringLiteral("gksr"), f->DateTimePicker1->date());
     row.insert(QStringLiteral("xqxf"), f->CheckBox2->isChecked() ? kYes : kNo);
@@ -658,6 +653,29 @@ void Tform_dorv_sk::BitBtn1Click()
         row.insert(QStringLiteral("mxfje"), e.mxfje.toDatabase());
         row.insert(QStringLiteral("jf"), e.jf);
     }
+    return SaleValues{row, e.skje, e.je};
+}
+
+void Tform_dorv_sk::BitBtn1Click()
+{
+    if (mode() == DetailMode || ui->BitBtn1->isHidden())
+        return;
+    Ui::Tform_dorv_sk *f = ui.get();
+    auto refuse = [](QWidget *box, const QString &message) {
+        box->setFocus();
+        platform::dialogs().information(message, kTip);
+    };
+    Entry e;
+    e.kh = f->Edit1->text();
+    if (f->Edit1->text().trimmed().isEmpty())
+        return refuse(f->Edit1, QStringLiteral("卡号不可以为空！"));
+    std::optional<SaleValues> values = readSaleValues();
+    if (!values)
+        return;
+    QVariantMap row = values->row;
+    row.insert(QStringLiteral("pic"), e.kh + QStringLiteral(".jpg"));
+    e.skje = values->skje;
+    e.je = values->je;
 
     Connection &conn = connection();
     const QString op = currentOperator();
@@ -732,6 +750,11 @@ void Tform_dorv_sk::printAfterSaving()
     }
 }
 
+QString Tform_dorv_sk::receiptTitle() const
+{
+    return isModifyMode() ? QStringLiteral("磁卡修改记录") : QStringLiteral("磁卡销售记录");
+}
+
 QStringList Tform_dorv_sk::receiptLines() const
 {
     const bool modify = isModifyMode();
@@ -741,7 +764,7 @@ QStringList Tform_dorv_sk::receiptLines() const
             << QStringLiteral("卡 名 称：") + ui->ComboBox5->currentText();
     if (ui->CheckBox2->isChecked())
         amounts << QStringLiteral("限期消费：") + platform::datetext::dateText(ui->DateTimePicker2->date());
-    return plainReceiptLines(modify ? QStringLiteral("磁卡修改记录") : QStringLiteral("磁卡销售记录"), Clock::now(),
+    return plainReceiptLines(receiptTitle(), Clock::now(),
                              ui->Edit1->text(), ui->Edit4->text(), amounts, currentOperator());
 }
 

@@ -8,6 +8,9 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
+
+#include "platform/values/money.h"
 
 class QComboBox;
 namespace Ui { class Tform_dorv_sk; }
@@ -56,7 +59,8 @@ public:
     ~Tform_dorv_sk() override;
 
     QString mode() const { return windowTitle(); }
-    bool isSaleMode() const;
+    // A mode that sells (also the batch sale's).
+    virtual bool isSaleMode() const;
     bool isModifyMode() const;
 
     // The list that "上一&P", "下一&N" and ActdisplayExecute work on (not set
@@ -83,7 +87,7 @@ public:
     // Fills the print buffer row of the designed print from the boxes.
     void Actprint1Execute();
 
-    void BitBtn1Click();      // 保存
+    virtual void BitBtn1Click(); // 保存
     void BitBtn2Click();      // 退出
     void BitBtn3Click();      // 上一
     void BitBtn4Click();      // 下一
@@ -119,14 +123,33 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
+    // What Save writes beside the card number, checked and converted before
+    // anything is written: the card row (no `kh`, `pic`, `skje`, `je`), the
+    // sale amount and the balance rounded. Checks 2 to 10 of a sale, in
+    // order; a refused box gets the focus and its notice, and nothing is
+    // returned.
+    struct SaleValues {
+        QVariantMap row;
+        platform::Money skje;
+        platform::Money je;
+    };
+    std::optional<SaleValues> readSaleValues();
+    // Writes the chosen photo as pic/<kh>.jpg (nothing when none was chosen).
+    void storePhoto(const QString &kh);
+    // The receipt or the designed print, when "保存后打印" is ticked; a
+    // failing print is reported.
+    void printAfterSaving();
+    // The title of the plain receipt.
+    virtual QString receiptTitle() const;
+    platform::look::EnterChain *enterChain() const { return m_enter; }
+    core::Services &services() const { return m_services; }
+
 private:
     void setupEnterChain();
     void fillPickList(QComboBox *box, const char *column);
     void showCard(const QVariantMap &card);
     void showPhoto(const QImage &picture);
     void loadPlaceholder();
-    void storePhoto(const QString &kh);
-    void printAfterSaving();
     void unlockMainWindow();
 
     core::Services &m_services;

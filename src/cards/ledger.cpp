@@ -3,6 +3,7 @@
 #include "core/form_data.h"
 #include "platform/system/clock.h"
 #include "platform/values/datetext.h"
+#include "platform/values/password.h"
 
 namespace cards {
 
@@ -129,8 +130,10 @@ QVariantMap windowValues(const QVariantMap &saved)
     return values;
 }
 
-void appendLogRow(Connection &conn, const QVariantMap &cardValues, const QString &word, const QString &sentence,
-                  const QString &op, const QDateTime &time)
+namespace {
+
+QVariantMap logRowValues(const QVariantMap &cardValues, const QString &word, const QString &sentence, const QString &op,
+                         const QDateTime &time)
 {
     QVariantMap row;
     for (auto it = cardValues.cbegin(); it != cardValues.cend(); ++it)
@@ -140,7 +143,32 @@ void appendLogRow(Connection &conn, const QVariantMap &cardValues, const QString
     row.insert(QStringLiteral("xgsj"), platform::datetext::logTimeText(time));
     row.insert(QStringLiteral("xgrr"), word);
     row.insert(QStringLiteral("ms"), sentence);
-    platform::db::insertRow(conn, QStringLiteral("card_XGJR"), row);
+    return row;
+}
+
+QVariantMap journalRowValues(const JournalRow &j)
+{
+    QVariantMap row{{QStringLiteral("kh"), j.kh},
+                    {QStringLiteral("ckr"), j.ckr},
+                    {QStringLiteral("xfrq"), platform::datetext::toDatabase(j.time)},
+                    {QStringLiteral("djh"), j.djh},
+                    {QStringLiteral("xfsm"), j.xfsm},
+                    {QStringLiteral("xfje"), j.xfje.toDatabase()},
+                    {QStringLiteral("czy"), j.czy},
+                    {QStringLiteral("xfrqrq"), platform::datetext::toDatabase(j.time.date())}};
+    if (j.ckje)
+        row.insert(QStringLiteral("ckje"), j.ckje->toDatabase());
+    if (j.jcje)
+        row.insert(QStringLiteral("jcje"), j.jcje->toDatabase());
+    return row;
+}
+
+} // namespace
+
+void appendLogRow(Connection &conn, const QVariantMap &cardValues, const QString &word, const QString &sentence,
+                  const QString &op, const QDateTime &time)
+{
+    platform::db::insertRow(conn, QStringLiteral("card_XGJR"), logRowValues(cardValues, word, sentence, op, time));
 }
 
 JournalRow accountJournalRow(const QVariant &kh, const QVariant &ckr, const QString &xfsm, Money ckje, Money jcje,
@@ -160,19 +188,7 @@ JournalRow accountJournalRow(const QVariant &kh, const QVariant &ckr, const QStr
 
 void appendJournalRow(Connection &conn, const JournalRow &j)
 {
-    QVariantMap row{{QStringLiteral("kh"), j.kh},
-                    {QStringLiteral("ckr"), j.ckr},
-                    {QStringLiteral("xfrq"), platform::datetext::toDatabase(j.time)},
-                    {QStringLiteral("djh"), j.djh},
-                    {QStringLiteral("xfsm"), j.xfsm},
-                    {QStringLiteral("xfje"), j.xfje.toDatabase()},
-                    {QStringLiteral("czy"), j.czy},
-                    {QStringLiteral("xfrqrq"), platform::datetext::toDatabase(j.time.date())}};
-    if (j.ckje)
-        row.insert(QStringLiteral("ckje"), j.ckje->toDatabase());
-    if (j.jcje)
-        row.insert(QStringLiteral("jcje"), j.jcje->toDatabase());
-    platform::db::insertRow(conn, QStringLiteral("card_xf"), row);
+    platform::db::insertRow(conn, QStringLiteral("card_xf"), journalRowValues(j));
 }
 
 void updateCard(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &missingNotice,
@@ -241,25 +257,68 @@ QString balanceText(const QVariant &je)
 
 // --- the operations ---------------------------------------------------------
 
-void writeSale(Connection &conn, const QVariantMap &card, const QString &balanceTyped, const QString &op)
-{
-    platform::db::transaction(conn, [&] {
+namespace {
+
+// The three rows of a sale, with the statements kept for the next card of a
+// batch.
+class SaleWriter {
+public:
+    SaleWriter(Connection &conn, const QString &op)
+        : m_op(op)
+        , m_card(conn, QStringLiteral("card"))
+        , m_log(conn, QStringLiteral("card_XGJR"))
+        , m_journal(conn, QStringLiteral("card_xf"))
+    {
+    }
+
+    void write(const QVariantMap &card, const QString &balanceTyped)
+    {
+        const QDateTime now = Clock::now();
+        const QDate today = now.date();
         QVariantMap row = card;
         row.insert(QStringLiteral("zt"), kNormal);
-        row.insert(QStringLiteral("skrq"), Clock::today());
-        platform::db::insertRow(conn, QStringLiteral("card"), row);
+        row.insert(QStringLiteral("skrq"), today);
+        m_card.insert(row);
 
         const QString kh = khOf(row);
         QVariantMap values = windowValues(row);
         values.insert(QStringLiteral("zt"), kNormal);
-        values.insert(QStringLiteral("skrq"), Clock::today());
-        appendLogRow(conn, values, QStringLiteral("售卡"),
-                     QStringLiteral("售出卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(kh, balanceTyped), op, Clock::now());
+        values.insert(QStringLiteral("skrq"), today);
+        m_log.insert(logRowValues(values, QStringLiteral("售卡"),
+                                  QStringLiteral("售出卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(kh, balanceTyped), m_op,
+                                  now));
 
-        const QVariantMap stored = readCard(conn, kh);
-        const Money balance = balanceOf(stored);
-        appendJournalRow(conn, accountJournalRow(kh, valueOf(stored, QStringLiteral("ckr")), QStringLiteral("购卡消费"),
-                                                 balance, balance, op, Clock::now()));
+        // The balance as the card row holds it.
+        const Money balance = platform::db::moneyOf(valueOf(row, QStringLiteral("je")));
+        m_journal.insert(journalRowValues(accountJournalRow(kh, valueOf(row, QStringLiteral("ckr")),
+                                                            QStringLiteral("购卡消费"), balance, balance, m_op,
+                                                            now)));
+    }
+
+private:
+    QString m_op;
+    platform::db::RowInserter m_card;
+    platform::db::RowInserter m_log;
+    platform::db::RowInserter m_journal;
+};
+
+} // namespace
+
+void writeSale(Connection &conn, const QVariantMap &card, const QString &balanceTyped, const QString &op)
+{
+    platform::db::transaction(conn, [&] { SaleWriter(conn, op).write(card, balanceTyped); });
+}
+
+void writeBatchSale(Connection &conn, qint64 count, const std::function<QVariantMap(qint64)> &cardAt,
+                    const QString &balanceTyped, const QString &op, const std::function<bool(qint64)> &goOn)
+{
+    platform::db::transaction(conn, [&] {
+        SaleWriter sale(conn, op);
+        for (qint64 i = 0; i < count; ++i) {
+            if (goOn && !goOn(i))
+                throw BatchCancelled();
+            sale.write(cardAt(i), balanceTyped);
+        }
     });
 }
 
@@ -346,6 +405,8 @@ CountRecharge writeCountRecharge(Connection &conn, const QString &kh, Money paid
     return platform::db::transaction(conn, [&] {
         const QVariantMap card = readCard(conn, kh);
         CountRecharge result;
+        result.balanceBefore = balanceOf(card);
+        result.usesBefore = platform::db::textOf(valueOf(card, QStringLiteral("xfcs")));
         result.balance = (balanceOf(card) + paid).round2();
         result.uses =
             platform::plainNumberText(platform::db::doubleOf(valueOf(card, QStringLiteral("xfcs"))) + addedUses);
@@ -362,6 +423,30 @@ CountRecharge writeCountRecharge(Connection &conn, const QString &kh, Money paid
                      op, Clock::now());
         return result;
     });
+}
+
+void writeCardPassword(Connection &conn, const QString &kh, const QString &newPassword)
+{
+    const QString stored = platform::password::hash(newPassword);
+    platform::db::transaction(conn, [&] {
+        updateCard(conn, kh, {{QStringLiteral("mm"), stored}, {QStringLiteral("pz2"), QStringLiteral("是")}});
+    });
+}
+
+bool isPasswordProtected(const QVariantMap &card)
+{
+    return platform::db::textOf(valueOf(card, QStringLiteral("pz2"))).trimmed() == QStringLiteral("是");
+}
+
+bool cardPasswordMatches(Connection &conn, const QString &kh, const QString &typed)
+{
+    Query q(conn);
+    q.setSql(QStringLiteral("select mm from card where kh = :kh"));
+    q.bind(QStringLiteral(":kh"), kh);
+    q.open();
+    if (q.isEmpty())
+        return false;
+    return platform::password::verify(q.asString(QStringLiteral("mm")), typed);
 }
 
 void writeDisable(Connection &conn, const QString &kh, const QString &reason, const QString &op)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -114,6 +115,20 @@ QString balanceText(const QVariant &je);
 // that exists already is refused by the database.
 void writeSale(Connection &conn, const QVariantMap &card, const QString &balanceTyped, const QString &op);
 
+// A batch sale stopped by the operator before its commit: nothing written.
+class BatchCancelled : public std::runtime_error {
+public:
+    BatchCancelled() : std::runtime_error("batch sale cancelled") {}
+};
+
+// Batch sale: `count` cards, card `i` given by `cardAt(i)`, each sold as
+// writeSale does, all in one transaction: a failure at any card sells none.
+// `goOn(i)`, when given, runs before card `i`; false cancels the batch
+// (BatchCancelled, nothing written).
+void writeBatchSale(Connection &conn, qint64 count, const std::function<QVariantMap(qint64)> &cardAt,
+                    const QString &balanceTyped, const QString &op,
+                    const std::function<bool(qint64)> &goOn = {});
+
 // Modify from the card register: the changed columns of the card, then the
 // log row "修改" from the stored row.
 void writeModify(Connection &conn, const QString &kh, const QVariantMap &changes, const QString &op);
@@ -139,8 +154,10 @@ Money writeCorrection(Connection &conn, const QString &kh, Money amount, const Q
                       Money *balanceBefore = nullptr);
 
 struct CountRecharge {
-    Money balance; // the new balance
-    QString uses;  // the new allowed uses `xfcs`
+    Money balance;       // the new balance
+    QString uses;        // the new allowed uses `xfcs`
+    Money balanceBefore; // the balance read inside the transaction
+    QString usesBefore;  // the allowed uses read inside the transaction
 };
 // Count recharge: `je` := balance + paid (two decimals), `xfcs` := allowed
 // uses + added (a plain number text), `zjckrq` := today; the journal row
@@ -148,6 +165,16 @@ struct CountRecharge {
 // a number stop it with ConversionError.
 CountRecharge writeCountRecharge(Connection &conn, const QString &kh, Money paid, double addedUses,
                                  const QString &op);
+
+// Card password: `mm` := the salted hash of the new password (trimmed),
+// `pz2` := "是". No journal row and no log row.
+void writeCardPassword(Connection &conn, const QString &kh, const QString &newPassword);
+
+// Whether a stored card row is password-protected (`pz2`, trimmed, "是").
+bool isPasswordProtected(const QVariantMap &card);
+// Whether the typed password matches the card's stored one (trimmed, hash or
+// legacy plain text, constant time); false when no card has the number.
+bool cardPasswordMatches(Connection &conn, const QString &kh, const QString &typed);
 
 // Disable: `zt` := the reason as given, the log row with the reason as its
 // word. A reason longer than `zt` holds is refused by the database.

@@ -4,6 +4,7 @@
 #include "consumption/form_ckywcl.h"
 #include "consumption/roomwindows.h"
 #include "consumption/form_cwg.h"
+#include "consumption/goodswindows.h"
 #include "core/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
@@ -41,6 +42,7 @@ void installCommands(core::Services &services)
         core::OwnerWindowLock::attach(window);
     });
     installRoomWindows(services);
+    installGoodsWindows(services);
 
     // Lockers: the manager from the menu, modal without the window lock; the
     // view of one card's lockers for the card windows beneath this layer.

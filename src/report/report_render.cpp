@@ -14,7 +14,9 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -966,6 +968,71 @@ private:
     std::vector<Deferred> m_deferred;
 };
 
+} // namespace
+
+QFont fontOf(const FontSpec &f)
+{
+    // Han the family lacks comes from the simplified-Chinese face, whatever
+    // the locale would pick. The glyphs are the character map's own: shaping
+    // swaps digits after a Latin letter for variants ("G02") that the PDF's
+    // text map cannot name, so they would read back as nothing.
+    QFont font;
+    font.setFamilies({f.family, QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSizeF(f.size);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+QFont latinFontOf(const FontSpec &f)
+{
+    // The regions of a Noto CJK family share their Latin glyphs and metrics;
+    // another region's face draws them under a font name of its own.
+    static const QRegularExpression cjk(
+        QStringLiteral("^(Noto (?:Sans|Serif)(?: Mono)? CJK) (SC|TC|HK|JP|KR)$"));
+    const QRegularExpressionMatch m = cjk.match(f.family);
+    FontSpec latin = f;
+    if (m.hasMatch())
+        latin.family = m.captured(1) + (m.captured(2) == QLatin1String("JP") ? QStringLiteral(" SC")
+                                                                             : QStringLiteral(" JP"));
+    return fontOf(latin);
+}
+
+namespace {
+
+// The characters of the Western code page (Windows-1252).
+bool isWestern(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF))
+        return true;
+    static const QString extra = QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+    return extra.contains(c);
+}
+
+} // namespace
+
+void setTextFaces(QTextLayout &layout, const FontSpec &f)
+{
+    layout.setFont(fontOf(f));
+    QTextCharFormat latin;
+    latin.setFont(latinFontOf(f));
+    QList<QTextLayout::FormatRange> ranges;
+    const QString text = layout.text();
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype j = i;
+        while (j < text.size() && isWestern(text.at(j)))
+            ++j;
+        if (j > i)
+            ranges.append({int(i), int(j - i), latin});
+        i = j + 1;
+    }
+    layout.setFormats(ranges);
+}
+
+namespace {
+
 QPageSize pageSizeOf(const Document &doc)
 {
     if (doc.paper == Paper::A4)
@@ -989,14 +1056,6 @@ public:
     explicit PagePainter(const Document &doc)
         : m_doc(doc)
     {
-        m_fonts.reserve(doc.fonts.size());
-        for (const FontSpec &f : doc.fonts) {
-            QFont font(f.family);
-            font.setPointSizeF(f.size);
-            font.setBold(f.bold);
-            font.setItalic(f.italic);
-            m_fonts.append(font);
-        }
         m_images.setMaxCost(64 * 1024); // KiB
     }
 
@@ -1005,7 +1064,6 @@ public:
         p.save();
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        int currentFont = -2;
         for (const DisplayItem &d : m_doc.pages[index].items) {
             const QRectF r(d.rect.x() * sx, d.rect.y() * sy, d.rect.width() * sx, d.rect.height() * sy);
             QPen pen(Qt::black);
@@ -1020,17 +1078,8 @@ public:
                 }
                 if (d.text.isEmpty())
                     break;
-                if (d.font != currentFont && d.font >= 0) {
-                    p.setFont(m_fonts[d.font]);
-                    currentFont = d.font;
-                }
                 p.setPen(Qt::black);
-                int flags = d.wrap ? Qt::TextWordWrap : 0;
-                flags |= d.align == HAlign::Left ? Qt::AlignLeft : d.align == HAlign::Center ? Qt::AlignHCenter
-                                                                                              : Qt::AlignRight;
-                flags |= d.valign == VAlign::Top ? Qt::AlignTop : d.valign == VAlign::Middle ? Qt::AlignVCenter
-                                                                                              : Qt::AlignBottom;
-                p.drawText(r, flags, d.text);
+                drawText(p, r, d);
                 break;
             }
             case ItemType::Line:
@@ -1061,6 +1110,34 @@ public:
     }
 
 private:
+    // Lines laid out in the item's faces, each line on one baseline.
+    void drawText(QPainter &p, const QRectF &r, const DisplayItem &d)
+    {
+        QString text = d.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(text, QFont(), p.device());
+        setTextFaces(layout, d.font >= 0 ? m_doc.fonts[d.font] : FontSpec());
+        QTextOption option(d.align == HAlign::Left     ? Qt::AlignLeft
+                           : d.align == HAlign::Center ? Qt::AlignHCenter
+                                                       : Qt::AlignRight);
+        option.setWrapMode(d.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(r.width());
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        double top = r.top();
+        if (d.valign == VAlign::Middle)
+            top += (r.height() - height) / 2;
+        else if (d.valign == VAlign::Bottom)
+            top += r.height() - height;
+        layout.draw(&p, QPointF(r.left(), top));
+    }
+
     const QImage *image(const QString &path)
     {
         if (path.isEmpty() || m_missing.contains(path))
@@ -1080,7 +1157,6 @@ private:
     }
 
     const Document &m_doc;
-    QList<QFont> m_fonts;
     QCache<QString, QImage> m_images;
     QSet<QString> m_missing;
 };

@@ -5,6 +5,7 @@
 #include "report/report_data.h"
 #include "report/report_template.h"
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -13,6 +14,7 @@
 #include <optional>
 
 class QPainter;
+class QTextLayout;
 class QPrinter;
 
 namespace platform::report {
@@ -95,6 +97,18 @@ QImage renderPage(const Document &doc, int page, double dpi = 96);
 // Paints one page through a painter whose device units are pixels at the
 // given resolution (dots per millimetre).
 void paintPage(const Document &doc, int page, QPainter &painter, double dotsPerMmX, double dotsPerMmY);
+
+// The faces a text item is drawn in. Han and the rest outside the Western
+// code page: the item's family, with Han it lacks from Noto Sans CJK SC,
+// whose Latin letters and digits are drawn to stand with its ideographs on
+// one baseline (which is why the templates name it). The Western characters:
+// the same family, or for a Noto CJK family another region's face with the
+// same Latin glyphs, so that a print system rewriting the job through
+// PostScript (cups-pdf) keeps the two sets apart and the text reads back.
+QFont fontOf(const FontSpec &f);
+QFont latinFontOf(const FontSpec &f);
+// Gives the layout (its text already set) those faces.
+void setTextFaces(QTextLayout &layout, const FontSpec &f);
 
 // A value as text under an item format ("0.00", "#,##0.00", "yyyy-MM-dd", or
 // empty for the plain form). Numbers round half away from zero.

@@ -403,6 +403,49 @@ qint64 insertRow(Connection &connection, const QString &table, const QVariantMap
     return q.lastInsertId().toLongLong();
 }
 
+struct RowInserter::Prepared {
+    QSqlQuery query;
+};
+
+RowInserter::RowInserter(Connection &connection, const QString &table)
+    : m_connection(connection)
+    , m_table(table)
+    , m_columns(tableColumns(connection, table))
+{
+}
+
+RowInserter::~RowInserter() = default;
+
+qint64 RowInserter::insert(const QVariantMap &values)
+{
+    const QStringList keys = values.keys();
+    if (!m_prepared || keys != m_keys) {
+        QStringList names, marks;
+        for (const QString &key : keys) {
+            names << quoteName(realColumn(m_columns, m_table, key));
+            marks << QStringLiteral("?");
+        }
+        const QString sql = names.isEmpty()
+            ? QStringLiteral("insert into %1 default values").arg(quoteName(m_table))
+            : QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(quoteName(m_table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        auto prepared = std::make_unique<Prepared>(Prepared{QSqlQuery(m_connection.database())});
+        prepared->query.setForwardOnly(true);
+        if (!prepared->query.prepare(sql))
+            throw DbError(errorText(prepared->query.lastError()));
+        m_prepared = std::move(prepared);
+        m_keys = keys;
+    }
+    QSqlQuery &q = m_prepared->query;
+    int at = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.bindValue(at++, bindable(it.value()));
+    m_connection.beforeWrite();
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()));
+    return q.lastInsertId().toLongLong();
+}
+
 QVariantList aggregate(Connection &connection, const QString &sql, const QVariantMap &binds)
 {
     QSqlQuery q = run(connection, sql, binds, {}, false);

@@ -204,6 +204,26 @@ private:
 // the table's real columns. Returns the new row's rowid.
 qint64 insertRow(Connection &connection, const QString &table, const QVariantMap &values);
 
+// insertRow for many rows of one table: the table's columns are read once
+// and the statement is prepared again only when a row names other columns
+// than the row before it.
+class RowInserter {
+public:
+    RowInserter(Connection &connection, const QString &table);
+    ~RowInserter();
+    RowInserter(const RowInserter &) = delete;
+    RowInserter &operator=(const RowInserter &) = delete;
+    qint64 insert(const QVariantMap &values);
+
+private:
+    struct Prepared;
+    Connection &m_connection;
+    QString m_table;
+    QStringList m_columns;
+    QStringList m_keys;
+    std::unique_ptr<Prepared> m_prepared;
+};
+
 // The real columns of a table, in their order; a missing table throws.
 QStringList tableColumns(Connection &connection, const QString &table);
 

@@ -1,0 +1,301 @@
+#include "cards/form_dorv_plsk.h"
+#include "ui_form_dorv_plsk.h"
+#include "ui_form_dorv_sk.h"
+
+#include "cards/form_dorv_rl.h"
+#include "cards/ledger.h"
+#include "core/form_data.h"
+#include "core/form_main.h"
+#include "core/services.h"
+#include "core/windowkit.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/look.h"
+#include "platform/values/money.h"
+#include "platform/values/password.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSet>
+
+namespace cards {
+
+const QString Tform_dorv_plsk::BatchMode = QStringLiteral("批量售卡");
+const QString Tform_dorv_plsk::BatchManageMode = QStringLiteral("批量售卡管理");
+
+namespace {
+
+const QString kTip = QStringLiteral("提示");
+constexpr qint64 kHighest = 2147483647;
+
+// Drops every typed character but the digits (Backspace included); editing
+// and navigation keys pass.
+class DigitsOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Backspace)
+                return true;
+            const QString text = key->text();
+            if (!text.isEmpty() && text.at(0).isPrint()) {
+                for (const QChar c : text)
+                    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                        return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Drops every typed key: the prefix is always one of the items.
+class NoTyping : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        return !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\b'));
+    }
+};
+
+// A range number: digits only, 0 to 2147483647; anything else stops Save
+// with the conversion notice before anything is written.
+qint64 rangeNumber(const QString &text)
+{
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            throw platform::ConversionError(QStringLiteral("【%1】不是有效的数字！").arg(text).toStdString());
+    bool ok = false;
+    const qint64 value = text.size() <= 18 ? text.toLongLong(&ok) : 0;
+    if (!ok || value > kHighest) {
+        // Leading zeros do not make a number too large.
+        QString digits = text;
+        while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        const qint64 stripped = digits.size() <= 18 ? digits.toLongLong(&ok) : 0;
+        if (!ok || stripped > kHighest)
+            throw platform::ConversionError(QStringLiteral("【%1】超出允许范围！").arg(text).toStdString());
+        return stripped;
+    }
+    return value;
+}
+
+platform::db::Connection &connection()
+{
+    return core::dataModule().conn;
+}
+
+} // namespace
+
+Tform_dorv_plsk::Tform_dorv_plsk(core::Services &services, QWidget *parent)
+    : Tform_dorv_sk(services, parent)
+    , range(std::make_unique<Ui::Tform_dorv_plsk>())
+{
+    setObjectName(QStringLiteral("form_dorv_plsk"));
+    Ui::Tform_dorv_sk *f = form();
+    auto *boxes = new QWidget(f->GroupBox1);
+    range->setupUi(boxes);
+    range->GroupBox9->setFlat(true);
+    // The card number box stays hidden: Save writes each number into it in
+    // turn, and every row, receipt and print of that card reads it there.
+    f->Label1->hide();
+    f->Edit1->hide();
+    if (auto *grid = qobject_cast<QGridLayout *>(f->GroupBox1->layout()))
+        grid->addWidget(boxes, 0, 0, 1, 2);
+    f->Label26->hide();
+    f->Label29->hide();
+
+    range->Edit21->installEventFilter(new DigitsOnly(range->Edit21));
+    range->Edit20->installEventFilter(new DigitsOnly(range->Edit20));
+    range->ComboBox9->installEventFilter(new NoTyping(range->ComboBox9));
+    range->ComboBox9->setCurrentIndex(0);
+    platform::look::selectTextOnFocus(boxes);
+    enterChain()->link(range->Edit21, range->Edit20);
+    enterChain()->link(range->Edit20, f->Edit16);
+}
+
+Tform_dorv_plsk::~Tform_dorv_plsk() = default;
+
+void Tform_dorv_plsk::FormShow()
+{
+    Tform_dorv_sk::FormShow();
+    range->Edit21->clear();
+    range->Edit20->clear();
+}
+
+QString Tform_dorv_plsk::receiptTitle() const
+{
+    return QStringLiteral("批量售卡记录");
+}
+
+QString Tform_dorv_plsk::cardNumber(qint64 number) const
+{
+    const QString prefix = range->ComboBox9->currentText();
+    return (prefix == QStringLiteral("空") ? QString() : prefix) + QString::number(number);
+}
+
+void Tform_dorv_plsk::BitBtn1Click()
+{
+    auto refuse = [](QWidget *box, const QString &message) {
+        box->setFocus();
+        platform::dialogs().information(message, kTip);
+    };
+    const QString startText = range->Edit21->text();
+    const QString endText = range->Edit20->text();
+    if (startText.isEmpty())
+        return refuse(range->Edit21, QStringLiteral("初始卡号不可以为空！"));
+    if (endText.isEmpty())
+        return refuse(range->Edit20, QStringLiteral("终止卡号不可以为空！"));
+    const qint64 start = rangeNumber(startText);
+    const qint64 end = rangeNumber(endText);
+    if (end < start)
+        return refuse(range->Edit20, QStringLiteral("开始卡号不可以大于终止卡号！"));
+    const std::optional<SaleValues> values = readSaleValues();
+    if (!values)
+        return;
+    const qint64 count = end - start + 1;
+    if (!platform::dialogs().confirm(QStringLiteral("你确定要售出卡号从【%1】到【%2】的共【%3】张磁卡吗？")
+                                         .arg(startText, endText, QString::number(count))))
+        return;
+
+    platform::db::Connection &conn = connection();
+    const bool longBatch = count >= ProgressFrom;
+    std::unique_ptr<QProgressDialog> progress;
+    if (longBatch) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("正在销售磁卡..."), QStringLiteral("取消"), 0,
+                                                     int(std::min<qint64>(count, kHighest)), this);
+        progress->setWindowTitle(mode());
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+    }
+    auto goOn = [&](qint64 done) {
+        if (!progress)
+            return true;
+        if (done % 64 == 0)
+            progress->setValue(int(done));
+        return !progress->wasCanceled();
+    };
+
+    // The numbers sold already are found before anything is written, each
+    // with its notice, in order.
+    QSet<qint64> sold;
+    for (qint64 i = 0; i < count; ++i) {
+        if (!goOn(i))
+            return;
+        const QString kh = cardNumber(start + i);
+        const QVariantList found = platform::db::aggregate(
+            conn, QStringLiteral("select count(*) from card where kh = :kh"), {{QStringLiteral(":kh"), kh}});
+        if (found.value(0).toLongLong() > 0) {
+            sold.insert(start + i);
+            platform::dialogs().appMessage(
+                QStringLiteral("注意：卡号【%1】的磁卡已被售出.系统将销售其它磁卡！").arg(kh));
+        }
+    }
+
+    // The other numbers in order, each its own row with its own salted hash.
+    QList<qint64> numbers;
+    if (count - sold.size() > 0) {
+        numbers.reserve(qsizetype(count - sold.size()));
+        for (qint64 i = 0; i < count; ++i)
+            if (!sold.contains(start + i))
+                numbers.append(start + i);
+    }
+    const QString password = form()->Edit6->text().trimmed();
+    const bool hashEach = values->row.value(QStringLiteral("pz2")).toString() == QStringLiteral("是");
+    auto cardAt = [&](qint64 i) {
+        QVariantMap row = values->row;
+        const QString kh = cardNumber(numbers.at(qsizetype(i)));
+        row.insert(QStringLiteral("kh"), kh);
+        row.insert(QStringLiteral("pic"), kh + QStringLiteral(".jpg"));
+        row.insert(QStringLiteral("skje"), values->skje.toDatabase());
+        row.insert(QStringLiteral("je"), values->je.toDatabase());
+        if (hashEach)
+            row.insert(QStringLiteral("mm"), platform::password::hash(password));
+        return row;
+    };
+    if (progress) {
+        progress->setMaximum(int(std::min<qint64>(numbers.size(), kHighest)));
+        progress->setValue(0);
+    }
+    try {
+        writeBatchSale(conn, numbers.size(), cardAt, form()->Edit2->text(), core::currentOperatorName(), goOn);
+    } catch (const BatchCancelled &) {
+        return;
+    } catch (const CardRefused &refused) {
+        platform::dialogs().information(refused.notice(), kTip);
+        return;
+    }
+    progress.reset();
+
+    // The cards are stored: photos and prints follow, card by card.
+    for (const qint64 number : numbers) {
+        const QString kh = cardNumber(number);
+        form()->Edit1->setText(kh);
+        storePhoto(kh);
+        printAfterSaving();
+    }
+    if (cardList())
+        cardList()->refresh();
+    platform::dialogs().appMessage(QStringLiteral("此次总共销售出【%1】张磁卡！").arg(numbers.size()));
+}
+
+// --- openers ----------------------------------------------------------------
+
+namespace {
+
+Tform_dorv_plsk *openBatch(core::Services &services, std::unique_ptr<CardList> list, const QString &mode)
+{
+    auto *window = new Tform_dorv_plsk(services);
+    window->setCardList(std::move(list));
+    try {
+        core::kit::showCentred(window);
+        window->FormShow();
+        window->rangeForm()->Edit21->setFocus();
+        window->setWindowTitle(mode);
+        window->lockMainWindow();
+    } catch (...) {
+        window->close();
+        throw;
+    }
+    return window;
+}
+
+} // namespace
+
+Tform_dorv_plsk *Tform_dorv_plsk::open(core::Services &services)
+{
+    return openBatch(services, nullptr, BatchManageMode);
+}
+
+Tform_dorv_plsk *Tform_dorv_plsk::open(Tform_dorv_rl &cardRegister)
+{
+    return openBatch(cardRegister.services(), registerList(cardRegister), BatchMode);
+}
+
+void Tform_dorv_plsk::installRegisterCommand(core::Services &services)
+{
+    Tform_dorv_rl::setHandler(services, Tform_dorv_rl::Command::BatchSale,
+                              [](Tform_dorv_rl &r) { open(r); });
+    if (core::Tform_main *m = services.mainWindow()) {
+        core::Services *s = &services;
+        m->registerCommand(QStringLiteral("N39"), [m, s] {
+            Tform_dorv_plsk *window = open(*s);
+            m->recordUse(QStringLiteral("N39"));
+            window->activateWindow();
+        });
+    }
+}
+
+} // namespace cards
