@@ -1,4 +1,5 @@
 #include "cards/form_dorv_rl.h"
+#include "cards/cardcolour.h"
 
 #include "cards/ledger.h"
 #include "core/form_data.h"
@@ -274,21 +275,7 @@ QString Tform_dorv_rl::currentOperator() const
 
 QColor Tform_dorv_rl::rowColor(int row) const
 {
-    const DataGrid *list = grid();
-    if (platform::db::textOf(list->value(row, QStringLiteral("zt"))) != kNormal)
-        return QColor(255, 0, 0);
-    try {
-        if (platform::db::moneyOf(list->value(row, QStringLiteral("je"))).isNegative())
-            return QColor(255, 0, 255);
-    } catch (const std::exception &) {
-        // A balance that does not read as a number colours nothing.
-    }
-    if (platform::db::textOf(list->value(row, QStringLiteral("xqxf"))) == QStringLiteral("是")) {
-        const QDateTime expiry = platform::db::dateTimeOf(list->value(row, QStringLiteral("dqrq")));
-        if (expiry.isValid() && QDateTime(platform::Clock::today(), QTime(0, 0)) > expiry)
-            return QColor(0, 128, 0);
-    }
-    return {};
+    return cardRowColor(grid(), row);
 }
 
 // --- buttons ----------------------------------------------------------------

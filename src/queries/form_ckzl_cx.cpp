@@ -1,4 +1,5 @@
 #include "queries/form_ckzl_cx.h"
+#include "cards/cardcolour.h"
 
 #include "cards/form_dorv_sk.h"
 #include "core/form_data.h"
@@ -155,24 +156,6 @@ void setUpCardList(DataGrid *grid)
         grid->view()->setItemDelegateForColumn(i, new AlignedDelegate(defs[i].alignment, grid->view()));
     if (core::TForm_data *data = core::Form_data())
         grid->setSource(&data->ADOdorv);
-}
-
-QColor cardRowColor(const DataGrid *grid, int row)
-{
-    if (platform::db::textOf(grid->value(row, QStringLiteral("zt"))) != kNormal)
-        return QColor(255, 0, 0);
-    try {
-        if (platform::db::moneyOf(grid->value(row, QStringLiteral("je"))).isNegative())
-            return QColor(255, 0, 255);
-    } catch (const std::exception &) {
-        // A balance that does not read as a number colours nothing.
-    }
-    if (platform::db::textOf(grid->value(row, QStringLiteral("xqxf"))) == QStringLiteral("是")) {
-        const QDateTime expiry = platform::db::dateTimeOf(grid->value(row, QStringLiteral("dqrq")));
-        if (expiry.isValid() && QDateTime(platform::Clock::today(), QTime(0, 0)) > expiry)
-            return QColor(0, 128, 0);
-    }
-    return {};
 }
 
 // --- the window -------------------------------------------------------------

@@ -1,4 +1,5 @@
 #pragma once
+#include "cards/cardcolour.h"
 #include "core/windowkit.h"
 
 #include <QColor>
@@ -20,11 +21,8 @@ namespace queries {
 // and points columns). Every column may be sorted by; nothing else may.
 void setUpCardList(platform::DataGrid *grid);
 
-// The text colour of a listed card: red for a state other than "正常",
-// otherwise fuchsia for a balance below zero, otherwise green for an expiry
-// card ("是") whose expiry date lies before today; invalid (the normal
-// colour) for every other card.
-QColor cardRowColor(const platform::DataGrid *grid, int row);
+// The text colour of a listed card: cards::cardRowColor, the register's rule.
+using cards::cardRowColor;
 
 // The card query "磁卡资料查询": looks through the cards of the shared card
 // dataset without changing them, narrowed by up to eight filters, coloured,
