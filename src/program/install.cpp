@@ -4,17 +4,25 @@
 #include "consumption/commands.h"
 #include "core/compaction_command.h"
 #include "core/external_commands.h"
+#include "core/form_dht.h"
 #include "core/maintenance_commands.h"
 #include "core/operator_commands.h"
+#include "core/form_cssd.h"
 #include "core/form_main.h"
 #include "core/upgradecommand.h"
 #include "queries/commands.h"
+#include "web/form_ie.h"
 
 namespace program {
 
 void installCommands(core::Tform_main &mainWindow)
 {
     core::Services &services = mainWindow.services();
+    // What a save of the system parameters changes in the running timers.
+    core::Tform_main *m = &mainWindow;
+    services.provide<void()>(core::TForm_cssd::ReloadReminder, [m] { m->ActjsxfExecute(); });
+    services.provide<void(bool, const QString &)>(
+        core::TForm_cssd::AutoUnlock, [m](bool on, const QString &hours) { m->setAutoUnlock(on, hours); });
     cards::installCommands(services);
     consumption::installCommands(services);
     queries::installCommands(services);
@@ -23,6 +31,8 @@ void installCommands(core::Tform_main &mainWindow)
     core::installExternalCommands(mainWindow);
     core::installMaintenanceCommands(services);
     core::installOperatorCommands(services);
+    core::installNavigationChart(mainWindow);
+    web::installWebWindow(mainWindow);
 }
 
 } // namespace program

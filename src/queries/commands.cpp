@@ -8,6 +8,7 @@
 #include "queries/form_tsck.h"
 #include "queries/form_xfjr.h"
 #include "queries/form_xftj.h"
+#include "queries/form_zhtjfx.h"
 
 namespace queries {
 
@@ -29,6 +30,17 @@ void installCommands(core::Services &services)
         QStringLiteral("N5"), QString::fromLatin1(TForm_ckzl_cx::staticMetaObject.className()),
         QStringLiteral("磁卡资料查询"), [s] {
             auto *window = new TForm_ckzl_cx(*s);
+            // A failure of the opening step is not reported; the window stays.
+            try {
+                window->FormShow();
+            } catch (...) {
+            }
+            return window;
+        });
+    services.mainWindow()->registerQueryWindow(
+        QStringLiteral("N52"), QString::fromLatin1(TForm_zhtjfx::staticMetaObject.className()),
+        QStringLiteral("综合统计分析"), [s] {
+            auto *window = new TForm_zhtjfx(*s);
             // A failure of the opening step is not reported; the window stays.
             try {
                 window->FormShow();
