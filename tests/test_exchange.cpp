@@ -370,6 +370,30 @@ private slots:
         QCOMPARE(d.bill->currentColumn(), 6);
     }
 
+    // The print shows the bill on screen, and the lines list as it was after.
+    void thePrintSeesOnlyItsBill()
+    {
+        BillDesk d;
+        d.exec("insert into 积分出库信息详表 (djbh, jm, bm, sl) values ('JFD-2026-12-13-00001', '笔', 'B1', 1), "
+               "('JFD-2026-12-14-00001', '本子', 'B2', 2), ('JFD-2026-12-14-00001', '笔', 'B1', 3)");
+        platform::db::LazyTableModel &lines = d.data->ADOhpck_jf;
+        lines.setQuery("*", "积分出库信息详表 where bm = :bm", {{":bm", "B1"}});
+        QStringList shown;
+        QString category;
+        d.services().setReportManager(testsupport::reportManagerDouble([&](const QString &c) {
+            category = c;
+            for (int r = 0; r < lines.rowCount(); ++r)
+                shown << lines.value(r, "djbh").toString() + lines.value(r, "jm").toString();
+        }));
+        QVERIFY(d.ui()->ToolButton10->isEnabled());
+        d.bill->form()->Edit3->setText("JFD-2026-12-14-00001");
+        d.bill->ToolButton10Click();
+        QCOMPARE(category, QStringLiteral("积分兑换单打印"));
+        QCOMPARE(shown, QStringList({"JFD-2026-12-14-00001本子", "JFD-2026-12-14-00001笔"}));
+        QCOMPARE(lines.rowCount(), 2);
+        QCOMPARE(lines.value(0, "djbh").toString(), QStringLiteral("JFD-2026-12-13-00001"));
+    }
+
     // The goods list as picker fills the line and leaves the quantity
     // column current.
     void thePickerFillsTheLine()

@@ -103,8 +103,12 @@ Tform_hpck_jf::Tform_hpck_jf(core::Services &services, QWidget *parent)
         {ui->ToolButton11, &Tform_hpck_jf::ToolButton11Click},
         {ui->SButton, &Tform_hpck_jf::SButtonClick},
     });
-    // The bill's designed print is not offered yet.
-    ui->ToolButton10->setEnabled(false);
+    connect(ui->ToolButton10, &QAbstractButton::clicked, this,
+            [this] { platform::guarded([this] { ToolButton10Click(); }); });
+    // The designed print is offered while the program has a report manager.
+    ui->ToolButton10->setEnabled(m_services.hasReportManager());
+    connect(&m_services, &core::Services::changed, this,
+            [this] { ui->ToolButton10->setEnabled(m_services.hasReportManager()); });
     connect(ui->Edit6, &QLineEdit::textChanged, this, [this] { platform::guarded([this] { Edit6Change(); }); });
     connect(ui->DBGrid1, &QTableWidget::cellDoubleClicked, this,
             [this] { platform::guarded([this] { DBGrid1Pick(); }); });
@@ -266,6 +270,25 @@ void Tform_hpck_jf::ToolButton3Click()
 {
     clearBill();
     setEditing(false);
+}
+
+// The print reads the bill on screen: the lines data set shows this bill's
+// stored lines while the report manager is open, and the list it showed
+// before afterwards.
+void Tform_hpck_jf::ToolButton10Click()
+{
+    platform::db::LazyTableModel &lines = core::dataModule().ADOhpck_jf;
+    const platform::db::LazyTableModel::Selection before = lines.currentSelection();
+    struct Restore {
+        platform::db::LazyTableModel &model;
+        platform::db::LazyTableModel::Selection selection;
+        ~Restore() { platform::guarded([this] { model.restoreSelection(selection); }); }
+    } restore{lines, before};
+    const QString number = ui->Edit3->text();
+    m_services.openReportManager(QStringLiteral("积分兑换单打印"), [&lines, number] {
+        lines.setQuery(QStringLiteral("*"), QStringLiteral("积分出库信息详表 where djbh = :djbh"),
+                       {{QStringLiteral(":djbh"), number}}, QStringLiteral("id"));
+    });
 }
 
 void Tform_hpck_jf::ToolButton11Click()
@@ -506,7 +529,7 @@ void Tform_hpck_jf::fillLine(int line, const QString &jm, const QString &bm, con
     setCell(line, ColName, jm);
     setCell(line, ColCode, bm);
     setCell(line, ColModel, xh);
-    setCell(line, ColSpec, gg);
+    setCell(line, ColGauge, gg);
     setCell(line, ColUnit, dw);
     if (!platform::db::textOf(dhjf).isEmpty())
         setCell(line, ColPoints, platform::db::textOf(dhjf));
@@ -600,7 +623,7 @@ void Tform_hpck_jf::ToolButton2Click()
         l.jm = cell(line, ColName);
         l.bm = cell(line, ColCode);
         l.xh = cell(line, ColModel);
-        l.gg = cell(line, ColSpec);
+        l.gg = cell(line, ColGauge);
         l.dw = cell(line, ColUnit);
         l.hw = cell(line, ColLocation);
         l.rkbz = cell(line, ColRemark);

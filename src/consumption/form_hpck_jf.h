@@ -26,7 +26,7 @@ public:
     static const QString kView;    // "积分兑换-出库单查询详细"
 
     // Grid columns.
-    enum Column { ColName = 0, ColCode, ColModel, ColSpec, ColUnit, ColQuantity, ColPoints, ColLinePoints,
+    enum Column { ColName = 0, ColCode, ColModel, ColGauge, ColUnit, ColQuantity, ColPoints, ColLinePoints,
                   ColLocation, ColRemark, ColPass, ColumnCount };
     static constexpr int LineCount = 12;
 
@@ -56,6 +56,7 @@ public:
     void ToolButton1Click();  // 新单&A
     void ToolButton2Click();  // 保存&S
     void ToolButton3Click();  // 取消&C
+    void ToolButton10Click(); // 打印&P
     void ToolButton11Click(); // 退出&X
     void SButtonClick();      // the goods list as picker
     void combobox1Enter();    // card lookup
