@@ -1,6 +1,7 @@
 // The points-exchange bill: its numbering within the day, its store in one
 // transaction through the card ledger, and the bill window.
 #include "cards/ledger.h"
+#include "consumption/commands.h"
 #include "consumption/exchange.h"
 #include "platform/db/db.h"
 #include "platform/system/clock.h"
@@ -86,7 +87,7 @@ ExchangeBill bill(Connection &conn, const QString &kh, QList<ExchangeLine> lines
 // The counter with a bill window opened from the menu.
 struct BillDesk : testsupport::Program {
     Tform_hpck_jf *bill = nullptr;
-    BillDesk() : Program(QStringLiteral("营业员"))
+    BillDesk() : Program(QStringLiteral("超级管理员"))
     {
         Clock::setFixed(QDateTime(kToday, QTime(10, 0, 0)));
         exec("insert into card (kh, zt, je, zjf, ydhjf, xqxf) values ('K1', '正常', 100, 6, 10, '否')");
@@ -95,7 +96,12 @@ struct BillDesk : testsupport::Program {
              "('B2', '本子', 'BZ', '笔记本', '', '', '本', NULL, ''), "
              "('C_1', 'a_b', 'AB', '', '', '', '个', 1, ''), "
              "('C21', 'axb', 'AXB', '', '', '', '个', 1, '')");
-        bill = Tform_hpck_jf::openNewBill(services());
+        consumption::installCommands(services());
+        main->runCommand("N54");
+        bill = Tform_hpck_jf::newest();
+        QVERIFY(bill);
+        QCOMPARE(bill->windowTitle(), QStringLiteral("积分兑换单"));
+        QVERIFY(!main->isEnabled());
     }
     ~BillDesk()
     {
@@ -263,7 +269,7 @@ private slots:
         QCOMPARE(d.scalar("select zjf from card").toDouble(), 0.0);
         QCOMPARE(d.scalar("select ydhjf from card").toDouble(), 16.0);
         QCOMPARE(d.count("积分出库信息详表"), 1);
-        QCOMPARE(d.scalar("select hw || czy from 积分出库信息详表").toString(), QStringLiteral("A架营业员"));
+        QCOMPARE(d.scalar("select hw || czy from 积分出库信息详表").toString(), QStringLiteral("A架超级管理员"));
         QVERIFY(!d.ui()->Panel1->isEnabled() && d.ui()->ToolButton1->isEnabled());
         d.bill->ToolButton1Click();
         QCOMPARE(d.ui()->Edit3->text(), QStringLiteral("JFD-2026-12-14-00002"));
