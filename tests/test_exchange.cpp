@@ -400,6 +400,26 @@ private slots:
         QCOMPARE(lines.value(0, "djbh").toString(), QStringLiteral("JFD-2026-12-13-00001"));
     }
 
+    // Keys typed into a cell: the copy into the search box runs after each
+    // key has reached the cell, so the list follows what was typed.
+    void typedKeysReachTheSearch()
+    {
+        BillDesk d;
+        d.bill->activateWindow();
+        d.ui()->StringGrid1->setFocus();
+        d.bill->setCurrent(1, 0);
+        QTest::keyClick(d.ui()->StringGrid1, Qt::Key_A);
+        QCoreApplication::processEvents();
+        auto *editor = d.ui()->StringGrid1->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Underscore);
+        QCoreApplication::processEvents();
+        QCOMPARE(d.bill->cell(1, 0), QStringLiteral("a_"));
+        QCOMPARE(d.ui()->Edit6->text(), QStringLiteral("a_"));
+        QCOMPARE(d.ui()->DBGrid1->rowCount(), 1);
+        QVERIFY(!d.ui()->DBGrid1->isHidden());
+    }
+
     // The goods list as picker fills the line and leaves the quantity
     // column current.
     void thePickerFillsTheLine()
