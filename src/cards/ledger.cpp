@@ -551,4 +551,29 @@ void writeClearLog(Connection &conn, const QString &op)
     });
 }
 
+void writePointsRedeemed(Connection &conn, const QString &kh, Money points, const QString &missingNotice)
+{
+    platform::db::transaction(conn, [&] {
+        Query q(conn);
+        q.setSql(QStringLiteral("select kh, zt, xqxf, dqrq, zjf, ydhjf from card where kh = :kh"));
+        q.bind(QStringLiteral(":kh"), kh);
+        q.open();
+        bool admitted = !q.isEmpty() && q.asString(QStringLiteral("zt")) == QStringLiteral("正常");
+        if (admitted && q.asString(QStringLiteral("xqxf")) == QStringLiteral("是")) {
+            const QDateTime expiry = q.asDateTime(QStringLiteral("dqrq"));
+            admitted = expiry.isValid() && expiry.date() >= Clock::today();
+        }
+        if (!admitted)
+            throw CardRefused(missingNotice);
+        const Money available = q.asMoney(QStringLiteral("zjf"));
+        if (available < points)
+            throw CardRefused(
+                QStringLiteral("卡号为【%1】的会员卡积分不够,无法兑换当前选取商品！").arg(kh));
+        updateCard(conn, kh,
+                   {{QStringLiteral("zjf"), (available - points).round2().toDatabase()},
+                    {QStringLiteral("ydhjf"), (q.asMoney(QStringLiteral("ydhjf")) + points).round2().toDatabase()}},
+                   missingNotice);
+    });
+}
+
 } // namespace cards

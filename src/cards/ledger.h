@@ -190,6 +190,17 @@ bool writeReenable(Connection &conn, const QString &kh, const QString &op);
 // of the card runs. Returns the balance refunded.
 Money writeRefund(Connection &conn, const QString &kh, const QString &op);
 
+// --- points ------------------------------------------------------------------
+
+// Points redeemed on an exchange bill: the card `kh`, read again here, must
+// be in the state "正常" (and not past its expiry day when `xqxf` is "是"),
+// else CardRefused with `missingNotice`; its points `zjf` must cover
+// `points`, else CardRefused "卡号为【kh】的会员卡积分不够,无法兑换当前选取商品！".
+// Then `zjf` := zjf - points and `ydhjf` := ydhjf + points (two decimals).
+// No journal row and no log row. Joins the caller's transaction, which
+// writes the bill.
+void writePointsRedeemed(Connection &conn, const QString &kh, Money points, const QString &missingNotice);
+
 // --- lockers ----------------------------------------------------------------
 
 // The card's side of renting a locker: the card `kh` in the state "正常" gets

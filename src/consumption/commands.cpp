@@ -7,6 +7,7 @@
 #include "consumption/form_jsxfcx.h"
 #include "consumption/form_syjsxfcx.h"
 #include "core/timingreminder.h"
+#include "consumption/form_hpck_jf.h"
 #include "consumption/goodswindows.h"
 #include "core/form_main.h"
 #include "core/ownerwindowlock.h"
@@ -93,6 +94,8 @@ void installCommands(core::Services &services)
     installRoomWindows(services);
     installTimingWindows(services);
     installGoodsWindows(services);
+    // Points exchange: a new bill window at every opening.
+    mainWindow.registerCommand(QStringLiteral("N54"), [s] { Tform_hpck_jf::openNewBill(*s); });
 
     // Lockers: the manager from the menu, modal without the window lock; the
     // view of one card's lockers for the card windows beneath this layer.

@@ -640,6 +640,21 @@ void LazyTableModel::setQuery(const QString &columns, const QString &source, con
     reload();
 }
 
+void LazyTableModel::restoreSelection(const Selection &selection)
+{
+    if (selection.source.isEmpty()) {
+        clear();
+        return;
+    }
+    m_columns = selection.columns;
+    m_source = selection.source;
+    m_binds = selection.binds;
+    m_tieBreak = selection.tieBreak;
+    m_orderColumn = selection.orderColumn;
+    m_order = selection.order;
+    reload();
+}
+
 void LazyTableModel::refresh()
 {
     if (!m_source.isEmpty())

@@ -293,6 +293,19 @@ public:
     // a key column for a join; empty for none). Throws DbError.
     void setQuery(const QString &columns, const QString &source, const QVariantMap &binds = {},
                   const QString &tieBreak = QStringLiteral("rowid"));
+    // The statement of the rows shown, to put back later (a print that
+    // selects other rows for a moment leaves the list as it was).
+    struct Selection {
+        QString columns, source, tieBreak, orderColumn;
+        QVariantMap binds;
+        Qt::SortOrder order = Qt::AscendingOrder;
+    };
+    Selection currentSelection() const
+    {
+        return {m_columns, m_source, m_tieBreak, m_orderColumn, m_binds, m_order};
+    }
+    // Shows the rows of a selection again (none: the model is cleared).
+    void restoreSelection(const Selection &selection);
     // Re-reads the count and drops the cached rows (after a write).
     void refresh();
     // Empties the model.
