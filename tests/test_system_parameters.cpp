@@ -325,6 +325,28 @@ private slots:
         QCOMPARE(s.dialogs.lastBox().text(), QString("声音文件不存在或出错！"));
         platform::SoundPlayer::setRecorder(old);
     }
+
+    // 测试&S plays the music box's file, or the delivered chime when the box
+    // is empty; a file that cannot play says so; 停止 pauses and resumes.
+    void theMusicTestPlaysPausesAndResumes()
+    {
+        Program s;
+        QStringList played;
+        const auto old = platform::MusicPlayer::setRecorder([&played](const QString &p) { played << p; });
+        TForm_cssd *w = s.open();
+        QVERIFY(w->form()->BitBtn10->isEnabled() || !w->form()->CheckBox12->isChecked());
+        w->form()->Edit9->clear();
+        w->BitBtn10Click();
+        QCOMPARE(played.size(), 1);
+        QVERIFY(played.first().endsWith("sound/woman/cstx.mp3"));
+        w->BitBtn11Click(); // pause
+        w->BitBtn11Click(); // resume
+        QVERIFY(s.dialogs.boxes().isEmpty());
+        w->form()->Edit9->setText(s.folder.file("sound/woman/none.mp3"));
+        w->BitBtn10Click();
+        QCOMPARE(s.dialogs.lastBox().text(), QString("音乐文件不存在或出错！"));
+        platform::MusicPlayer::setRecorder(old);
+    }
 };
 
 QTEST_MAIN(TestSystemParameters)

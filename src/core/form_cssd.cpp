@@ -74,16 +74,13 @@ TForm_cssd::TForm_cssd(Services &services)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_cssd"));
     m_player = new platform::SoundPlayer(this);
+    m_music = new platform::MusicPlayer(this);
     auto *chain = kit::prepareOperationWindow(
         this, {.numberBoxes = {ui->Edit6, ui->Edit7, ui->Edit8, ui->ComboBox7->lineEdit()},
                .passwordBoxes = {},
                .enterChain = {ui->Edit1, ui->Edit2}});
     chain->link(ui->Edit3, ui->Edit2);
     ui->ComboBox1->setEnabled(false);
-    // The music is played by the music player of the media layer, which the
-    // program does not have yet: its test buttons stay disabled until then.
-    ui->BitBtn10->setEnabled(false);
-    ui->BitBtn11->setEnabled(false);
 
     kit::connectButtons(this, {{ui->BitBtn1, &TForm_cssd::BitBtn1Click},
                                {ui->BitBtn3, &TForm_cssd::BitBtn3Click},
@@ -91,6 +88,8 @@ TForm_cssd::TForm_cssd(Services &services)
                                {ui->BitBtn5, &TForm_cssd::BitBtn5Click},
                                {ui->BitBtn7, &TForm_cssd::BitBtn7Click},
                                {ui->BitBtn9, &TForm_cssd::BitBtn9Click},
+                               {ui->BitBtn10, &TForm_cssd::BitBtn10Click},
+                               {ui->BitBtn11, &TForm_cssd::BitBtn11Click},
                                {ui->BitBtn12, &TForm_cssd::BitBtn12Click},
                                {ui->BitBtn14, &TForm_cssd::BitBtn14Click},
                                {ui->BitBtn2, &TForm_cssd::exitClick},
@@ -264,6 +263,23 @@ void TForm_cssd::BitBtn3Click()
         return;
     if (!m_player->play(platform::Paths::inProgram(QStringLiteral("sound/woman/sorry.wav"))))
         platform::dialogs().appMessage(QStringLiteral("声音文件不存在或出错！"));
+}
+
+void TForm_cssd::BitBtn10Click()
+{
+    const QString chosen = ui->Edit9->text().trimmed();
+    const QString file =
+        chosen.isEmpty() ? platform::Paths::inProgram(QStringLiteral("sound/woman/cstx.mp3")) : chosen;
+    if (!m_music->play(file))
+        platform::dialogs().appMessage(QStringLiteral("音乐文件不存在或出错！"));
+}
+
+void TForm_cssd::BitBtn11Click()
+{
+    if (m_music->state() == platform::MusicPlayer::State::Playing)
+        m_music->pause();
+    else if (m_music->state() == platform::MusicPlayer::State::Paused)
+        m_music->resume();
 }
 
 void TForm_cssd::BitBtn4Click()

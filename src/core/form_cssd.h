@@ -3,7 +3,7 @@
 #include <memory>
 
 namespace Ui { class TForm_cssd; }
-namespace platform { class SoundPlayer; }
+namespace platform { class SoundPlayer; class MusicPlayer; }
 
 namespace core {
 
@@ -38,6 +38,8 @@ public:
     void BitBtn5Click();  // 其它设置 确定&A
     void BitBtn7Click();  // 计时设置 确定&A
     void BitBtn9Click();  // 计时设置 the music file
+    void BitBtn10Click(); // 计时设置 测试&S: plays the reminder music
+    void BitBtn11Click(); // 计时设置 停止: pauses or resumes it
     void BitBtn12Click(); // 对话框设置 确定&A
     void BitBtn14Click(); // 消费模式 确定&A
     void exitClick();     // 退出&X of every tab
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<Ui::TForm_cssd> ui;
     Services &m_services;
     platform::SoundPlayer *m_player = nullptr;
+    platform::MusicPlayer *m_music = nullptr;
 };
 
 } // namespace core
