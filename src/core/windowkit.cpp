@@ -22,20 +22,20 @@ void connectButtons(QObject *owner, std::initializer_list<ButtonHandler> table)
     }
 }
 
-platform::look::EnterChain *prepareOperationWindow(QWidget *window, const OperationWindow &spec)
+platform::look::EnterChain *prepareOperationWindow(QWidget *window, const OperationWindow &setup)
 {
-    if (spec.background)
+    if (setup.background)
         platform::look::applyBackground(window);
     platform::look::selectTextOnFocus(window);
-    for (QLineEdit *box : spec.numberBoxes)
+    for (QLineEdit *box : setup.numberBoxes)
         platform::look::acceptNumberKeys(box);
-    for (QLineEdit *box : spec.passwordBoxes)
+    for (QLineEdit *box : setup.passwordBoxes)
         platform::look::makePasswordBox(box);
-    if (spec.enterChain.size() < 2)
+    if (setup.enterChain.size() < 2)
         return nullptr;
     auto *chain = new platform::look::EnterChain(window);
-    for (qsizetype i = 0; i + 1 < spec.enterChain.size(); ++i)
-        chain->link(spec.enterChain.at(i), spec.enterChain.at(i + 1));
+    for (qsizetype i = 0; i + 1 < setup.enterChain.size(); ++i)
+        chain->link(setup.enterChain.at(i), setup.enterChain.at(i + 1));
     return chain;
 }
 

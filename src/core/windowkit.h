@@ -57,7 +57,7 @@ struct OperationWindow {
 // focus reaches them, number and password boxes, the Enter chain (returned,
 // owned by the window, for links decided at run time; null when the chain is
 // empty).
-platform::look::EnterChain *prepareOperationWindow(QWidget *window, const OperationWindow &spec);
+platform::look::EnterChain *prepareOperationWindow(QWidget *window, const OperationWindow &setup);
 
 // Shows a top-level operation window centred over the main window (or over
 // `owner` when given).
