@@ -9,6 +9,7 @@
 // Without --db, build/bench/venue_xfjr.dll is used (the venue of bench_xfjr),
 // generated first when missing (100,000 cards, about 5,000,000 journal rows).
 #include "benchutil.h"
+#include "querybench.h"
 #include "core/form_data.h"
 #include "core/services.h"
 #include "platform/chart/chart.h"
@@ -45,85 +46,12 @@ using bench::run;
 constexpr long kCards = 100000;
 constexpr long kJournal = 4901000;
 
-class FailingDialogs : public platform::Dialogs {
-public:
-    platform::DialogAnswer show(const platform::MessageRequest &request) override
-    {
-        die("unexpected box: " + request.text);
-    }
-    void beep() override {}
-    int execModal(QDialog &) override { die("unexpected modal window"); }
-};
-
-QStringList g_statements;
-
-int traceStatement(unsigned type, void *, void *stmt, void *text)
-{
-    if (type != SQLITE_TRACE_STMT)
-        return 0;
-    const char *sql = static_cast<const char *>(text);
-    if (sql && sql[0] == '-' && sql[1] == '-')
-        return 0;
-    char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
-    g_statements << QString::fromUtf8(expanded ? expanded : sql);
-    sqlite3_free(expanded);
-    return 0;
-}
-
-void traceConnection(platform::db::Connection &conn)
-{
-    const QVariant handle = conn.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        die("the connection gives no sqlite3 handle");
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
-}
-
-// The shell's time for the statements, after one untimed warm-up run.
-double shellSeconds(const QString &db, const QStringList &statements)
-{
-    QString script = QStringLiteral(".output /dev/null\n");
-    for (const QString &s : statements)
-        script += s + QStringLiteral(";\n");
-    script += QStringLiteral(".timer on\n");
-    for (const QString &s : statements)
-        script += s + QStringLiteral(";\n");
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
-    if (!p.waitForStarted())
-        die("cannot start sqlite3");
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        die("sqlite3 failed: " + QString::fromUtf8(p.readAllStandardError()));
-    static const QRegularExpression timer(QStringLiteral("Run Time: real ([0-9.]+) user ([0-9.]+) sys ([0-9.]+)"));
-    double total = 0;
-    int n = 0;
-    for (auto it = timer.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext(); ++n) {
-        const QRegularExpressionMatch m = it.next();
-        const double real = m.captured(1).toDouble();
-        total += real >= 0.005 ? real : m.captured(2).toDouble() + m.captured(3).toDouble();
-    }
-    if (n != statements.size())
-        die(QString("the shell timed %1 statements, expected %2").arg(n).arg(statements.size()));
-    return total;
-}
-
-void warmPageCache(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        die("cannot read " + path);
-    QByteArray block(16 << 20, Qt::Uninitialized);
-    while (f.read(block.data(), block.size()) > 0) {
-    }
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::FailingDialogs;
+using bench::g_statements;
+using bench::median;
+using bench::shellSeconds;
+using bench::traceConnection;
+using bench::warmPageCache;
 
 } // namespace
 
