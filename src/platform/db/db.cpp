@@ -186,6 +186,7 @@ void Connection::open()
 
 void Connection::close()
 {
+    m_columns.clear();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -362,14 +363,28 @@ QString quoteName(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+const QStringList *Connection::cachedColumns(const QString &table) const
+{
+    const auto it = m_columns.constFind(table.toLower());
+    return it == m_columns.cend() ? nullptr : &it.value();
+}
+
+void Connection::cacheColumns(const QString &table, const QStringList &columns)
+{
+    m_columns.insert(table.toLower(), columns);
+}
+
 QStringList tableColumns(Connection &connection, const QString &table)
 {
+    if (const QStringList *known = connection.cachedColumns(table))
+        return *known;
     QSqlQuery q = run(connection, QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(table)), {}, {}, false);
     QStringList columns;
     while (q.next())
         columns << q.value(1).toString();
     if (columns.isEmpty())
         throw DbError(QStringLiteral("no such table: %1").arg(table));
+    connection.cacheColumns(table, columns);
     return columns;
 }
 

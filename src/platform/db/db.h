@@ -71,6 +71,10 @@ public:
 
     // Called by this layer before every write statement (fault injection).
     void beforeWrite();
+    // The columns of a table as read once on this connection (the schema of
+    // a database does not change while the programs run); dropped at close.
+    const QStringList *cachedColumns(const QString &table) const;
+    void cacheColumns(const QString &table, const QStringList &columns);
 
 private:
     friend class Transaction;
@@ -78,6 +82,7 @@ private:
     QString m_file;
     int m_failIn = -1;
     int m_depth = 0;
+    QHash<QString, QStringList> m_columns; // by table name in lower case
 };
 
 // Reading values leniently: NULL and the empty text read as "" or 0. A text
