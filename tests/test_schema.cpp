@@ -482,6 +482,8 @@ private slots:
             {"report_one.mdb", "report_card_zl", "ID"},
             {"dorvxt.dll", "card", "sfsdck"},        {"dorvxt.dll", "card_js", "kh"},
             {"dorvxt.dll", "card_js", "ksxfsj"},     {"dorvxt.dll", "card_js", "tzjs,ssjs,yjssj_sz"},
+            {"dorvxt.dll", "积分出库信息表", "djbh"}, {"dorvxt.dll", "积分出库信息表", "rdrq"},
+            {"dorvxt.dll", "积分出库信息详表", "djbh"}, {"dorvxt.dll", "积分出库信息详表", "rdrq"},
         };
         testsupport::ProgramFolder folder;
         for (const auto &ix : indexes) {

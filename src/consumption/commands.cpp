@@ -7,6 +7,7 @@
 #include "consumption/form_jsxfcx.h"
 #include "consumption/form_syjsxfcx.h"
 #include "core/timingreminder.h"
+#include "consumption/form_ckcx_jf.h"
 #include "consumption/form_hpck_jf.h"
 #include "consumption/goodswindows.h"
 #include "core/form_main.h"
@@ -96,6 +97,7 @@ void installCommands(core::Services &services)
     installGoodsWindows(services);
     // Points exchange: a new bill window at every opening.
     mainWindow.registerCommand(QStringLiteral("N54"), [s] { Tform_hpck_jf::openNewBill(*s); });
+    mainWindow.registerQueryWindow<Tform_ckcx_jf>(QStringLiteral("N56"), Tform_ckcx_jf::kCaption);
 
     // Lockers: the manager from the menu, modal without the window lock; the
     // view of one card's lockers for the card windows beneath this layer.

@@ -7,9 +7,12 @@ namespace consumption {
 using platform::db::Connection;
 using platform::db::Query;
 
+const QString kExchangeHeaders = QStringLiteral("积分出库信息表");
+const QString kExchangeLines = QStringLiteral("积分出库信息详表");
+
 namespace {
-const QString kHeader = QStringLiteral("积分出库信息表");
-const QString kLines = QStringLiteral("积分出库信息详表");
+const QString &kHeader = kExchangeHeaders;
+const QString &kLines = kExchangeLines;
 
 QVariant textOrNull(const QString &text)
 {
@@ -89,6 +92,117 @@ void storeExchangeBill(Connection &conn, const ExchangeBill &bill, const QString
         cards::writePointsRedeemed(
             conn, bill.kh, bill.totalPoints(),
             QStringLiteral("没有卡号为【%1】的会员卡记录或当前卡号已被禁用,无法兑换商品！").arg(bill.kh));
+    });
+}
+
+// --- the stored bills ------------------------------------------------------------
+
+namespace {
+
+ExchangeTotals totalsOf(Connection &conn, const QString &table, const QString &column, const QString &where,
+                        const QVariantMap &binds)
+{
+    QString sql = QStringLiteral("select count(*), sum(cast(round(%1 * 10000) as integer)) from %2")
+                      .arg(column, table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where;
+    const QVariantList row = platform::db::aggregate(conn, sql, binds);
+    ExchangeTotals totals;
+    totals.rows = row.value(0).toLongLong();
+    totals.points = Money::fromUnits(row.value(1).toLongLong());
+    return totals;
+}
+
+const QString kNoHeader = QStringLiteral("无法找到与其相关连的表，无法删除！");
+
+} // namespace
+
+ExchangeTotals exchangeHeaderTotals(Connection &conn, const QString &where, const QVariantMap &binds)
+{
+    return totalsOf(conn, kHeader, QStringLiteral("hjje"), where, binds);
+}
+
+ExchangeTotals exchangeLineTotals(Connection &conn, const QString &where, const QVariantMap &binds)
+{
+    return totalsOf(conn, kLines, QStringLiteral("je"), where, binds);
+}
+
+QString exchangeTotalsLine(const ExchangeTotals &totals)
+{
+    return QStringLiteral("%1条记录,合计总积分%2分").arg(totals.rows).arg(totals.points.toPlainText());
+}
+
+bool deleteExchangeBill(Connection &conn, qint64 headerId)
+{
+    return platform::db::transaction(conn, [&] {
+        Query header(conn);
+        header.setSql(QStringLiteral("select djbh from %1 where id = :id").arg(kHeader));
+        header.bind(QStringLiteral(":id"), headerId);
+        header.open();
+        if (header.isEmpty())
+            return false;
+        const QVariant djbh = header.value(QStringLiteral("djbh"));
+        Query del(conn);
+        del.setSql(QStringLiteral("delete from %1 where djbh = :djbh").arg(kLines));
+        del.bind(QStringLiteral(":djbh"), djbh);
+        del.execSql();
+        del.setSql(QStringLiteral("delete from %1 where id = :id").arg(kHeader));
+        del.bind(QStringLiteral(":id"), headerId);
+        del.execSql();
+        return true;
+    });
+}
+
+qint64 exchangeBillLineCount(Connection &conn, qint64 lineId)
+{
+    return platform::db::aggregate(
+               conn,
+               QStringLiteral("select count(*) from %1 where djbh = (select djbh from %1 where id = :id)").arg(kLines),
+               {{QStringLiteral(":id"), lineId}})
+        .value(0)
+        .toLongLong();
+}
+
+bool deleteExchangeLine(Connection &conn, qint64 lineId, LastLine lastLine)
+{
+    return platform::db::transaction(conn, [&] {
+        Query line(conn);
+        line.setSql(QStringLiteral("select djbh, sl, je from %1 where id = :id").arg(kLines));
+        line.bind(QStringLiteral(":id"), lineId);
+        line.open();
+        if (line.isEmpty())
+            return false;
+        const QVariant djbh = line.value(QStringLiteral("djbh"));
+        const qint64 lines = exchangeBillLineCount(conn, lineId);
+
+        // The bill's header: the first stored under its number.
+        Query header(conn);
+        header.setSql(QStringLiteral("select id, hjsl, hjje from %1 where djbh = :djbh order by id limit 1").arg(kHeader));
+        header.bind(QStringLiteral(":djbh"), djbh);
+        header.open();
+
+        Query write(conn);
+        if (lines <= 1 && lastLine == LastLine::DeleteHeader) {
+            if (!header.isEmpty()) {
+                write.setSql(QStringLiteral("delete from %1 where id = :id").arg(kHeader));
+                write.bind(QStringLiteral(":id"), header.value(QStringLiteral("id")));
+                write.execSql();
+            }
+        } else {
+            if (header.isEmpty())
+                throw cards::CardRefused(kNoHeader);
+            const Money hjsl = header.asMoney(QStringLiteral("hjsl")) - line.asMoney(QStringLiteral("sl"));
+            const Money hjje = header.asMoney(QStringLiteral("hjje")) - line.asMoney(QStringLiteral("je"));
+            write.setSql(QStringLiteral("update %1 set hjsl = :hjsl, hjje = :hjje where id = :id").arg(kHeader));
+            write.bind(QStringLiteral(":hjsl"), hjsl.toDatabase());
+            write.bind(QStringLiteral(":hjje"), hjje.toDatabase());
+            write.bind(QStringLiteral(":id"), header.value(QStringLiteral("id")));
+            write.execSql();
+        }
+        write.setSql(QStringLiteral("delete from %1 where id = :id").arg(kLines));
+        write.bind(QStringLiteral(":id"), lineId);
+        write.execSql();
+        return true;
     });
 }
 

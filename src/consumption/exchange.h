@@ -47,4 +47,43 @@ BillNumber nextBillNumber(platform::db::Connection &conn, const QDate &day);
 // order, the header, and moves the total from the card's `zjf` to `ydhjf`.
 void storeExchangeBill(platform::db::Connection &conn, const ExchangeBill &bill, const QString &op);
 
+// --- the stored bills ------------------------------------------------------------
+
+extern const QString kExchangeHeaders; // "积分出库信息表"
+extern const QString kExchangeLines;   // "积分出库信息详表"
+
+// A count of rows and the sum of their points.
+struct ExchangeTotals {
+    qint64 rows = 0;
+    Money points;
+};
+// Over the headers (`hjje`) or the lines (`je`) that match `where` (all rows
+// when empty), summed exactly.
+ExchangeTotals exchangeHeaderTotals(platform::db::Connection &conn, const QString &where = {},
+                                    const QVariantMap &binds = {});
+ExchangeTotals exchangeLineTotals(platform::db::Connection &conn, const QString &where = {},
+                                  const QVariantMap &binds = {});
+// "3条记录,合计总积分12分"
+QString exchangeTotalsLine(const ExchangeTotals &totals);
+
+// Deletes the bill whose header row has this id, with the lines of its
+// number, in one transaction. False (nothing deleted) when that header is
+// gone. Points already exchanged stay taken from the card.
+bool deleteExchangeBill(platform::db::Connection &conn, qint64 headerId);
+
+// How many lines the bill of line `lineId` has; 0 when the line is gone.
+qint64 exchangeBillLineCount(platform::db::Connection &conn, qint64 lineId);
+
+enum class LastLine {
+    KeepHeader,   // the header stays, its totals reduced by the line
+    DeleteHeader, // the header goes with the bill's last line
+};
+// Deletes one line in one transaction. While the bill has other lines, or
+// for its last line with KeepHeader, its header's `hjsl` and `hjje` are
+// reduced by the line; a missing header refuses (cards::CardRefused,
+// "无法找到与其相关连的表，无法删除！") and nothing is deleted. The bill's last
+// line with DeleteHeader takes the header with it. False when the line is
+// gone.
+bool deleteExchangeLine(platform::db::Connection &conn, qint64 lineId, LastLine lastLine);
+
 } // namespace consumption

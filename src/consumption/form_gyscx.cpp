@@ -15,6 +15,7 @@ namespace consumption {
 using platform::dialogs;
 
 const QString Tform_gyscx::kGoodsSearch = QStringLiteral("商品查询");
+const QString Tform_gyscx::kExchangeDetailSearch = QStringLiteral("积分兑换-出库信息详细查询");
 
 Tform_gyscx::Tform_gyscx(core::Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -37,9 +38,28 @@ void Tform_gyscx::openGoods(QWidget &opener, std::function<void()> found)
     ui->ComboBox1->addItems({QStringLiteral("商品简名"), QStringLiteral("商品编码"), QStringLiteral("简名首字拼音"),
                              QStringLiteral("型号"), QStringLiteral("规格"), QStringLiteral("单位")});
     ui->ComboBox1->setCurrentIndex(0);
-    core::CaptionMode::set(this, kGoodsSearch);
-    m_opener = &opener;
+    m_fields.clear();
+    m_search = {};
     m_found = std::move(found);
+    showOver(opener, kGoodsSearch);
+}
+
+void Tform_gyscx::openSearch(QWidget &opener, const QString &caption, const QList<Field> &fields, Search search)
+{
+    ui->ComboBox1->clear();
+    for (const Field &field : fields)
+        ui->ComboBox1->addItem(field.caption);
+    ui->ComboBox1->setCurrentIndex(0);
+    m_fields = fields;
+    m_search = std::move(search);
+    m_found = {};
+    showOver(opener, caption);
+}
+
+void Tform_gyscx::showOver(QWidget &opener, const QString &caption)
+{
+    core::CaptionMode::set(this, caption);
+    m_opener = &opener;
     ui->Edit1->clear();
     core::kit::showCentred(this, &opener);
     raise();
@@ -55,6 +75,14 @@ void Tform_gyscx::BitBtn1Click()
         dialogs().beep();
         dialogs().information(QStringLiteral("请录入要查找的内容！"));
         ui->Edit1->setFocus();
+        return;
+    }
+    if (m_search) {
+        const int chosen = ui->ComboBox1->currentIndex();
+        if (chosen < 0 || chosen >= m_fields.size())
+            return; // no field chosen
+        m_search(m_fields.at(chosen).column, ui->ComboBox2->currentText() == QStringLiteral("="), value);
+        close();
         return;
     }
     const QString column = goods::searchColumn(ui->ComboBox1->currentText());

@@ -104,6 +104,13 @@ Filter textFilter(QAbstractButton *tick, const QString &column, std::function<QS
             [column, value = std::move(value)] { return QVariantMap{{QLatin1Char(':') + column, value()}}; }};
 }
 
+Filter filledTextFilter(QAbstractButton *tick, const QString &column, std::function<QString()> value)
+{
+    Filter filter = textFilter(tick, column, value);
+    filter.applies = [value] { return !value().isEmpty(); };
+    return filter;
+}
+
 Filter dateRangeFilter(QAbstractButton *tick, const QString &column, QDateEdit *from, QDateEdit *to)
 {
     return {tick, QStringLiteral("%1 >= :%1_from and %1 <= :%1_to").arg(column), [column, from, to] {
@@ -118,7 +125,7 @@ QString whereText(const QString &base, const QList<Filter> &filters, QVariantMap
     if (!base.isEmpty())
         where << base;
     for (const Filter &filter : filters) {
-        if (!filter.tick->isChecked())
+        if (!filter.tick->isChecked() || (filter.applies && !filter.applies()))
             continue;
         where << filter.clause;
         if (filter.binds)

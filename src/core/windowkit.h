@@ -104,9 +104,13 @@ struct Filter {
     QAbstractButton *tick;
     QString clause;
     std::function<QVariantMap()> binds;
+    // When set, the ticked filter joins only while this says so.
+    std::function<bool()> applies = {};
 };
 // A filter on a text column: "column = :column".
 Filter textFilter(QAbstractButton *tick, const QString &column, std::function<QString()> value);
+// The same, joining only while the value is not empty.
+Filter filledTextFilter(QAbstractButton *tick, const QString &column, std::function<QString()> value);
 // A filter on a date range: "column >= :column_from and column <= :column_to".
 Filter dateRangeFilter(QAbstractButton *tick, const QString &column, QDateEdit *from, QDateEdit *to);
 
