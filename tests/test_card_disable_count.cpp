@@ -157,7 +157,7 @@ private slots:
         QVERIFY(w->form()->ComboBox1->currentText().isEmpty());
         QVERIFY(!p.main->isEnabled());
         w->form()->ComboBox1->setCurrentIndex(0);
-        QTest::keyClick(w->form()->ComboBox1->lineEdit(), Qt::Key_Return); // Enter saves
+        QTest::keyClick(w->form()->ComboBox1, Qt::Key_Return); // Enter saves
         QCOMPARE(p.dialogs.texts(), QStringList{"卡号为：【K1】磁卡已被禁用！"});
         QVERIFY(gone(w));
         QVERIFY(p.main->isEnabled());

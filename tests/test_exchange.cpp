@@ -12,6 +12,7 @@
 #include "ui_form_hpck_jf.h"
 #include "ui_form_hpzl.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 #include <QtTest>
@@ -234,6 +235,23 @@ private slots:
         QCOMPARE(v.conn.transactionDepth(), 0);
         storeExchangeBill(v.conn, b, kOp);
         QCOMPARE(v.value("select zjf from card").toDouble(), 1.0);
+    }
+
+    // The card number typed into the card box and Enter, as the reader does:
+    // the keys arrive at the combo box; letters are refused; Enter shows the
+    // card's points and moves on to the handler, Enter there to the remark.
+    void theCardReaderTypesIntoTheCardBox()
+    {
+        BillDesk d;
+        d.exec("insert into card (kh, zt, je, zjf, ydhjf, xqxf) values ('880001', '正常', 0, 42, 0, '否')");
+        QComboBox *card = d.ui()->combobox1;
+        QTest::keyClicks(card, "88a0001");
+        QCOMPARE(card->currentText(), QStringLiteral("880001"));
+        QTest::keyClick(card, Qt::Key_Return);
+        QCOMPARE(d.ui()->Label12->text(), QStringLiteral("42"));
+        QCOMPARE(d.bill->focusWidget(), d.ui()->combobox2);
+        QTest::keyClick(d.ui()->combobox2, Qt::Key_Return);
+        QCOMPARE(d.bill->focusWidget(), d.ui()->Edit5);
     }
 
     // A bill typed in the window: the search by short name and its pick,

@@ -154,6 +154,10 @@ void TestExchangeQueries::opensWithEveryBillAndTheirTotals()
     QCOMPARE(d.ui()->DateTimePicker2->date(), kToday);
     QCOMPARE(d.ui()->ComboBox4->currentText(), QStringLiteral("单据编号"));
     QVERIFY(d.ui()->radiorkcx1->isChecked());
+    // The card box takes the number keys typed into it.
+    QTest::keyClicks(d.ui()->ComboBox1, "8x8-1.");
+    QCOMPARE(d.ui()->ComboBox1->currentText(), QStringLiteral("88-1."));
+    d.ui()->ComboBox1->setCurrentText(QString());
     // The menu brings the open window forward; the list stays as it is.
     d.ui()->CheckBox2->setChecked(true);
     d.ui()->ComboBox1->setCurrentText("K2");

@@ -148,7 +148,7 @@ private slots:
         // Enter in the box navigates.
         loaded.clear();
         w->Combobox1->setCurrentText(server.url() + "?again");
-        QTest::keyClick(w->Combobox1->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(w->Combobox1, Qt::Key_Return);
         QCOMPARE(w->statusText(), "打开  " + server.url() + "?again ...");
         QVERIFY(waitLoaded(w, loaded));
 

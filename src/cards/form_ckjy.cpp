@@ -77,7 +77,7 @@ Tform_ckjy::Tform_ckjy(core::Services &services, QWidget *parent)
     core::kit::prepareOperationWindow(this, {});
     ui->ComboBox1->lineEdit()->setMaxLength(kReasonLength);
     ui->ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ui->ComboBox1->lineEdit()->installEventFilter(this);
+    ui->ComboBox1->installEventFilter(this); // its keys arrive at the combo box
     core::kit::connectButtons<Tform_ckjy>(this, {
         {ui->BitBtn1, &Tform_ckjy::BitBtn1Click},
         {ui->BitBtn2, &Tform_ckjy::BitBtn2Click},
@@ -122,7 +122,7 @@ void Tform_ckjy::Actdisplay1Execute()
 
 bool Tform_ckjy::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == ui->ComboBox1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             platform::guarded([this] { BitBtn1Click(); });

@@ -90,8 +90,9 @@ Tform_hpck_jf::Tform_hpck_jf(core::Services &services, QWidget *parent)
     ui->StringGrid1->installEventFilter(this);
     ui->StringGrid1->verticalHeader()->setVisible(true);
     ui->DBGrid1->installEventFilter(this);
-    ui->combobox1->lineEdit()->installEventFilter(this);
-    ui->combobox2->lineEdit()->installEventFilter(this);
+    // Keys typed into an editable combo box arrive at the combo box itself.
+    ui->combobox1->installEventFilter(this);
+    ui->combobox2->installEventFilter(this);
     ui->Edit5->installEventFilter(this);
     for (QWidget *hidden : std::initializer_list<QWidget *>{ui->Edit6, ui->ComboBox3, ui->ComboBox5, ui->RadioButton1,
                                                             ui->RadioButton2, ui->DBGrid1})
@@ -338,12 +339,12 @@ bool Tform_hpck_jf::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent *>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (watched == ui->combobox1->lineEdit() && enter) {
+    if (watched == ui->combobox1 && enter) {
         platform::guarded([this] { combobox1Enter(); });
         ui->combobox2->setFocus();
         return true;
     }
-    if (watched == ui->combobox2->lineEdit() && enter) {
+    if (watched == ui->combobox2 && enter) {
         ui->Edit5->setFocus();
         return true;
     }

@@ -54,7 +54,7 @@ TForm_IE::TForm_IE(core::Services &services, QWidget *parent) : core::TabbedChil
     Combobox1->setEditable(true);
     Combobox1->setInsertPolicy(QComboBox::NoInsert);
     Combobox1->move(5, 4);
-    Combobox1->lineEdit()->installEventFilter(this);
+    Combobox1->installEventFilter(this); // its keys arrive at the combo box
     left->addWidget(Panel_top);
 
     WebBrowser1 = new QWebEngineView(this);
@@ -150,7 +150,7 @@ void TForm_IE::resizeEvent(QResizeEvent *event)
 
 bool TForm_IE::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Combobox1->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == Combobox1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             BitBtn13Click();

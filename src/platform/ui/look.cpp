@@ -144,7 +144,12 @@ void acceptNumberKeys(QLineEdit *edit)
 {
     // Only typed keys are filtered: a pasted or dropped text goes in as it
     // is, so "1,5" is never silently read as 15; the conversion refuses it.
-    edit->installEventFilter(new NumberKeys(edit));
+    auto *filter = new NumberKeys(edit);
+    edit->installEventFilter(filter);
+    // The keys of an editable combo box arrive at the combo box, which hands
+    // them to its text box directly.
+    if (auto *combo = qobject_cast<QComboBox *>(edit->parentWidget()); combo && combo->lineEdit() == edit)
+        combo->installEventFilter(filter);
 }
 
 void selectTextOnFocus(QWidget *window)
