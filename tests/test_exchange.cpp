@@ -254,6 +254,31 @@ private slots:
         QCOMPARE(d.bill->focusWidget(), d.ui()->Edit5);
     }
 
+    // Real keys: Enter in the summary reaches line 1, column 0; the name
+    // typed there lists the goods; Enter takes the listed item and leaves the
+    // quantity column current.
+    void realKeysInTheGrid()
+    {
+        BillDesk d;
+        d.bill->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.bill));
+        d.bill->activateWindow();
+        d.ui()->Edit5->setFocus();
+        QTest::keyClick(d.ui()->Edit5, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), d.ui()->StringGrid1);
+        QCOMPARE(d.bill->currentLine(), 1);
+        QCOMPARE(d.bill->currentColumn(), 0);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("笔"));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::processEvents();
+        QVERIFY(d.ui()->DBGrid1->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(d.bill->cell(1, 0), QStringLiteral("笔"));
+        QCOMPARE(d.bill->cell(1, 1), QStringLiteral("B1"));
+        QCOMPARE(d.bill->currentColumn(), 5);
+    }
+
     // A bill typed in the window: the search by short name and its pick,
     // the quantity, a line with points but without a name neither counted
     // nor stored; the save moves the points; the stored bill loads again.

@@ -136,6 +136,7 @@ private slots:
     void filtersSortAndTotals();
     void theDetailQueryFollowsThePanel();
     void theDetailSearch();
+    void altLettersPressTheWindowsButtons();
     void showingABillDisablesTheQuery();
     void deletingABill();
     void deletingLines();
@@ -258,6 +259,28 @@ void TestExchangeQueries::theDetailQueryFollowsThePanel()
     d.bills->closeWindow();
     detail->filteredQuery();
     QCOMPARE(detail->grid()->rowCount(), 5);
+}
+
+// Alt+letter in the query presses its own button, not the menu of the menu
+// bar with the same letter (系统设置S, 查询统计F).
+void TestExchangeQueries::altLettersPressTheWindowsButtons()
+{
+    Desk d;
+    d.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.main.get()));
+    d.main->setEnabled(true); // as a login leaves it
+    d.bills->grid()->view()->setFocus();
+    d.bills->grid()->setCurrentRow(1);
+    QTest::keyClick(d.bills->grid()->view(), Qt::Key_S, Qt::AltModifier);
+    auto *detail = core::TabbedChildWindow::instance<Tform_ckcx_qb_jf>();
+    QVERIFY(detail);
+    QVERIFY(!QApplication::activePopupWidget());
+    // In the detail query, Alt+F is its 第一条&F.
+    detail->grid()->setCurrentRow(3);
+    detail->grid()->view()->setFocus();
+    QTest::keyClick(detail->grid()->view(), Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(detail->grid()->currentRow(), 0);
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 void TestExchangeQueries::theDetailSearch()

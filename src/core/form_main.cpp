@@ -23,6 +23,7 @@
 #include "platform/files/paths.h"
 #include "platform/system/shell.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -700,9 +701,47 @@ bool Tform_main::dispatchShortcut(QKeyCombination key)
     return true;
 }
 
+namespace {
+
+// The button of `window` whose caption underlines the letter of Alt+letter:
+// the first one, in the order the window holds them, that can be pressed.
+QAbstractButton *mnemonicButton(QWidget *window, const QKeyEvent *key)
+{
+    if (key->modifiers() != Qt::AltModifier || key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+        return nullptr;
+    const QChar letter = QChar(u'a' + (key->key() - Qt::Key_A));
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(window) || !button->isEnabled())
+            continue;
+        const QString text = button->text();
+        const qsizetype amp = text.indexOf(u'&');
+        if (amp >= 0 && amp + 1 < text.size() && text.at(amp + 1).toLower() == letter)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool Tform_main::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // Alt+letter in a window of the client area presses that window's button
+    // before it opens a menu of the menu bar with the same letter.
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && isEnabled()) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        QMdiSubWindow *sub = nullptr;
+        for (QWidget *w = widget; w && w != this && !sub; w = w->parentWidget())
+            sub = qobject_cast<QMdiSubWindow *>(w);
+        if (sub && sub->mdiArea() == ui->ClientArea && sub->widget() && sub->widget()->isEnabled()) {
+            if (QAbstractButton *button = mnemonicButton(sub->widget(), static_cast<QKeyEvent *>(event))) {
+                event->accept();
+                if (type == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                    platform::guarded([button] { button->click(); });
+                return true;
+            }
+        }
+    }
     if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this && isEnabled() && !QApplication::activePopupWidget()) {
