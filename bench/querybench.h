@@ -1,13 +1,15 @@
 #pragma once
 // What the query-window benchmarks share: a dialogs double that fails on any
 // box, the statements a connection runs (traced through SQLite), the sqlite3
-// shell's own time for the same statements, a warm page cache, and the steps
-// and results of a run.
+// shell's own time for the same statements, a warm page cache, the steps and
+// results of a run, the rounds of a step and the table of the results.
 #include "benchutil.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -18,8 +20,10 @@
 #include <QStringList>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <numeric>
 
@@ -132,6 +136,89 @@ inline double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The name padded with blanks to `width` columns of a terminal, where a
+// Chinese character takes two.
+inline QByteArray padded(const QString &name, int width)
+{
+    int columns = 0;
+    for (const char32_t c : name.toUcs4()) {
+        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                          (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                          (c >= 0xFFE0 && c <= 0xFFE6);
+        columns += wide ? 2 : 1;
+    }
+    return name.toUtf8() + QByteArray(qMax(0, width - columns), ' ');
+}
+
+// Runs a step `rounds` times: its preparation untimed, then its action timed
+// until `paint` has painted the first screen; right after each round the
+// shell runs the statements the round ran, so that both sides see the same
+// load of the machine. The medians of the rounds, the rows `rows` counts
+// after the last round; prints the step's line and its statements.
+inline Result measure(const QString &db, const Step &step, int rounds, const std::function<void()> &paint,
+                      const std::function<int()> &rows, int nameWidth = 52)
+{
+    Result r;
+    r.name = step.name;
+    QList<double> times, inStatements, ready, shell;
+    QStringList statements;
+    for (int round = 0; round < rounds; ++round) {
+        if (step.prepare)
+            step.prepare();
+        QCoreApplication::processEvents();
+        g_statements.clear();
+        g_statementNs = 0;
+        QElapsedTimer t;
+        t.start();
+        step.action();
+        ready << double(t.nsecsElapsed()) / 1e9;
+        paint();
+        QCoreApplication::processEvents();
+        times << double(t.nsecsElapsed()) / 1e9;
+        inStatements << double(g_statementNs) / 1e9;
+        statements = g_statements;
+        shell << shellSeconds(db, statements);
+    }
+    r.program = median(times);
+    r.inStatements = median(inStatements);
+    r.ready = median(ready);
+    r.statements = int(statements.size());
+    r.rows = rows();
+    r.shell = median(shell);
+    std::printf("  %s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows)\n",
+                padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows);
+    for (const QString &s : statements)
+        std::printf("      %s\n", qPrintable(s.left(200)));
+    std::fflush(stdout);
+    return r;
+}
+
+// The table of the results with the bar of each (painted within 1.5 x the
+// shell); true when every step meets it.
+inline bool printResults(const QList<Result> &results, int nameWidth = 52)
+{
+    std::printf("\n%-*s %10s %10s %10s %10s %7s %7s %6s\n", nameWidth, "step (median of rounds)", "painted s",
+                "ready s", "in SQLite", "shell s", "painted", "ready", "bar");
+    std::printf("%-*s %10s %10s %10s %10s %7s %7s\n", nameWidth, "", "", "", "", "", "/shell", "/shell");
+    bool allMet = true;
+    for (const Result &r : results) {
+        const bool met = r.program <= 1.5 * r.shell;
+        allMet = allMet && met;
+        std::printf("%s %10.4f %10.4f %10.4f %10.4f %7.2f %7.2f %6s\n", padded(r.name, nameWidth).constData(), r.program,
+                    r.ready, r.inStatements, r.shell, r.program / r.shell, r.ready / r.shell, met ? "ok" : "MISSED");
+    }
+    return allMet;
+}
+
+// The program's peak memory (resident set) so far, in MB.
+inline double peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 } // namespace bench

@@ -1,11 +1,14 @@
 // Generates a large venue database for the benchmarks: a copy of the
 // delivered main database filled with cards, their money journal, the
-// operation log and finished timings, in one transaction.
+// operation log, finished timings and points-exchange bills, in one
+// transaction.
 //
 //   venue_generator --out FILE [--template FILE] [--cards N] [--journal N]
-//                   [--log N] [--timings N] [--seed N]
+//                   [--log N] [--timings N] [--exchange BILLS]
+//                   [--exchange-lines N] [--seed N]
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cinttypes>
@@ -26,6 +29,8 @@ struct Options {
     long journal = 1500000;
     long log = 600000;
     long timings = 200000;
+    long exchangeBills = 0;
+    long exchangeLines = -1; // five a bill unless given
     unsigned long seed = 20240601;
 };
 
@@ -110,6 +115,19 @@ const char *const kOperators[] = {"超级管理员", "营业员", "前台小王"
 const char *const kDescriptions[] = {"现金", "代金券", "储值卡", "其它"};
 const char *const kDisabled[] = {"挂失", "停用", "损坏"};
 const char *const kRemarks[] = {"", "", "", "", "老客户介绍", "周末常来", "需开发票", "生日当月赠送时长"};
+const char *const kGifts[] = {"保温杯", "雨伞", "毛巾", "台球杆", "扑克牌", "饮料券", "茶叶", "钥匙扣", "背包",
+                              "充电宝", "水杯", "抱枕", "T恤", "帽子", "巧克力", "坚果礼盒", "电影票", "洗车券"};
+const char *const kUnits[] = {"个", "把", "条", "张", "盒", "件", "只", "套"};
+const char *const kBillNotes[] = {"积分兑换", "积分兑换", "会员积分兑换礼品", "生日兑换", ""};
+const char *const kLineNotes[] = {"", "", "", "", "", "", "", "", "", "赠品包装", "次日取货", "缺货补发"};
+const char *const kStores[] = {"总仓", "总仓", "总仓", "前台仓"};
+
+// Points-exchange bills: the last two years of the venue, one bill number
+// sequence a day.
+struct Gift {
+    std::string bm, jm, xh, gg, dw, hw;
+    std::int64_t points = 0;
+};
 
 struct Room {
     std::string name;
@@ -127,6 +145,7 @@ struct Card {
     double zk = 0;
     int age = 30;
     long uses = 0;
+    std::int64_t exchanged = 0; // points given for gifts
     bool expires = false;
     std::string zt = "正常";
 };
@@ -234,13 +253,17 @@ private:
     sqlite3_stmt *m_st = nullptr;
 };
 
+// The tables the generator fills, whose indexes it builds at the end.
+constexpr const char *kFilledTables =
+    "lower(tbl_name) in ('card', 'card_xf', 'card_xgjr', 'card_js', '积分出库信息表', '积分出库信息详表')";
+
 std::vector<std::string> indexStatements(Db &db)
 {
     std::vector<std::string> out;
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db.handle(),
-                       "select name, sql from sqlite_master where type = 'index' and sql is not null "
-                       "and lower(tbl_name) in ('card', 'card_xf', 'card_xgjr', 'card_js')",
+                       (std::string("select name, sql from sqlite_master where type = 'index' and sql is not null "
+                                    "and ") + kFilledTables).c_str(),
                        -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW)
         out.push_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
@@ -253,8 +276,8 @@ void dropIndexes(Db &db)
     std::vector<std::string> names;
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db.handle(),
-                       "select name from sqlite_master where type = 'index' and sql is not null "
-                       "and lower(tbl_name) in ('card', 'card_xf', 'card_xgjr', 'card_js')",
+                       (std::string("select name from sqlite_master where type = 'index' and sql is not null and ") +
+                        kFilledTables).c_str(),
                        -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW)
         names.push_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
@@ -285,6 +308,10 @@ Options parse(int argc, char **argv)
             o.log = std::stol(next());
         else if (a == "--timings")
             o.timings = std::stol(next());
+        else if (a == "--exchange")
+            o.exchangeBills = std::stol(next());
+        else if (a == "--exchange-lines")
+            o.exchangeLines = std::stol(next());
         else if (a == "--seed")
             o.seed = std::stoul(next());
         else
@@ -292,9 +319,13 @@ Options parse(int argc, char **argv)
     }
     if (o.out.empty())
         die("usage: venue_generator --out FILE [--template FILE] [--cards N] [--journal N] [--log N] "
-            "[--timings N] [--seed N]");
+            "[--timings N] [--exchange BILLS] [--exchange-lines N] [--seed N]");
     if (o.cards < 1)
         die("--cards must be at least 1");
+    if (o.exchangeLines < 0)
+        o.exchangeLines = 5 * o.exchangeBills;
+    if (o.exchangeBills < 0 || o.exchangeLines < o.exchangeBills || o.exchangeLines > 9 * o.exchangeBills)
+        die("--exchange-lines must be between one and nine lines a bill");
     return o;
 }
 
@@ -421,6 +452,105 @@ int main(int argc, char **argv)
     while (sold < opt.cards)
         sale(cards[std::size_t(sold++)]);
 
+    // Points-exchange bills over the venue's last two years (2023 and 2024):
+    // each day's bills numbered from 1, one to nine lines of the gifts a
+    // bill, a card with points sold by that day as the receiver; the lines
+    // first, then the header with their sums, as the bill window stores them.
+    long exchangeLines = 0;
+    if (opt.exchangeBills > 0) {
+        constexpr int kGiftCount = 300;
+        constexpr std::size_t kGiftNames = sizeof kGifts / sizeof kGifts[0];
+        std::vector<Gift> gifts;
+        Stmt goods(db, "insert into 货品信息表 (bm, jm, qm, xh, gg, dw, cshw, dhjf) values (?, ?, ?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < kGiftCount; ++i) {
+            Gift g;
+            char bm[16];
+            std::snprintf(bm, sizeof bm, "JF%04d", i + 1);
+            g.bm = bm;
+            g.jm = std::string(kGifts[std::size_t(i) % kGiftNames]) + std::to_string(std::size_t(i) / kGiftNames + 1) + "型";
+            g.xh = "X-" + std::to_string(rng.between(10, 99));
+            g.gg = std::to_string(rng.between(1, 50) * 10) + (rng.chance(0.5) ? "ml" : "g");
+            g.dw = rng.pick(kUnits);
+            g.hw = "A-" + digits(rng, 2);
+            g.points = rng.between(5, 500) * 10;
+            goods.text(1, g.bm).text(2, g.jm).text(3, g.jm + " " + g.gg).text(4, g.xh).text(5, g.gg).text(6, g.dw)
+                .text(7, g.hw).integer(8, g.points).run();
+            gifts.push_back(g);
+        }
+
+        const std::size_t bills = std::size_t(opt.exchangeBills);
+        std::vector<int> lineCounts(bills);
+        long total = 0;
+        for (int &n : lineCounts)
+            total += n = int(rng.between(1, 9));
+        while (total != opt.exchangeLines) {
+            int &n = lineCounts[std::size_t(rng.between(0, std::int64_t(bills) - 1))];
+            if (total < opt.exchangeLines && n < 9) {
+                ++n;
+                ++total;
+            } else if (total > opt.exchangeLines && n > 1) {
+                --n;
+                --total;
+            }
+        }
+
+        Stmt header(db, "insert into 积分出库信息表 (djbh, bh, rdrq, dwjc, jsr, ckmc, zy, czy, hjsl, hjje, shbz) "
+                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '未审核')");
+        Stmt line(db, "insert into 积分出库信息详表 (djbh, rdrq, dwjc, jsr, ckmc, zy, bm, jm, xh, gg, dw, sl, chdj, "
+                      "je, hw, czy, rkbz, shbz) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '未审核')");
+        constexpr std::int64_t kExchangeDays = 731;
+        const std::int64_t firstDay = kEnd - (kExchangeDays - 1) * kDay;
+        std::int64_t lastDay = -1;
+        long bh = 0;
+        for (std::size_t b = 0; b < bills; ++b) {
+            const std::int64_t day = firstDay + std::int64_t(b) * kExchangeDays / std::int64_t(bills) * kDay;
+            bh = day == lastDay ? bh + 1 : 1;
+            lastDay = day;
+            const std::string rdrq = dateTime(day);
+            char djbh[32];
+            std::snprintf(djbh, sizeof djbh, "JFD-%s-%05ld", rdrq.substr(0, 10).c_str(), bh);
+            // Cards are sold in their order: those sold by the day come first.
+            const std::int64_t soldBy = std::partition_point(cards.begin(), cards.end(), [&](const Card &c) {
+                                            return c.skrq < day + kDay;
+                                        }) - cards.begin();
+            Card *card = &cards[std::size_t(rng.between(0, std::max<std::int64_t>(soldBy, 1) - 1))];
+            for (int tries = 0; tries < 8 && card->saleCents < 50000; ++tries)
+                card = &cards[std::size_t(rng.between(0, std::max<std::int64_t>(soldBy, 1) - 1))];
+            const std::string jsr = rng.pick(kOperators);
+            const std::string czy = rng.pick(kOperators);
+            const std::string ckmc = rng.pick(kStores);
+            const std::string zy = rng.pick(kBillNotes);
+            std::int64_t quantity = 0, points = 0;
+            for (int k = 0; k < lineCounts[b]; ++k) {
+                const Gift &g = gifts[std::size_t(rng.between(0, kGiftCount - 1))];
+                const std::int64_t sl = rng.chance(0.7) ? 1 : rng.chance(0.67) ? 2 : rng.between(3, 5);
+                quantity += sl;
+                points += sl * g.points;
+                line.text(1, djbh).text(2, rdrq).text(3, card->kh).text(4, jsr).text(5, ckmc);
+                if (zy.empty())
+                    line.null(6);
+                else
+                    line.text(6, zy);
+                line.text(7, g.bm).text(8, g.jm).text(9, g.xh).text(10, g.gg).text(11, g.dw).integer(12, sl)
+                    .integer(13, g.points).integer(14, sl * g.points).text(15, g.hw).text(16, czy);
+                const std::string note = rng.pick(kLineNotes);
+                if (note.empty())
+                    line.null(17);
+                else
+                    line.text(17, note);
+                line.run();
+                ++exchangeLines;
+            }
+            header.text(1, djbh).integer(2, bh).text(3, rdrq).text(4, card->kh).text(5, jsr).text(6, ckmc);
+            if (zy.empty())
+                header.null(7);
+            else
+                header.text(7, zy);
+            header.text(8, czy).integer(9, quantity).integer(10, points).run();
+            card->exchanged += points;
+        }
+    }
+
     // A few cards are disabled.
     for (Card &c : cards)
         if (rng.chance(0.03))
@@ -449,7 +579,7 @@ int main(int argc, char **argv)
             .real(26, c.age).text(27, "中国").text(28, c.zw).text(29, c.email).text(30, c.zz).text(31, c.gs)
             .text(32, c.sj).text(33, "").text(34, c.hjgw).text(35, c.kmc).text(36, "").integer(37, 0)
             .money(38, c.spentCents).text(39, points ? "是" : "否").money(40, points ? 10000 : 0)
-            .real(41, points ? 1 : 0).real(42, zjf).real(43, 0).text(44, "否").integer(45, 0).text(46, "否")
+            .real(41, points ? 1 : 0).real(42, zjf).real(43, double(c.exchanged)).text(44, "否").integer(45, 0).text(46, "否")
             .text(47, "否");
         if (c.lastUse)
             card.text(48, dateTime(c.lastUse));
@@ -538,8 +668,9 @@ int main(int argc, char **argv)
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%s: %ld cards, %ld journal rows, %ld log rows, %ld timings, %.1f MB, %.1f s\n", opt.out.c_str(),
-                opt.cards, journalRows, opt.log, opt.timings,
+    std::printf("%s: %ld cards, %ld journal rows, %ld log rows, %ld timings, %ld exchange bills with %ld lines, "
+                "%.1f MB, %.1f s\n",
+                opt.out.c_str(), opt.cards, journalRows, opt.log, opt.timings, opt.exchangeBills, exchangeLines,
                 double(std::filesystem::file_size(opt.out)) / 1e6, seconds);
     return 0;
 }

@@ -1,0 +1,263 @@
+// Times the points-exchange queries on a large venue: the bill query's
+// opening, a one-month date range, the sort by 合计总积分 descending, and the
+// detail query over the bill query's filters (a month and a goods code),
+// each until its first screen and its totals line are painted, beside the
+// sqlite3 shell's own timer (.timer on) running the very statements the
+// window ran (captured from the connection) on the same file, in one run.
+// Prints one table and the peak memory.
+//
+//   bench_exchange [--db FILE] [--rounds N]
+// Without --db, build/bench/venue_exchange.dll is used, generated first when
+// missing (10,000 cards, 200,000 exchange bills with 1,000,000 lines over
+// 2023 and 2024).
+#include "benchutil.h"
+#include "querybench.h"
+#include "consumption/exchange.h"
+#include "consumption/form_ckcx_jf.h"
+#include "consumption/form_ckcx_qb_jf.h"
+#include "core/form_data.h"
+#include "core/services.h"
+#include "platform/db/db.h"
+#include "platform/system/clock.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/grid.h"
+#include "ui_form_ckcx_jf.h"
+#include "ui_form_ckcx_qb_jf.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableView>
+
+#include <cstdio>
+
+namespace {
+
+using namespace bench;
+
+constexpr long kCards = 10000;
+constexpr long kBills = 200000;
+constexpr long kLines = 1000000;
+
+// The offscreen platform says at every showing of the detail query that it
+// cannot size or raise the remark panel's own window: not wanted among the
+// figures.
+QtMessageHandler g_qtMessages = nullptr;
+void quietOffscreen(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    g_qtMessages(type, context, text);
+}
+
+// The row count the totals line gives ("N条记录,合计总积分X分").
+int totalsRows(const QString &line)
+{
+    return line.section(QStringLiteral("条记录"), 0, 0).toInt();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    g_qtMessages = qInstallMessageHandler(quietOffscreen);
+    QApplication app(argc, argv);
+    const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
+    QString db = bench + "/venue_exchange.dll";
+    int rounds = 7;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size())
+            db = args[++i];
+        else if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = qMax(1, args[++i].toInt());
+        else
+            die("usage: bench_exchange [--db FILE] [--rounds N]");
+    }
+    if (!QFileInfo::exists(db)) {
+        std::printf("generating %s ...\n", qPrintable(db));
+        std::fflush(stdout);
+        if (!run(bench + "/venue_generator",
+                 {"--out", db, "--cards", QString::number(kCards), "--journal", "1000", "--log", "1000", "--timings",
+                  "1000", "--exchange", QString::number(kBills), "--exchange-lines", QString::number(kLines)}))
+            die("the venue generator failed");
+    }
+
+    // The venue's last day: the bill query opens with the month before it.
+    platform::Clock::setFixed(QDateTime(QDate(2024, 12, 31), QTime(10, 0)));
+    FailingDialogs dialogs;
+    platform::setDialogs(&dialogs);
+    core::TForm_data data;
+    core::setForm_data(&data);
+    data.conn.setFileName(db);
+    data.conn.open();
+    core::Services services;
+
+    // The data module's lists as the program's start leaves them: each over
+    // its whole table.
+    auto startState = [&](platform::db::LazyTableModel &model, const QString &table) {
+        model.setQuery(QStringLiteral("*"), table);
+    };
+    const QVariantList size = platform::db::aggregate(
+        data.conn, "select (select count(*) from 积分出库信息表), (select count(*) from 积分出库信息详表), "
+                   "(select count(distinct dwjc) from 积分出库信息表), (select count(*) from 货品信息表)");
+    // A gift from the middle of the list, and a month in the middle of the
+    // venue's bills.
+    const QString bm = platform::db::aggregate(data.conn, "select bm from 货品信息表 order by bm limit 1 offset "
+                                                          "(select count(*) / 2 from 货品信息表)")
+                           .value(0)
+                           .toString();
+    const QDate monthEnd(2024, 6, 15);
+    const QDate monthStart = monthEnd.addDays(-30);
+    std::printf("venue %s: %lld bills, %lld lines, %lld cards on bills, %lld gifts; month %s..%s, gift %s\n",
+                qPrintable(db), size.value(0).toLongLong(), size.value(1).toLongLong(), size.value(2).toLongLong(),
+                size.value(3).toLongLong(), qPrintable(monthStart.toString(Qt::ISODate)),
+                qPrintable(monthEnd.toString(Qt::ISODate)), qPrintable(bm));
+    if (size.value(0).toLongLong() == 0 || bm.isEmpty())
+        die("the venue has no exchange bills: generate it with --exchange");
+    warmPageCache(db);
+    traceConnection(data.conn);
+
+    using consumption::Tform_ckcx_jf;
+    using consumption::Tform_ckcx_qb_jf;
+    Tform_ckcx_jf *bills = nullptr;
+    Tform_ckcx_qb_jf *detail = nullptr;
+    auto billsUi = [&] { return bills->form(); };
+    // The bill query's filter panel: the month ticked or not, the order.
+    auto panel = [&](bool month, const QString &order, bool descending) {
+        billsUi()->CheckBox5->setChecked(month);
+        billsUi()->DateTimePicker1->setDate(monthStart);
+        billsUi()->DateTimePicker2->setDate(monthEnd);
+        billsUi()->ComboBox4->setCurrentText(order);
+        (descending ? billsUi()->radiorkcx2 : billsUi()->radiorkcx1)->setChecked(true);
+    };
+    // The detail query opened as 查看明细 opens it: created, its filtered
+    // query run, shown.
+    auto openDetail = [&] {
+        detail = new Tform_ckcx_qb_jf(services);
+        detail->filteredQuery();
+        detail->setWindowTitle(Tform_ckcx_qb_jf::kCaption);
+        detail->showMaximized();
+    };
+    auto closeDetail = [&] {
+        delete core::TabbedChildWindow::instance<Tform_ckcx_qb_jf>();
+        detail = nullptr;
+        startState(data.ADOhpck_jf, consumption::kExchangeLines);
+    };
+
+    // The window whose first screen is timed: its list and its totals line.
+    auto shownGrid = [&] { return detail ? detail->grid() : bills->grid(); };
+    auto shownTotals = [&] { return detail ? detail->form()->StatusBar1 : billsUi()->StatusBar1; };
+    auto totalsText = [&] { return detail ? detail->totalsText() : bills->totalsText(); };
+    auto paint = [&] {
+        shownGrid()->view()->viewport()->repaint();
+        shownTotals()->repaint();
+    };
+
+    struct Case {
+        Step step;
+        bool detail;
+    };
+    const QList<Case> cases{
+        {{"bill query, opening (all bills by id, totals)",
+          [&] {
+              // As the N56 command: created (the window's show step runs in
+              // its constructor), then shown filling the client area.
+              bills = new Tform_ckcx_jf(services);
+              bills->setWindowTitle(Tform_ckcx_jf::kCaption);
+              bills->showMaximized();
+          },
+          [&] {
+              delete core::TabbedChildWindow::instance<Tform_ckcx_jf>();
+              bills = nullptr;
+              startState(data.ADOckcx_jf, consumption::kExchangeHeaders);
+          }},
+         false},
+        {{"bill query, one month by bill number, totals",
+          [&] {
+              panel(true, QStringLiteral("单据编号"), false);
+              bills->BitBtn8Click();
+          }},
+         false},
+        {{"bill query, all bills by 合计总积分 descending",
+          [&] {
+              panel(false, QStringLiteral("合计总积分"), true);
+              bills->BitBtn8Click();
+          }},
+         false},
+        {{"bill query, one month by 合计总积分 descending",
+          [&] {
+              panel(true, QStringLiteral("合计总积分"), true);
+              bills->BitBtn8Click();
+          }},
+         false},
+        {{"detail query, opened: a month and a gift code", openDetail,
+          [&] {
+              closeDetail();
+              panel(true, QStringLiteral("单据编号"), false);
+              billsUi()->CheckBox7->setChecked(true);
+              billsUi()->Edit3->setText(bm);
+          }},
+         true},
+        {{"detail query, filtered query again (open window)", [&] { detail->filteredQuery(); }}, true},
+        {{"detail query, a month, no gift code (open window)", [&] { detail->filteredQuery(); },
+          [&] { billsUi()->CheckBox7->setChecked(false); }},
+         true},
+        {{"detail query, 刷新 (all lines, totals)", [&] { detail->BitBtn17Click(); }}, true},
+    };
+
+    constexpr int kNameWidth = 50;
+    QList<Result> results;
+    for (const Case &c : cases) {
+        results << measure(db, c.step, rounds, paint, [&] { return shownGrid()->rowCount(); }, kNameWidth);
+        // The totals line counts the rows the list shows.
+        const QString totals = totalsText();
+        std::printf("      totals line: %s\n", qPrintable(totals));
+        if (totalsRows(totals) != shownGrid()->rowCount())
+            die(QString("the totals line counts %1 rows, the list holds %2").arg(totalsRows(totals)).arg(
+                shownGrid()->rowCount()));
+        if (!c.detail && detail)
+            die("the detail query is open during a bill-query step");
+    }
+
+    // Painting one screen alone, with the rows already read: what every step
+    // adds to its statements and the shell does not do.
+    auto paintAlone = [&](platform::DataGrid *grid, QWidget *totals) {
+        QList<double> paints;
+        for (int round = 0; round < rounds; ++round) {
+            grid->view()->viewport()->update();
+            totals->update();
+            QElapsedTimer t;
+            t.start();
+            grid->view()->viewport()->repaint();
+            totals->repaint();
+            app.processEvents();
+            paints << double(t.nsecsElapsed()) / 1e9;
+        }
+        return median(paints);
+    };
+    const double paintBills = paintAlone(bills->grid(), billsUi()->StatusBar1);
+    const double paintDetail = paintAlone(detail->grid(), detail->form()->StatusBar1);
+    const QSize billsViewport = bills->grid()->view()->viewport()->size();
+    const QSize detailViewport = detail->grid()->view()->viewport()->size();
+    delete core::TabbedChildWindow::instance<Tform_ckcx_qb_jf>();
+    delete core::TabbedChildWindow::instance<Tform_ckcx_jf>();
+
+    const double peakMb = peakMemoryMb();
+    const bool allMet = printResults(results, kNameWidth);
+    std::printf("%-*s %10.4f s (a %dx%d list)\n", kNameWidth, "painting one screen alone, bill query", paintBills,
+                billsViewport.width(), billsViewport.height());
+    std::printf("%-*s %10.4f s (a %dx%d list)\n", kNameWidth, "painting one screen alone, detail query", paintDetail,
+                detailViewport.width(), detailViewport.height());
+    std::printf("%-*s %10.1f MB (bar 300 MB) %s\n", kNameWidth, "peak memory of the program", peakMb,
+                peakMb < 300 ? "ok" : "MISSED");
+    std::printf("(painted: until the first screen and the totals line are painted; ready: until the rows and the\n"
+                " totals are read; in SQLite: the part of it inside the statements; bar: painted within 1.5 x shell)\n");
+    return allMet && peakMb < 300 ? 0 : 2;
+}
