@@ -482,8 +482,10 @@ CREATE INDEX cwg_kh ON cwg (kh);
 CREATE INDEX 积分出库信息表_dwjc ON 积分出库信息表 (dwjc);
 CREATE INDEX 积分出库信息表_djbh ON 积分出库信息表 (djbh);
 CREATE INDEX 积分出库信息表_rdrq ON 积分出库信息表 (rdrq);
+CREATE INDEX 积分出库信息表_hjje ON 积分出库信息表 (hjje);
 CREATE INDEX 积分出库信息详表_djbh ON 积分出库信息详表 (djbh);
 CREATE INDEX 积分出库信息详表_rdrq ON 积分出库信息详表 (rdrq);
+CREATE INDEX 积分出库信息详表_bm_rdrq ON 积分出库信息详表 (bm, rdrq);
 CREATE INDEX cssd_jsxf_id ON cssd_jsxf (id);
 -- Delivered rows.
 INSERT INTO yhzl (yhmc, mm) VALUES ('超级管理员', ''), ('营业员', '');

@@ -484,6 +484,7 @@ private slots:
             {"dorvxt.dll", "card_js", "ksxfsj"},     {"dorvxt.dll", "card_js", "tzjs,ssjs,yjssj_sz"},
             {"dorvxt.dll", "积分出库信息表", "djbh"}, {"dorvxt.dll", "积分出库信息表", "rdrq"},
             {"dorvxt.dll", "积分出库信息详表", "djbh"}, {"dorvxt.dll", "积分出库信息详表", "rdrq"},
+            {"dorvxt.dll", "积分出库信息表", "hjje"}, {"dorvxt.dll", "积分出库信息详表", "bm,rdrq"},
         };
         testsupport::ProgramFolder folder;
         for (const auto &ix : indexes) {
