@@ -27,17 +27,6 @@ const QString Tform_ckcx_jf::kCaption = QStringLiteral("积分兑换查询");
 
 namespace {
 
-GridColumn column(const char *field, const char *title, int width, Kind kind = Kind::Text, bool visible = true)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.kind = kind;
-    c.visible = visible;
-    return c;
-}
-
 // The 排序字段 choices and their columns.
 QString sortColumn(const QString &choice)
 {
@@ -72,14 +61,14 @@ Tform_ckcx_jf::Tform_ckcx_jf(core::Services &services, QWidget *parent)
 
     platform::DataGrid *list = ui->DBGrid1;
     list->setColumns({
-        column("djbh", "单据编号", 150),
-        column("rdrq", "录单日期", 90, Kind::Date),
-        column("dwjc", "兑换卡号", 100),
-        column("jsr", "经手人", 70),
-        column("ckmc", "出货仓库", 80, Kind::Text, false),
-        column("hjsl", "合计数量", 70, Kind::Number),
-        column("hjje", "合计积分", 80, Kind::Number),
-        column("zy", "摘要", 250),
+        GridColumn::of("djbh", "单据编号", 150),
+        GridColumn::of("rdrq", "录单日期", 90, Kind::Date),
+        GridColumn::of("dwjc", "兑换卡号", 100),
+        GridColumn::of("jsr", "经手人", 70),
+        GridColumn::of("ckmc", "出货仓库", 80).hidden(),
+        GridColumn::of("hjsl", "合计数量", 70, Kind::Number),
+        GridColumn::of("hjje", "合计积分", 80, Kind::Number),
+        GridColumn::of("zy", "摘要", 250),
     });
     list->footerBar()->hide(); // the totals are in the status bar
     list->view()->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -33,21 +33,6 @@ using Kind = platform::GridColumn::Kind;
 
 const QString Tform_ckcx_qb_jf::kCaption = QStringLiteral("积分兑换-出库单查询详细");
 
-namespace {
-
-GridColumn column(const char *field, const char *title, int width, Kind kind = Kind::Text, bool visible = true)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.kind = kind;
-    c.visible = visible;
-    return c;
-}
-
-} // namespace
-
 Tform_ckcx_qb_jf::Tform_ckcx_qb_jf(core::Services &services, QWidget *parent)
     : core::TabbedChildWindow(parent)
     , m_services(services)
@@ -68,21 +53,21 @@ Tform_ckcx_qb_jf::Tform_ckcx_qb_jf(core::Services &services, QWidget *parent)
 
     platform::DataGrid *list = ui->DBGrid1;
     list->setColumns({
-        column("djbh", "单据编号", 118),
-        column("rdrq", "录单日期", 60, Kind::Date),
-        column("dwjc", "兑换卡号", 60),
-        column("jsr", "经手人", 45),
-        column("ckmc", "出货仓库", 60, Kind::Text, false),
-        column("zy", "摘要", 80),
-        column("bm", "货品编码", 60),
-        column("jm", "货品简名", 60),
-        column("xh", "型号", 60),
-        column("gg", "规格", 60),
-        column("dw", "单位", 30),
-        column("sl", "数量", 50, Kind::Number),
-        column("chdj", "积分", 50, Kind::Number),
-        column("je", "已兑换总积分", 60, Kind::Number),
-        column("rkbz", "备注", 250),
+        GridColumn::of("djbh", "单据编号", 118),
+        GridColumn::of("rdrq", "录单日期", 60, Kind::Date),
+        GridColumn::of("dwjc", "兑换卡号", 60),
+        GridColumn::of("jsr", "经手人", 45),
+        GridColumn::of("ckmc", "出货仓库", 60).hidden(),
+        GridColumn::of("zy", "摘要", 80),
+        GridColumn::of("bm", "货品编码", 60),
+        GridColumn::of("jm", "货品简名", 60),
+        GridColumn::of("xh", "型号", 60),
+        GridColumn::of("gg", "规格", 60),
+        GridColumn::of("dw", "单位", 30),
+        GridColumn::of("sl", "数量", 50, Kind::Number),
+        GridColumn::of("chdj", "积分", 50, Kind::Number),
+        GridColumn::of("je", "已兑换总积分", 60, Kind::Number),
+        GridColumn::of("rkbz", "备注", 250),
     });
     list->footerBar()->hide(); // the totals are in the status bar
     list->view()->setSelectionBehavior(QAbstractItemView::SelectRows);

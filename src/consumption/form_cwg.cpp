@@ -33,24 +33,14 @@ QList<GridColumn> lockerColumns()
 {
     using Kind = GridColumn::Kind;
     using Footer = GridColumn::Footer;
-    auto col = [](const char *field, const char *title, int width, Kind kind = Kind::Text,
-                  Footer footer = Footer::None) {
-        GridColumn c;
-        c.field = QLatin1String(field);
-        c.title = QString::fromUtf8(title);
-        c.kind = kind;
-        c.footer = footer;
-        c.width = width;
-        return c;
-    };
     return {
-        col("bm", "编码", 70, Kind::Text, Footer::Count),
-        col("mc", "名称", 85),
-        col("zjje", "租金", 60, Kind::Money, Footer::Sum),
-        col("sfzy", "是否租用", 75),
-        col("kh", "租用卡号", 75),
-        col("zyrq", "租用日期", 70, Kind::Date),
-        col("bz", "备注", 160),
+        GridColumn::of("bm", "编码", 70, Kind::Text, Footer::Count),
+        GridColumn::of("mc", "名称", 85),
+        GridColumn::of("zjje", "租金", 60, Kind::Money, Footer::Sum),
+        GridColumn::of("sfzy", "是否租用", 75),
+        GridColumn::of("kh", "租用卡号", 75),
+        GridColumn::of("zyrq", "租用日期", 70, Kind::Date),
+        GridColumn::of("bz", "备注", 160),
     };
 }
 

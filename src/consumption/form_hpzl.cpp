@@ -39,19 +39,11 @@ const QString kRight = QStringLiteral("N58");
 QList<GridColumn> goodsColumns()
 {
     using Kind = GridColumn::Kind;
-    auto col = [](const char *field, const char *title, int width, Kind kind = Kind::Text) {
-        GridColumn c;
-        c.field = QLatin1String(field);
-        c.title = QString::fromUtf8(title);
-        c.kind = kind;
-        c.width = width;
-        return c;
-    };
     return {
-        col("jm", "商品简称", 80),     col("bm", "商品编码", 65), col("qm", "商品全名", 85),
-        col("xh", "型号", 65),         col("gg", "规格", 65),     col("dw", "单位", 45),
-        col("dhjf", "兑换分数", 55, Kind::Number), col("dj", "单价", 50, Kind::Money),
-        col("rbdj", "内部单价", 50, Kind::Money),
+        GridColumn::of("jm", "商品简称", 80),     GridColumn::of("bm", "商品编码", 65), GridColumn::of("qm", "商品全名", 85),
+        GridColumn::of("xh", "型号", 65),         GridColumn::of("gg", "规格", 65),     GridColumn::of("dw", "单位", 45),
+        GridColumn::of("dhjf", "兑换分数", 55, Kind::Number), GridColumn::of("dj", "单价", 50, Kind::Money),
+        GridColumn::of("rbdj", "内部单价", 50, Kind::Money),
     };
 }
 

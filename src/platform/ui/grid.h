@@ -36,6 +36,27 @@ struct GridColumn {
     Footer footer = Footer::None;
     bool visible = true;
     int width = 80;
+
+    // A column written in the code: the field's name, its title (UTF-8),
+    // width, kind and footer.
+    static GridColumn of(const char *field, const char *title, int width, Kind kind = Kind::Text,
+                         Footer footer = Footer::None)
+    {
+        GridColumn c;
+        c.field = QString::fromLatin1(field);
+        c.title = QString::fromUtf8(title);
+        c.width = width;
+        c.kind = kind;
+        c.footer = footer;
+        return c;
+    }
+    // The same column, not shown.
+    GridColumn hidden() const
+    {
+        GridColumn c = *this;
+        c.visible = false;
+        return c;
+    }
 };
 
 class DataGrid;
