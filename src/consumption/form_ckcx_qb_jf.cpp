@@ -274,6 +274,13 @@ void Tform_ckcx_qb_jf::showRemark()
     if (grid()->isEmpty())
         return;
     m_remark->setPlainText(platform::db::textOf(grid()->value(QStringLiteral("rkbz"))));
+    if (m_remarkPanel->isFloating() && !m_remarkPlaced) {
+        // First shown over the list's upper right corner; where the operator
+        // moves or docks it, it stays.
+        const QWidget *list = grid();
+        m_remarkPanel->move(list->mapToGlobal(QPoint(qMax(0, list->width() - m_remarkPanel->width() - 20), 40)));
+        m_remarkPlaced = true;
+    }
     m_remarkPanel->show();
     m_remarkPanel->raise();
 }

@@ -65,6 +65,7 @@ private:
     QLabel *m_totals = nullptr;
     QDockWidget *m_remarkPanel = nullptr;
     QPlainTextEdit *m_remark = nullptr;
+    bool m_remarkPlaced = false;
 };
 
 } // namespace consumption
