@@ -52,12 +52,8 @@ Tform_ckcx_jf::Tform_ckcx_jf(core::Services &services, QWidget *parent)
     platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     platform::look::acceptNumberKeys(ui->ComboBox1->lineEdit());
 
-    auto *title = new QLabel(QStringLiteral("统计"), ui->StatusBar1);
-    title->setObjectName(QStringLiteral("StatusPanel0"));
-    ui->StatusBar1->addWidget(title);
-    m_totals = new QLabel(ui->StatusBar1);
-    m_totals->setObjectName(QStringLiteral("StatusPanel1"));
-    ui->StatusBar1->addWidget(m_totals, 1);
+    platform::look::addStatusPanel(ui->StatusBar1, 0, QStringLiteral("统计"));
+    m_totals = platform::look::addStatusPanel(ui->StatusBar1, 1, {}, 1);
 
     platform::DataGrid *list = ui->DBGrid1;
     list->setColumns({
@@ -71,8 +67,6 @@ Tform_ckcx_jf::Tform_ckcx_jf(core::Services &services, QWidget *parent)
         GridColumn::of("zy", "摘要", 250),
     });
     list->footerBar()->hide(); // the totals are in the status bar
-    list->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (core::TForm_data *data = core::Form_data())
         list->setSource(&data->ADOckcx_jf);
     connect(list, &platform::DataGrid::rowDoubleClicked, this,

@@ -80,8 +80,6 @@ TForm_jsxfcx::TForm_jsxfcx(core::Services &services, QWidget *parent)
     list->setColumns(timingColumns(true));
     if (core::TForm_data *data = core::Form_data())
         list->setSource(&data->ADOjsxf);
-    list->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setRowColor([this](int row) { return rowColor(row); });
 
     m_voice = new platform::SoundPlayer(this);

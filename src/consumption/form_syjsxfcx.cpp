@@ -34,8 +34,6 @@ TForm_syjsxfcx::TForm_syjsxfcx(core::Services &services, QWidget *parent)
     list->setColumns(timingColumns(false));
     if (core::TForm_data *data = core::Form_data())
         list->setSource(&data->ADOsyjsxf);
-    list->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setRowColor([this](int row) { return rowColor(row); });
 
     core::kit::connectButtons<TForm_syjsxfcx>(this, {

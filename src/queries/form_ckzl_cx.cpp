@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 
@@ -36,42 +35,15 @@ namespace {
 const QString kCaption = QStringLiteral("磁卡资料查询");
 const QString kNormal = QStringLiteral("正常");
 
-// Draws the cells of a column with a fixed alignment.
-class AlignedDelegate : public QStyledItemDelegate {
-public:
-    AlignedDelegate(Qt::Alignment alignment, QObject *parent) : QStyledItemDelegate(parent), m_alignment(alignment) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = m_alignment | Qt::AlignVCenter;
-    }
-
-private:
-    Qt::Alignment m_alignment;
-};
-
-struct CardColumn {
-    GridColumn column;
-    Qt::Alignment alignment;
-};
-
-QList<CardColumn> cardColumns()
+QList<GridColumn> cardColumns()
 {
     constexpr Qt::Alignment L = Qt::AlignLeft, R = Qt::AlignRight, C = Qt::AlignHCenter;
     auto col = [](const char *field, const char *title, int width, Qt::Alignment alignment, Kind kind = Kind::Text,
                   Footer footer = Footer::None) {
-        GridColumn c;
-        c.field = QLatin1String(field);
-        c.title = QString::fromUtf8(title);
-        c.kind = kind;
-        c.footer = footer;
-        c.width = width;
-        return CardColumn{c, alignment};
+        return GridColumn::of(field, title, width, kind, footer).aligned(alignment);
     };
     constexpr int gridDefault = 64;
-    QList<CardColumn> columns{
+    QList<GridColumn> columns{
         col("zt", "状态", 55, L, Kind::Text, Footer::Count),
         col("kh", "卡号", 80, L),
         col("skje", "售卡金额", 65, R, Kind::Money, Footer::Sum),
@@ -113,7 +85,7 @@ QList<CardColumn> cardColumns()
         col("cz", "传真", 60, C),
         col("bz", "备注", 200, C),
     };
-    columns[5].column.visible = false; // the card kind is listed but not shown
+    columns[5].visible = false; // the card kind is listed but not shown
     return columns;
 }
 
@@ -147,13 +119,7 @@ private:
 
 void setUpCardList(DataGrid *grid)
 {
-    const QList<CardColumn> defs = cardColumns();
-    QList<GridColumn> columns;
-    for (const CardColumn &def : defs)
-        columns << def.column;
-    grid->setColumns(columns);
-    for (int i = 0; i < defs.size(); ++i)
-        grid->view()->setItemDelegateForColumn(i, new AlignedDelegate(defs[i].alignment, grid->view()));
+    grid->setColumns(cardColumns());
     if (core::TForm_data *data = core::Form_data())
         grid->setSource(&data->ADOdorv);
 }
@@ -171,14 +137,8 @@ TForm_ckzl_cx::TForm_ckzl_cx(core::Services &services, QWidget *parent)
     platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     platform::look::acceptNumberKeys(ui->Edit2);
 
-    // The summary is shown, not edited: blue text in read-only boxes.
-    for (QLineEdit *box : {ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7}) {
-        platform::look::makeReadOnly(box);
-        QPalette palette = box->palette();
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            palette.setColor(group, QPalette::Text, Qt::blue);
-        box->setPalette(palette);
-    }
+    // The summary is shown, not edited.
+    platform::look::makeSummaryBoxes({ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7});
 
     DataGrid *list = ui->DBGrid1;
     setUpCardList(list);

@@ -17,7 +17,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace queries {
@@ -37,25 +36,6 @@ const QString kListColumns = QStringLiteral(
     "pz6");
 
 // Sets the alignment of a grid column's cells.
-class AlignedDelegate : public QStyledItemDelegate {
-public:
-    AlignedDelegate(Qt::Alignment alignment, QObject *parent)
-        : QStyledItemDelegate(parent)
-        , m_alignment(alignment)
-    {
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = m_alignment | Qt::AlignVCenter;
-    }
-
-private:
-    Qt::Alignment m_alignment;
-};
-
 struct ListColumn {
     const char *field;
     const char *title;
@@ -127,9 +107,7 @@ TForm_CZJR::TForm_CZJR(core::Services &services, QWidget *parent)
     platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     platform::look::acceptNumberKeys(ui->Edit2);
 
-    m_totals = new QLabel(ui->StatusBar1);
-    m_totals->setObjectName(QStringLiteral("StatusPanel0"));
-    ui->StatusBar1->addWidget(m_totals, 1);
+    m_totals = platform::look::addStatusPanel(ui->StatusBar1, 0, {}, 1);
 
     DataGrid *list = ui->DBGrid1;
     QList<GridColumn> columns;
@@ -140,14 +118,11 @@ TForm_CZJR::TForm_CZJR(core::Services &services, QWidget *parent)
         c.kind = def.kind;
         c.width = def.width > 0 ? def.width : 80;
         c.visible = def.width > 0;
+        c.alignment = def.alignment;
         columns << c;
     }
     list->setColumns(columns);
-    for (int i = 0; i < int(std::size(kColumns)); ++i)
-        list->view()->setItemDelegateForColumn(i, new AlignedDelegate(kColumns[i].alignment, list->view()));
     list->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    list->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->footerBar()->hide(); // the totals are in the status bar
     if (core::TForm_data *data = core::Form_data()) {
         // The opening lists the whole log anyway: the grid is not laid out

@@ -60,9 +60,7 @@ Tform_tsck::Tform_tsck(core::Services &services, QWidget *parent)
     platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     ui->Edit2->hide();
 
-    m_totals = new QLabel(ui->StatusBar1);
-    m_totals->setObjectName(QStringLiteral("StatusPanel0"));
-    ui->StatusBar1->addWidget(m_totals, 1);
+    m_totals = platform::look::addStatusPanel(ui->StatusBar1, 0, {}, 1);
 
     // The card query's columns and footer, in the normal colour; a title
     // click does not sort.

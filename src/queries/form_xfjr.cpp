@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace queries {
@@ -32,33 +31,11 @@ namespace {
 
 const QString kCaption = QStringLiteral("磁卡消费记录查询");
 
-// Centres the text of a grid column.
-class CentredDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = Qt::AlignCenter;
-    }
-};
-
-struct ListColumn {
-    GridColumn column;
-    bool centred;
-};
-
-QList<ListColumn> listColumns()
+QList<GridColumn> listColumns()
 {
     auto col = [](const char *field, const char *title, int width, Kind kind, bool centred) {
-        GridColumn c;
-        c.field = QLatin1String(field);
-        c.title = QString::fromUtf8(title);
-        c.kind = kind;
-        c.width = width;
-        return ListColumn{c, centred};
+        const GridColumn c = GridColumn::of(field, title, width, kind);
+        return centred ? c.aligned(Qt::AlignHCenter) : c;
     };
     return {
         col("xfrq", "消费日期", 140, Kind::Date, true),
@@ -117,31 +94,13 @@ TForm_XFJR::TForm_XFJR(core::Services &services, QWidget *parent)
     platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     platform::look::acceptNumberKeys(ui->Edit2);
 
-    m_totals = new QLabel(ui->StatusBar1);
-    m_totals->setObjectName(QStringLiteral("StatusPanel0"));
-    ui->StatusBar1->addWidget(m_totals, 1);
+    m_totals = platform::look::addStatusPanel(ui->StatusBar1, 0, {}, 1);
 
-    // The summary is shown, not edited: blue text in read-only boxes, the
-    // labels beside them as readable as any other.
-    for (QLineEdit *box : {ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7}) {
-        platform::look::makeReadOnly(box);
-        QPalette palette = box->palette();
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            palette.setColor(group, QPalette::Text, Qt::blue);
-        box->setPalette(palette);
-    }
+    // The summary is shown, not edited.
+    platform::look::makeSummaryBoxes({ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7});
 
     DataGrid *list = ui->DBGrid1;
-    QList<GridColumn> columns;
-    const QList<ListColumn> defs = listColumns();
-    for (const ListColumn &def : defs)
-        columns << def.column;
-    list->setColumns(columns);
-    for (int i = 0; i < defs.size(); ++i)
-        if (defs[i].centred)
-            list->view()->setItemDelegateForColumn(i, new CentredDelegate(list->view()));
-    list->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setColumns(listColumns());
     list->footerBar()->hide(); // the totals are in the status bar
     if (core::TForm_data *data = core::Form_data())
         list->setSource(&data->ADOxfjr);

@@ -244,18 +244,10 @@ TForm_XFTJ::TForm_XFTJ(core::Services &services, QWidget *parent)
     platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     platform::look::acceptNumberKeys(ui->Edit2);
 
-    m_summary = new QLabel(ui->StatusBar1);
-    m_summary->setObjectName(QStringLiteral("StatusPanel0"));
-    ui->StatusBar1->addWidget(m_summary, 1);
+    m_summary = platform::look::addStatusPanel(ui->StatusBar1, 0, {}, 1);
 
-    // The summary is shown, not edited: blue text in read-only boxes.
-    for (QLineEdit *box : {ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7}) {
-        platform::look::makeReadOnly(box);
-        QPalette palette = box->palette();
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            palette.setColor(group, QPalette::Text, Qt::blue);
-        box->setPalette(palette);
-    }
+    // The summary is shown, not edited.
+    platform::look::makeSummaryBoxes({ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7});
 
     m_model = new StatisticsModel(this);
     QTableView *grid = ui->StringGrid1;

@@ -174,6 +174,8 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return displayText(rawValue(index.row(), index.column()), column.kind);
     case Qt::TextAlignmentRole:
+        if (column.alignment)
+            return int(column.alignment | Qt::AlignVCenter);
         if (column.kind == GridColumn::Kind::Money || column.kind == GridColumn::Kind::Number)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);

@@ -36,6 +36,8 @@ struct GridColumn {
     Footer footer = Footer::None;
     bool visible = true;
     int width = 80;
+    // The cells' horizontal alignment; none: numbers right, the rest left.
+    Qt::Alignment alignment = {};
 
     // A column written in the code: the field's name, its title (UTF-8),
     // width, kind and footer.
@@ -48,6 +50,13 @@ struct GridColumn {
         c.width = width;
         c.kind = kind;
         c.footer = footer;
+        return c;
+    }
+    // The same column with its cells aligned so.
+    GridColumn aligned(Qt::Alignment horizontal) const
+    {
+        GridColumn c = *this;
+        c.alignment = horizontal;
         return c;
     }
     // The same column, not shown.

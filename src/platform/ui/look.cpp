@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 
 #include <QComboBox>
+#include <QStatusBar>
+#include <QLabel>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -173,6 +175,25 @@ void makeReadOnly(QLineEdit *edit, bool readOnly)
                          readOnly ? standard.color(group, QPalette::Window) : standard.color(group, QPalette::Base));
     }
     edit->setPalette(palette);
+}
+
+void makeSummaryBoxes(std::initializer_list<QLineEdit *> boxes)
+{
+    for (QLineEdit *box : boxes) {
+        makeReadOnly(box);
+        QPalette palette = box->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::Text, Qt::blue);
+        box->setPalette(palette);
+    }
+}
+
+QLabel *addStatusPanel(QStatusBar *bar, int index, const QString &text, int stretch)
+{
+    auto *panel = new QLabel(text, bar);
+    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(index));
+    bar->addWidget(panel, stretch);
+    return panel;
 }
 
 void makePasswordBox(QLineEdit *edit)

@@ -4,8 +4,11 @@
 #include <QObject>
 
 #include <functional>
+#include <initializer_list>
 
+class QLabel;
 class QLineEdit;
+class QStatusBar;
 class QWidget;
 
 // The shared look of the windows: the background colour (also of the fixed
@@ -43,6 +46,13 @@ void selectTextOnFocus(QWidget *window);
 // A box the operator reads but cannot change: read-only, and looking so (the
 // window's colour behind the text instead of the white of an input box).
 void makeReadOnly(QLineEdit *edit, bool readOnly = true);
+
+// The boxes of a summary: read-only, with the figures in blue.
+void makeSummaryBoxes(std::initializer_list<QLineEdit *> boxes);
+
+// A panel of a status bar: a label named "StatusPanel<index>" with `text`,
+// added after the panels already there, taking the free width by `stretch`.
+QLabel *addStatusPanel(QStatusBar *bar, int index, const QString &text = {}, int stretch = 0);
 
 // A password box: what is typed shows as "#", one per character, and cannot
 // be copied out of the box.
