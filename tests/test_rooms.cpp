@@ -207,6 +207,23 @@ private slots:
         QCOMPARE(r.rows(), rows);
     }
 
+    // 添加 is the default button: Enter in the name, 从属于 or price box
+    // presses it while it is enabled, and nothing else.
+    void enterInABoxPressesAdd()
+    {
+        Rooms r;
+        r.openSettings();
+        QVERIFY(r.ui()->BitBtn1->isEnabled());
+        QTest::keyClick(r.ui()->Edit4, Qt::Key_Return);
+        QVERIFY(!r.ui()->BitBtn1->isEnabled());
+        QVERIFY(r.ui()->BitBtn2->isEnabled());
+        const QStringList before = r.rows();
+        for (QWidget *box : std::initializer_list<QWidget *>{r.ui()->Edit1, r.ui()->combobox1, r.ui()->Edit4})
+            QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(r.ui()->BitBtn2->isEnabled());
+        QCOMPARE(r.rows(), before);
+    }
+
     void aFailedRenameLeavesEveryRowAsItWas()
     {
         Rooms r;

@@ -158,6 +158,19 @@ void TForm_cwg::SpeedButton1Click()
                                        binds);
 }
 
+std::optional<lockers::Locker> TForm_cwg::lockerToChange(const QString &noneNotice) const
+{
+    if (isViewMode())
+        return std::nullopt;
+    lockers::Locker current = currentLocker();
+    if (current.id == 0) {
+        dialogs().beep();
+        dialogs().information(noneNotice);
+        return std::nullopt;
+    }
+    return current;
+}
+
 lockers::Locker TForm_cwg::currentLocker() const
 {
     if (ui->DBGrid1->isEmpty() || ui->DBGrid1->currentRow() < 0)
@@ -184,69 +197,49 @@ void TForm_cwg::ToolButton1Click()
 
 void TForm_cwg::ToolButton2Click()
 {
-    if (isViewMode())
+    const std::optional<lockers::Locker> current = lockerToChange(kNothingToModify);
+    if (!current)
         return;
-    const lockers::Locker current = currentLocker();
-    if (current.id == 0) {
-        dialogs().beep();
-        dialogs().information(kNothingToModify);
-        return;
-    }
-    openRecord(TForm_cwggl::ModifyMode, current);
+    openRecord(TForm_cwggl::ModifyMode, *current);
 }
 
 void TForm_cwg::ToolButton15Click()
 {
-    if (isViewMode())
+    const std::optional<lockers::Locker> current = lockerToChange(kNothingToModify);
+    if (!current)
         return;
-    const lockers::Locker current = currentLocker();
-    if (current.id == 0) {
-        dialogs().beep();
-        dialogs().information(kNothingToModify);
-        return;
-    }
-    if (current.rented) {
-        dialogs().information(lockers::alreadyRentedNotice(current.bm));
+    if (current->rented) {
+        dialogs().information(lockers::alreadyRentedNotice(current->bm));
         return;
     }
-    openRecord(TForm_cwggl::RentMode, current);
+    openRecord(TForm_cwggl::RentMode, *current);
 }
 
 void TForm_cwg::ToolButton13Click()
 {
-    if (isViewMode())
+    const std::optional<lockers::Locker> current = lockerToChange(kNothingToModify);
+    if (!current)
         return;
-    const lockers::Locker current = currentLocker();
-    if (current.id == 0) {
-        dialogs().beep();
-        dialogs().information(kNothingToModify);
-        return;
-    }
-    if (!current.rented) {
-        dialogs().information(lockers::notRentedNotice(current.bm));
+    if (!current->rented) {
+        dialogs().information(lockers::notRentedNotice(current->bm));
         return;
     }
-    openRecord(TForm_cwggl::ReleaseMode, current);
+    openRecord(TForm_cwggl::ReleaseMode, *current);
 }
 
 void TForm_cwg::ToolButton3Click()
 {
-    if (isViewMode())
+    const std::optional<lockers::Locker> current = lockerToChange(QStringLiteral("当前没有记录可以删除！"));
+    if (!current)
         return;
-    const lockers::Locker current = currentLocker();
-    if (current.id == 0) {
-        dialogs().beep();
-        dialogs().information(QStringLiteral("当前没有记录可以删除！"));
-        return;
-    }
-    if (current.rented) {
-        dialogs().information(current.bm + QStringLiteral("储物柜正在租用中,请先解租后删除！"));
+    if (current->rented) {
+        dialogs().information(current->bm + QStringLiteral("储物柜正在租用中,请先解租后删除！"));
         return;
     }
     if (!dialogs().question(QStringLiteral("删除记录不能恢复，你确定要删除当前记录吗？")))
         return;
     try {
-        lockers::deleteLocker(core::dataModule().conn, current.id);
+        lockers::deleteLocker(core::dataModule().conn, current->id);
     } catch (const lockers::LockerRefused &refused) {
         dialogs().information(refused.notice());
         return;

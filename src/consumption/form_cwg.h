@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 namespace Ui { class TForm_cwg; }
@@ -57,6 +58,9 @@ protected:
 private:
     // The current locker as stored; id 0 when the list is empty.
     lockers::Locker currentLocker() const;
+    // The current locker for a change; none in the view mode, or (with a
+    // beep and `noneNotice`) when the list is empty.
+    std::optional<lockers::Locker> lockerToChange(const QString &noneNotice) const;
     // Opens the record dialog in a mode on the current locker and reads the
     // list again when it saved.
     void openRecord(const QString &mode, const lockers::Locker &current);

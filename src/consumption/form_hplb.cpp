@@ -15,7 +15,6 @@
 #include "platform/values/money.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -60,8 +59,6 @@ TreeEditorTexts roomTexts()
     return t;
 }
 
-bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
-
 } // namespace
 
 Tform_hplb::Tform_hplb(core::Services &services, QWidget *parent)
@@ -73,16 +70,8 @@ Tform_hplb::Tform_hplb(core::Services &services, QWidget *parent)
     setFixedSize(sizeHint().expandedTo(size()));
     core::kit::prepareOperationWindow(this, {{ui->Edit4}, {}, {}, true});
 
-    TreeEditorWidgets w;
-    w.tree = ui->TreeView1;
-    w.name = ui->Edit1;
-    w.parent = ui->combobox1;
-    w.add = ui->BitBtn1;
-    w.save = ui->BitBtn2;
-    w.cancel = ui->BitBtn3;
-    w.remove = ui->BitBtn4;
-    w.modify = ui->BitBtn5;
-    m_tree = std::make_unique<TreeEditor>(TreeTable(core::dataModule().conn, roomTree()), w, roomTexts());
+    m_tree = std::make_unique<TreeEditor>(TreeTable(core::dataModule().conn, roomTree()),
+                                          treeEditorWidgets(ui.get(), {ui->Edit4}), roomTexts());
     // The price: empty stores none; a price below 0 could never be charged.
     m_tree->readValues = [this]() -> std::optional<QVariantMap> {
         const QString text = ui->Edit4->text().trimmed();
@@ -115,23 +104,9 @@ Tform_hplb::Tform_hplb(core::Services &services, QWidget *parent)
         {ui->BitBtn7, &Tform_hplb::BitBtn7Click},
         {ui->BitBtn9, &Tform_hplb::BitBtn9Click},
     });
-    // 添加 is the default button: Enter in a box presses it while enabled.
-    for (QWidget *box : std::initializer_list<QWidget *>{ui->Edit1, ui->combobox1, ui->Edit4})
-        box->installEventFilter(this);
 }
 
 Tform_hplb::~Tform_hplb() = default;
-
-bool Tform_hplb::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event)->key())
-        && (watched == ui->Edit1 || watched == ui->combobox1 || watched == ui->Edit4)) {
-        if (ui->BitBtn1->isEnabled())
-            platform::guarded([this] { BitBtn1Click(); });
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 bool Tform_hplb::mayEdit() const
 {

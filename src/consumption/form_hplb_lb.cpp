@@ -12,7 +12,6 @@
 #include "platform/ui/guard.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -43,8 +42,6 @@ TreeEditorTexts categoryTexts()
     return t;
 }
 
-bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
-
 } // namespace
 
 TreeTableLayout goodsCategoryTree()
@@ -66,17 +63,8 @@ Tform_hplb_lb::Tform_hplb_lb(core::Services &services, QWidget *parent)
     setFixedSize(sizeHint().expandedTo(size()));
     core::kit::prepareOperationWindow(this, {{}, {}, {}, true});
 
-    TreeEditorWidgets w;
-    w.tree = ui->TreeView1;
-    w.name = ui->Edit1;
-    w.parent = ui->combobox1;
-    w.add = ui->BitBtn1;
-    w.save = ui->BitBtn2;
-    w.cancel = ui->BitBtn3;
-    w.remove = ui->BitBtn4;
-    w.modify = ui->BitBtn5;
-    m_tree = std::make_unique<TreeEditor>(TreeTable(core::dataModule().conn, goodsCategoryTree()), w,
-                                          categoryTexts());
+    m_tree = std::make_unique<TreeEditor>(TreeTable(core::dataModule().conn, goodsCategoryTree()),
+                                          treeEditorWidgets(ui.get()), categoryTexts());
     // Checked where the change is made: the pick is opened by whoever keeps
     // the goods, who may lack the right to the categories.
     m_tree->mayEdit = [] { return core::kit::requireRight(kRight); };
@@ -90,23 +78,9 @@ Tform_hplb_lb::Tform_hplb_lb(core::Services &services, QWidget *parent)
         {ui->BitBtn6, &Tform_hplb_lb::BitBtn6Click},
         {ui->BitBtn7, &Tform_hplb_lb::BitBtn7Click},
     });
-    // 添加 is the default button: Enter in a box presses it while enabled.
-    for (QWidget *box : std::initializer_list<QWidget *>{ui->Edit1, ui->combobox1})
-        box->installEventFilter(this);
 }
 
 Tform_hplb_lb::~Tform_hplb_lb() = default;
-
-bool Tform_hplb_lb::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event)->key())
-        && (watched == ui->Edit1 || watched == ui->combobox1)) {
-        if (ui->BitBtn1->isEnabled())
-            platform::guarded([this] { BitBtn1Click(); });
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 void Tform_hplb_lb::openSettings()
 {

@@ -4,6 +4,7 @@
 #include "platform/ui/guard.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -35,6 +36,23 @@ TreeEditor::TreeEditor(TreeTable table, TreeEditorWidgets widgets, TreeEditorTex
     tree->setMouseTracking(true); // hot tracking
     connect(tree, &QTreeWidget::itemClicked, this, [this] { platform::guarded([this] { click(); }); });
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { platform::guarded([this] { doubleClick(); }); });
+    m_w.name->installEventFilter(this);
+    m_w.parent->installEventFilter(this);
+    for (QWidget *box : m_w.moreBoxes)
+        box->installEventFilter(this);
+}
+
+bool TreeEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (m_w.add->isEnabled())
+                platform::guarded([this] { addPressed(); });
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TreeEditor::opening()

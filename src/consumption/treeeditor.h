@@ -1,6 +1,7 @@
 #pragma once
 #include "consumption/treetable.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -11,6 +12,7 @@ class QAbstractButton;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
 namespace consumption {
 
@@ -38,11 +40,23 @@ struct TreeEditorWidgets {
     QAbstractButton *cancel = nullptr;
     QAbstractButton *remove = nullptr;
     QAbstractButton *modify = nullptr;
+    // The window's further boxes (a price): Enter there presses 添加 too.
+    QList<QWidget *> moreBoxes = {};
 };
+
+// The widgets of a tree window's form, which names them alike in every tree
+// window.
+template <class Form>
+TreeEditorWidgets treeEditorWidgets(Form *ui, QList<QWidget *> moreBoxes = {})
+{
+    return {ui->TreeView1, ui->Edit1, ui->combobox1, ui->BitBtn1, ui->BitBtn2,
+            ui->BitBtn3,   ui->BitBtn4, ui->BitBtn5, std::move(moreBoxes)};
+}
 
 // The editing of a three-level tree window: the tree under its root, the
 // click and double click, and 添加, 修改, 保存, 取消 and 删除 with their
-// button states, checks and messages. The window keeps its own further boxes
+// button states, checks and messages; 添加 is the default button: Enter in
+// the name, 从属于 or a further box presses it while it is enabled. The window keeps its own further boxes
 // (a price) through readValues/showValues and its right through mayEdit.
 class TreeEditor : public QObject {
     Q_OBJECT
@@ -86,6 +100,9 @@ public:
     // The item of a name in the tree (the root for its name), null when it
     // is not shown.
     QTreeWidgetItem *item(const QString &name) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void browseState();
