@@ -177,7 +177,7 @@ private slots:
             QCOMPARE(boxes.last().caption(), QString("提示"));
             QCOMPARE(boxes.last().request.buttons, platform::DialogButtons::OkCancel);
         }
-        for (const QString &table : {"card_xf", "card_XGJR", "card_js"})
+        for (const char *table : {"card_xf", "card_XGJR", "card_js"})
             QCOMPARE(s.count(table), 2);
         QCOMPARE(f->CheckBox1->isChecked(), tick && answer == DialogAnswer::Cancel);
     }
@@ -236,7 +236,7 @@ private slots:
         QList<QCheckBox *>({f->CheckBox1, f->CheckBox2, f->CheckBox3}).at(box)->setChecked(true);
         s.dialogs.answer({DialogAnswer::Ok, DialogAnswer::Ok});
         w->BitBtn1Click();
-        for (const QString &t : {"card_xf", "card_XGJR", "card_js"})
+        for (const char *t : {"card_xf", "card_XGJR", "card_js"})
             QCOMPARE(s.count(t), t == table ? 0 : 1);
     }
 

@@ -167,6 +167,21 @@ public:
                 return new W;
         });
     }
+    // The same for a window whose opening step, FormShow, runs once it is
+    // created, with its caption set; a failure of that step is not reported
+    // and the window opens.
+    template <class W> void registerShownQueryWindow(const QString &item, const QString &caption)
+    {
+        registerQueryWindow(item, QString::fromLatin1(W::staticMetaObject.className()), caption, [this, caption] {
+            auto *window = new W(services());
+            window->setWindowTitle(caption);
+            try {
+                window->FormShow();
+            } catch (...) {
+            }
+            return window;
+        });
+    }
     // Runs an item as the menu does: nothing when it is disabled; a failure
     // is shown in the standard error box.
     void runCommand(const QString &item);

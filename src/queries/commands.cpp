@@ -15,39 +15,10 @@ namespace queries {
 void installCommands(core::Services &services)
 {
     core::Services *s = &services;
-    services.mainWindow()->registerQueryWindow(
-        QStringLiteral("N9"), QString::fromLatin1(TForm_XFJR::staticMetaObject.className()),
-        QStringLiteral("磁卡消费记录查询"), [s] {
-            auto *window = new TForm_XFJR(*s);
-            // A failure of the opening step is not reported; the window stays.
-            try {
-                window->FormShow();
-            } catch (...) {
-            }
-            return window;
-        });
-    services.mainWindow()->registerQueryWindow(
-        QStringLiteral("N5"), QString::fromLatin1(TForm_ckzl_cx::staticMetaObject.className()),
-        QStringLiteral("磁卡资料查询"), [s] {
-            auto *window = new TForm_ckzl_cx(*s);
-            // A failure of the opening step is not reported; the window stays.
-            try {
-                window->FormShow();
-            } catch (...) {
-            }
-            return window;
-        });
-    services.mainWindow()->registerQueryWindow(
-        QStringLiteral("N52"), QString::fromLatin1(TForm_zhtjfx::staticMetaObject.className()),
-        QStringLiteral("综合统计分析"), [s] {
-            auto *window = new TForm_zhtjfx(*s);
-            // A failure of the opening step is not reported; the window stays.
-            try {
-                window->FormShow();
-            } catch (...) {
-            }
-            return window;
-        });
+    core::Tform_main *m = services.mainWindow();
+    m->registerShownQueryWindow<TForm_XFJR>(QStringLiteral("N9"), QStringLiteral("磁卡消费记录查询"));
+    m->registerShownQueryWindow<TForm_ckzl_cx>(QStringLiteral("N5"), QStringLiteral("磁卡资料查询"));
+    m->registerShownQueryWindow<TForm_zhtjfx>(QStringLiteral("N52"), QStringLiteral("综合统计分析"));
     services.mainWindow()->afterLogin().openExpiryReminder = [s] { openExpiryReminder(*s); };
     installCardHistory(services);
     installOperationLog(services);

@@ -265,18 +265,7 @@ void TForm_CZJR::BitBtn11Click()
 
 void installOperationLog(core::Services &services)
 {
-    core::Services *s = &services;
-    const QString caption = QStringLiteral("操作记录查询");
-    services.mainWindow()->registerQueryWindow(
-        QStringLiteral("N13"), QString::fromLatin1(TForm_CZJR::staticMetaObject.className()), caption, [s, caption] {
-            auto *window = new TForm_CZJR(*s);
-            core::CaptionMode::set(window, caption);
-            try {
-                window->FormShow();
-            } catch (...) {
-            }
-            return window;
-        });
+    services.mainWindow()->registerShownQueryWindow<TForm_CZJR>(QStringLiteral("N13"), QStringLiteral("操作记录查询"));
 }
 
 } // namespace queries

@@ -393,18 +393,7 @@ void TForm_XFTJ::BitBtn11Click()
 
 void installConsumptionStatistics(core::Services &services)
 {
-    core::Services *s = &services;
-    const QString caption = QStringLiteral("磁卡消费统计");
-    services.mainWindow()->registerQueryWindow(
-        QStringLiteral("N7"), QString::fromLatin1(TForm_XFTJ::staticMetaObject.className()), caption, [s, caption] {
-            auto *window = new TForm_XFTJ(*s);
-            core::CaptionMode::set(window, caption);
-            try {
-                window->FormShow();
-            } catch (...) {
-            }
-            return window;
-        });
+    services.mainWindow()->registerShownQueryWindow<TForm_XFTJ>(QStringLiteral("N7"), QStringLiteral("磁卡消费统计"));
 }
 
 } // namespace queries
