@@ -257,7 +257,7 @@ private slots:
         s.p->data->conn.clearWriteFault();
         QCOMPARE(s.dialogs.texts().last(), QString("整理数据库出错，请选择后重新整理！"));
         QCOMPARE(s.dialogs.lastBox().caption(), QString("提示"));
-        for (const QString &t : {"card_xf", "card_XGJR", "card_js"})
+        for (const char *t : {"card_xf", "card_XGJR", "card_js"})
             QCOMPARE(s.count(t), 1);
         QVERIFY(f->CheckBox1->isChecked());
     }
