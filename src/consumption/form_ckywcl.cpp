@@ -30,7 +30,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
-#include <QScreen>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStandardItemModel>
@@ -190,8 +189,7 @@ void TForm_ckywcl::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    platform::look::centreOver(this, nullptr);
     platform::guarded([this] { FormShow(); });
 }
 

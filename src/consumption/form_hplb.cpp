@@ -15,7 +15,6 @@
 #include "platform/values/money.h"
 
 #include <QCloseEvent>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace consumption {
@@ -144,8 +143,7 @@ void Tform_hplb::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    platform::look::centreOver(this, nullptr);
     platform::guarded([this] { FormShow(); });
 }
 

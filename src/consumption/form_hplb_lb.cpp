@@ -11,8 +11,9 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
+#include "platform/ui/look.h"
+
 #include <QCloseEvent>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace consumption {
@@ -115,8 +116,7 @@ void Tform_hplb_lb::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    platform::look::centreOver(this, nullptr);
     platform::guarded([this] { FormShow(); });
 }
 

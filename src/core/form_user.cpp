@@ -12,10 +12,10 @@
 #include "platform/values/password.h"
 #include "platform/files/paths.h"
 
+#include "platform/ui/look.h"
+
 #include <QCloseEvent>
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QStyle>
 #include <QTextStream>
 #include <QWindow>
@@ -88,8 +88,7 @@ QString TForm_user::ywclckSetting() { return ywclck(); }
 void TForm_user::openLogin(bool applicationModal)
 {
     setWindowModality(applicationModal ? Qt::ApplicationModal : Qt::NonModal);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::look::centreOver(this, nullptr);
     show();
     OwnerWindowLock::attach(this);
     FormShow();

@@ -6,9 +6,9 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
+#include "platform/ui/look.h"
+
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace dbtools {
 
@@ -22,8 +22,7 @@ TForm_compavo::TForm_compavo(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::look::centreOver(this, nullptr);
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn1Click(); }); });
 }
 

@@ -4,8 +4,8 @@
 #include "dbtools/datasource.h"
 #include "platform/files/paths.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "platform/ui/look.h"
+
 #include <QStyle>
 #include <QTimer>
 
@@ -21,8 +21,7 @@ TForm_dasorel::TForm_dasorel(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::look::centreOver(this, nullptr);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(48, 48));
 
     m_timer1 = new QTimer(this);
