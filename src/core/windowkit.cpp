@@ -119,6 +119,19 @@ Filter dateRangeFilter(QAbstractButton *tick, const QString &column, QDateEdit *
             }};
 }
 
+void showQueryWindow(core::Services &services, TabbedChildWindow *window, const QString &caption, QWidget *parent)
+{
+    if (core::Tform_main *mainWindow = services.mainWindow(); mainWindow && !parent) {
+        mainWindow->showTabbedWindow(window, caption);
+        return;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (parent)
+        window->setWindowFlag(Qt::Window, true);
+    window->setWindowTitle(caption);
+    window->showMaximized();
+}
+
 QString whereText(const QString &base, const QList<Filter> &filters, QVariantMap *binds)
 {
     QStringList where;

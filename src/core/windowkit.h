@@ -17,6 +17,7 @@ class QLineEdit;
 class QWidget;
 
 namespace platform::look { class EnterChain; }
+namespace core { class Services; }
 
 // What every window of the program does the same way: buttons connected to
 // guarded handlers, the preparation of an operation window, the rights
@@ -118,6 +119,12 @@ Filter dateRangeFilter(QAbstractButton *tick, const QString &column, QDateEdit *
 // statement; empty for none) and the clauses of the ticked filters, joined
 // with "and"; `binds` receives their values. Empty when nothing applies.
 QString whereText(const QString &base, const QList<Filter> &filters, QVariantMap *binds);
+
+// Shows a query window that is not open yet: in the main window's client
+// area with its tab page; without a main window, or when `parent` is given,
+// as a window of its own over it, maximised and freed when it closes.
+void showQueryWindow(core::Services &services, TabbedChildWindow *window, const QString &caption,
+                     QWidget *parent = nullptr);
 
 // A query window: a tabbed child window whose list is queried through a table
 // of filters over a fixed base condition. Found through

@@ -358,15 +358,7 @@ TForm_ckzl_cx *openCardQuery(core::Services &services, QWidget *parent)
         return open;
     }
     auto *window = new TForm_ckzl_cx(services, parent);
-    if (core::Tform_main *mainWindow = services.mainWindow(); mainWindow && !parent) {
-        mainWindow->showTabbedWindow(window, kCaption);
-    } else {
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        if (parent)
-            window->setWindowFlag(Qt::Window, true);
-        window->setWindowTitle(kCaption);
-        window->showMaximized();
-    }
+    core::kit::showQueryWindow(services, window, kCaption, parent);
     // A failure of the opening step is not reported; the window stays.
     try {
         window->FormShow();

@@ -160,15 +160,7 @@ Tform_tsck *openExpiryReminder(core::Services &services, QWidget *parent)
         return open;
     }
     auto *window = new Tform_tsck(services, parent);
-    if (core::Tform_main *mainWindow = services.mainWindow(); mainWindow && !parent) {
-        mainWindow->showTabbedWindow(window, kCaption);
-    } else {
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        if (parent)
-            window->setWindowFlag(Qt::Window, true);
-        window->setWindowTitle(kCaption);
-        window->showMaximized();
-    }
+    core::kit::showQueryWindow(services, window, kCaption, parent);
     window->FormShow();
     return window;
 }

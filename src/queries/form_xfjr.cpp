@@ -221,27 +221,13 @@ TForm_XFJR *openXFJR(core::Services &services, QWidget *parent)
         open->bringForward();
         return open;
     }
-    if (core::Tform_main *mainWindow = services.mainWindow(); mainWindow && !parent) {
-        auto *window = new TForm_XFJR(services);
-        // A failure of the opening step is not reported; the window stays.
-        try {
-            window->FormShow();
-        } catch (...) {
-        }
-        mainWindow->showTabbedWindow(window, kCaption);
-        return window;
-    }
     auto *window = new TForm_XFJR(services, parent);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    if (parent)
-        window->setWindowFlag(Qt::Window, true);
-    window->setWindowTitle(kCaption);
     // A failure of the opening step is not reported; the window stays.
     try {
         window->FormShow();
     } catch (...) {
     }
-    window->showMaximized();
+    core::kit::showQueryWindow(services, window, kCaption, parent);
     return window;
 }
 
