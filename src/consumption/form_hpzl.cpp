@@ -274,6 +274,16 @@ QString Tform_hpzl::currentCode() const
     return platform::db::textOf(ui->DBGrid1->value(QStringLiteral("bm")));
 }
 
+QString Tform_hpzl::currentCodeOr(const QString &noneNotice) const
+{
+    const QString bm = currentCode();
+    if (bm.isEmpty()) {
+        dialogs().beep();
+        dialogs().information(noneNotice);
+    }
+    return bm;
+}
+
 void Tform_hpzl::ToolButton1Click()
 {
     m_record->open(*this, Tform_bchp::kAdd, {}, m_category);
@@ -282,24 +292,18 @@ void Tform_hpzl::ToolButton1Click()
 
 void Tform_hpzl::ToolButton2Click()
 {
-    const QString bm = currentCode();
-    if (bm.isEmpty()) {
-        dialogs().beep();
-        dialogs().information(QStringLiteral("当前没有记录可以修改！"));
+    const QString bm = currentCodeOr(QStringLiteral("当前没有记录可以修改！"));
+    if (bm.isEmpty())
         return;
-    }
     m_record->open(*this, Tform_bchp::kModify, bm);
     m_panels[1]->setText(QStringLiteral("修改记录"));
 }
 
 void Tform_hpzl::ToolButton9Click()
 {
-    const QString bm = currentCode();
-    if (bm.isEmpty()) {
-        dialogs().beep();
-        dialogs().information(QStringLiteral("当前没有记录可以查看！"));
+    const QString bm = currentCodeOr(QStringLiteral("当前没有记录可以查看！"));
+    if (bm.isEmpty())
         return;
-    }
     m_record->open(*this, Tform_bchp::kDetails, bm);
     m_panels[1]->setText(QStringLiteral("查看记录详细情况"));
 }
@@ -307,12 +311,9 @@ void Tform_hpzl::ToolButton9Click()
 void Tform_hpzl::ToolButton3Click()
 {
     dialogs().beep();
-    const QString bm = currentCode();
-    if (bm.isEmpty()) {
-        dialogs().beep();
-        dialogs().information(QStringLiteral("当前没有记录可以删除！"));
+    const QString bm = currentCodeOr(QStringLiteral("当前没有记录可以删除！"));
+    if (bm.isEmpty())
         return;
-    }
     if (!dialogs().question(QStringLiteral("删除记录不能恢复，你确定要删除当前记录吗？")))
         return;
     goods::remove(core::dataModule().conn, bm);

@@ -81,6 +81,8 @@ private:
     void select(const QString &condition, const QVariantMap &binds, const QString &orderColumn, bool descending);
     void enableRecordButtons();
     QString currentCode() const;
+    // The same; when the list is empty, a beep and `noneNotice`.
+    QString currentCodeOr(const QString &noneNotice) const;
 
     core::Services &m_services;
     std::unique_ptr<Ui::Tform_hpzl> ui;
