@@ -40,13 +40,7 @@ QList<GridColumn> registerColumns()
 {
     auto col = [](const char *field, const char *title, Kind kind = Kind::Text, Footer footer = Footer::None,
                   int width = 80) {
-        GridColumn c;
-        c.field = QLatin1String(field);
-        c.title = QString::fromUtf8(title);
-        c.kind = kind;
-        c.footer = footer;
-        c.width = width;
-        return c;
+        return GridColumn::of(field, title, width, kind, footer);
     };
     QList<GridColumn> columns{
         col("zt", "状态", Kind::Text, Footer::Count, 70),

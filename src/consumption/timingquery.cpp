@@ -59,13 +59,7 @@ QList<GridColumn> timingColumns(bool prepaid)
 {
     auto col = [](const char *field, const char *title, Kind kind = Kind::Text, Footer footer = Footer::None,
                   int width = 90) {
-        GridColumn c;
-        c.field = QLatin1String(field);
-        c.title = QString::fromUtf8(title);
-        c.kind = kind;
-        c.footer = footer;
-        c.width = width;
-        return c;
+        return GridColumn::of(field, title, width, kind, footer);
     };
     QList<GridColumn> columns{
         col("kh", "卡号", Kind::Text, Footer::Count),
