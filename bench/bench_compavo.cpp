@@ -11,6 +11,7 @@
 // (card_xf) is deleted before the rounds.
 #include "benchutil.h"
 #include "dbtools/compaction.h"
+#include "platform/files/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -114,7 +115,7 @@ int main(int argc, char *argv[])
             copyUntimed(base, ours);
             QString temporary;
             double t = timed([&] {
-                temporary = dbtools::compaction::createTemporary(ours);
+                temporary = platform::files::createTemporaryBeside(ours);
                 dbtools::compaction::vacuumInto(ours, temporary);
             });
             tCheck.push_back(timed([&] { dbtools::compaction::checkResult(ours, temporary); }));

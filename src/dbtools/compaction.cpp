@@ -7,16 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <sqlite3.h>
 
-#include <cerrno>
-#include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dbtools {
@@ -32,12 +27,6 @@ Error::Error(const QString &message)
 namespace {
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
-
-[[noreturn]] void failErrno(const QString &what, const QString &path, int code)
-{
-    throw Error(what + QLatin1Char(' ') + path + QStringLiteral("：")
-                + QString::fromLocal8Bit(std::strerror(code)));
-}
 
 // One SQLite connection on a file, closed when it goes.
 class Sqlite {
@@ -122,15 +111,6 @@ QStringList tableCounts(Sqlite &db)
     return counts;
 }
 
-QString randomTag()
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString tag;
-    for (int i = 0; i < 6; ++i)
-        tag += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
-    return tag;
-}
-
 void removeWithJournal(const QString &path)
 {
     ::unlink(native(path).constData());
@@ -138,25 +118,6 @@ void removeWithJournal(const QString &path)
 }
 
 } // namespace
-
-QString createTemporary(const QString &database)
-{
-    struct stat st;
-    const bool known = ::stat(native(database).constData(), &st) == 0 && S_ISREG(st.st_mode);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = database + platform::files::temporarySuffix() + randomTag();
-        const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (known)
-                ::fchmod(fd, st.st_mode & 07777);
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST && errno != EINTR)
-            failErrno(QStringLiteral("无法创建文件"), path, errno);
-    }
-    failErrno(QStringLiteral("无法创建文件"), database + platform::files::temporarySuffix(), EEXIST);
-}
 
 void removeLeftovers(const QString &database)
 {
@@ -241,7 +202,7 @@ CompactOutcome compactDatabase(const QString &programFolder, QString *error)
         if (!QFileInfo(f.plain).isFile())
             throw compaction::Error(QStringLiteral("找不到数据库文件 ") + f.plain);
 
-        temporary = compaction::createTemporary(f.plain);
+        temporary = platform::files::createTemporaryBeside(f.plain);
         compaction::vacuumInto(f.plain, temporary);
         compaction::checkResult(f.plain, temporary);
         compaction::putInPlace(temporary, f.plain);

@@ -40,10 +40,6 @@ private:
     QString m_message;
 };
 
-// A new, empty temporary file beside the database, named as the file layer
-// names its temporary files (so that the main program's start and the next
-// compaction remove a leftover), with the database's permission bits.
-QString createTemporary(const QString &database);
 // Removes what a killed compaction may have left beside the database.
 void removeLeftovers(const QString &database);
 // Writes the compacted copy of the database into the empty file target.

@@ -177,28 +177,33 @@ QString randomTag()
     return tag;
 }
 
-// A temporary file beside target, created new; it takes target's permission
-// bits when target exists, otherwise the usual ones for a new file.
+// Creates a new temporary file beside target, open for writing; it takes
+// target's permission bits when target exists, otherwise the usual ones for
+// a new file.
+int openTemporaryBeside(const QString &target, QString *path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *path = target + temporarySuffix() + randomTag();
+        const int fd = ::open(native(*path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat st;
+            if (::stat(native(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+                ::fchmod(fd, st.st_mode & 07777);
+            return fd;
+        }
+        if (errno != EEXIST && errno != EINTR)
+            fail(QStringLiteral("无法创建文件"), *path, errno);
+    }
+    fail(QStringLiteral("无法创建文件"), *path, EEXIST);
+}
+
+// A temporary file beside target, created new (see openTemporaryBeside).
 class TempFile {
 public:
     explicit TempFile(const QString &target)
         : m_target(target)
+        , m_fd(std::make_unique<Fd>(openTemporaryBeside(target, &m_path)))
     {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            m_path = target + temporarySuffix() + randomTag();
-            const int fd = ::open(native(m_path).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                m_fd = std::make_unique<Fd>(fd);
-                struct stat st;
-                if (::stat(native(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
-                    ::fchmod(fd, st.st_mode & 07777);
-                return;
-            }
-            if (errno != EEXIST && errno != EINTR)
-                fail(QStringLiteral("无法创建文件"), m_path, errno);
-        }
-        fail(QStringLiteral("无法创建文件"), m_path, EEXIST);
     }
     ~TempFile()
     {
@@ -259,6 +264,13 @@ bool newer(const struct timespec &a, const struct timespec &b)
 } // namespace
 
 QString temporarySuffix() { return QStringLiteral(".part-"); }
+
+QString createTemporaryBeside(const QString &target)
+{
+    QString path;
+    ::close(openTemporaryBeside(target, &path));
+    return path;
+}
 
 void removeLeftoverTemporaries(const QString &target)
 {

@@ -52,6 +52,9 @@ void syncFolder(const QString &folder);
 // killed process is never taken for the target itself; a process that holds
 // the target's lock may remove them.
 QString temporarySuffix();
+// Creates such a temporary file beside target, new and empty, with target's
+// permission bits when target exists; returns its path.
+QString createTemporaryBeside(const QString &target);
 void removeLeftoverTemporaries(const QString &target);
 
 // Compresses src into dst as exactly one zlib stream (RFC 1950) at the given
