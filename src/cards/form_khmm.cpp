@@ -41,12 +41,12 @@ platform::db::Connection &connection()
     return core::dataModule().conn;
 }
 
-QString voiceFile(const char *name)
+} // namespace
+
+QString voicePromptFile(const char *name)
 {
     return platform::Paths::inProgram(QStringLiteral("sound/woman/") + QString::fromLatin1(name));
 }
-
-} // namespace
 
 bool voicePromptsOn()
 {
@@ -140,7 +140,7 @@ void TForm_KHMM::playPrompt(const char *file)
 {
     try {
         if (voicePromptsOn())
-            m_player->play(voiceFile(file));
+            m_player->play(voicePromptFile(file));
     } catch (...) {
         // A prompt never stands in the way of the check.
     }

@@ -69,5 +69,7 @@ void installGateCommands(core::Services &services);
 // Whether the voice prompts are switched on (`kjyy` of `cssd` is "true").
 // A failure while reading the setting counts as off.
 bool voicePromptsOn();
+// The recording of a voice prompt ("enterpwd.wav") in the program folder.
+QString voicePromptFile(const char *name);
 
 } // namespace cards

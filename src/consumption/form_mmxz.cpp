@@ -1,4 +1,6 @@
 #include "consumption/form_mmxz.h"
+
+#include "cards/form_khmm.h"
 #include "ui_form_mmxz.h"
 
 #include "consumption/form_ckywcl.h"
@@ -16,24 +18,6 @@
 #include <QShowEvent>
 
 namespace consumption {
-
-bool voicePromptsOn()
-{
-    core::TForm_data *data = core::Form_data();
-    if (!data)
-        return false;
-    platform::db::Query q(data->conn);
-    q.setSql(QStringLiteral("select kjyy from cssd"));
-    q.open();
-    return !q.isEmpty() && q.asString(QStringLiteral("kjyy")) == QLatin1String("true");
-}
-
-namespace {
-QString voiceFile(const char *name)
-{
-    return platform::Paths::inProgram(QStringLiteral("sound/woman/") + QString::fromLatin1(name));
-}
-} // namespace
 
 TForm_mmxz::TForm_mmxz(TForm_ckywcl *consumptionWindow, QWidget *parent)
     : QWidget(parent, Qt::Dialog)
@@ -61,8 +45,8 @@ void TForm_mmxz::FormShow()
     ui->Edit1->clear();
     ui->Edit1->setFocus();
     try {
-        if (voicePromptsOn())
-            m_player->play(voiceFile("enterpwd.wav"));
+        if (cards::voicePromptsOn())
+            m_player->play(cards::voicePromptFile("enterpwd.wav"));
     } catch (...) {
     }
 }
@@ -83,8 +67,8 @@ bool TForm_mmxz::eventFilter(QObject *watched, QEvent *event)
 void TForm_mmxz::wrongPassword()
 {
     try {
-        if (voicePromptsOn())
-            m_player->play(voiceFile("sorry.wav"));
+        if (cards::voicePromptsOn())
+            m_player->play(cards::voicePromptFile("sorry.wav"));
     } catch (...) {
     }
     platform::dialogs().appMessage(QStringLiteral("密码错误，请重新录入！"));

@@ -44,7 +44,4 @@ private:
     platform::SoundPlayer *m_player;
 };
 
-// Whether the voice prompts are switched on (`kjyy` of the settings row).
-bool voicePromptsOn();
-
 } // namespace consumption
