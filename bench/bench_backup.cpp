@@ -73,8 +73,7 @@ struct Row {
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     const QString benchDir = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = benchDir + "/venue_backup.dll";
@@ -96,12 +95,7 @@ int main(int argc, char *argv[])
         else
             die("usage: bench_backup [--db FILE] [--journal N] [--log N] [--rounds N] [--copy-only]");
     }
-    if (!QFileInfo::exists(db)) {
-        std::printf("generating %s ...\n", qPrintable(db));
-        std::fflush(stdout);
-        if (!run(benchDir + "/venue_generator", {"--out", db, "--journal", journal, "--log", log}))
-            die("the venue generator failed");
-    }
+    bench::ensureVenue(db, {"--journal", journal, "--log", log});
 
     // A program folder of its own for the restore's staging.
     const QString folder = benchDir + "/backup_run";

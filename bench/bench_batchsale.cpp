@@ -201,12 +201,7 @@ int main(int argc, char *argv[])
         else
             die("usage: bench_batchsale [--db FILE] [--cards N] [--rounds N]");
     }
-    if (!QFileInfo::exists(db)) {
-        std::printf("generating %s ...\n", qPrintable(db));
-        std::fflush(stdout);
-        if (!run(bench + "/venue_generator", {"--out", db, "--cards", "100000", "--journal", "200000"}))
-            die("the venue generator failed");
-    }
+    bench::ensureVenue(db, {"--cards", "100000", "--journal", "200000"});
 
     const QString work = bench + "/batchsale-run";
     QDir(work).removeRecursively();

@@ -66,28 +66,14 @@ using bench::warmPageCache;
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
-    QString db = bench + "/venue_ckzl.dll";
-    int rounds = 7;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--db" && i + 1 < args.size())
-            db = args[++i];
-        else if (args[i] == "--rounds" && i + 1 < args.size())
-            rounds = qMax(1, args[++i].toInt());
-        else
-            die("usage: bench_ckzl_cx [--db FILE] [--rounds N]");
-    }
-    if (!QFileInfo::exists(db)) {
-        std::printf("generating %s ...\n", qPrintable(db));
-        std::fflush(stdout);
-        if (!run(bench + "/venue_generator", {"--out", db, "--cards", QString::number(kCards), "--journal",
-                                              QString::number(kJournal), "--log", "1000", "--timings", "1000"}))
-            die("the venue generator failed");
-    }
+    const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_ckzl.dll");
+    const QString db = options.db;
+    const int rounds = options.rounds;
+    bench::ensureVenue(db, {"--cards", QString::number(kCards), "--journal", QString::number(kJournal), "--log",
+                            "1000", "--timings", "1000"});
 
     // The reminder reads its look-ahead from card_cssz.ini in the program
     // folder: a folder of the bench's own.

@@ -87,11 +87,8 @@ int main(int argc, char *argv[])
         if (!QFileInfo::exists(db)) {
             // The generator's venue grows by about this much per MB.
             const auto scaled = [mb](double perMb) { return QString::number(qMax(1LL, qRound64(perMb * mb))); };
-            std::printf("generating %s ...\n", qPrintable(db));
-            std::fflush(stdout);
-            if (!run(bench + "/venue_generator", {"--out", db, "--cards", scaled(134.6), "--journal", scaled(2019),
-                                                  "--log", scaled(807), "--timings", scaled(269)}))
-                die("the venue generator failed");
+            bench::ensureVenue(db, {"--cards", scaled(134.6), "--journal", scaled(2019), "--log", scaled(807),
+                                    "--timings", scaled(269)});
         }
     }
 

@@ -229,12 +229,7 @@ int main(int argc, char *argv[])
         else
             die("usage: bench_posting [--db FILE] [--postings N]");
     }
-    if (!QFileInfo::exists(db)) {
-        std::printf("generating %s ...\n", qPrintable(db));
-        std::fflush(stdout);
-        if (!run(bench + "/venue_generator", {"--out", db, "--cards", "100000", "--journal", "5000000"}))
-            die("the venue generator failed");
-    }
+    bench::ensureVenue(db, {"--cards", "100000", "--journal", "5000000"});
 
     // Both sides post on one working copy, so the venue stays as generated.
     const QString work = bench + "/posting-run";

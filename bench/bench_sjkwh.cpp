@@ -95,12 +95,8 @@ int main(int argc, char *argv[])
             // The generator's proportions: 1.5M journal, 600k log, 200k
             // timings per 100k cards.
             const auto scaled = [journal](double per) { return QString::number(qMax(1LL, qRound64(per * journal))); };
-            std::printf("generating %s ...\n", qPrintable(db));
-            std::fflush(stdout);
-            if (!run(bench + "/venue_generator", {"--out", db, "--cards", scaled(1.0 / 15), "--journal",
-                                                  QString::number(journal), "--log", scaled(0.4), "--timings",
-                                                  scaled(2.0 / 15)}))
-                die("the venue generator failed");
+            bench::ensureVenue(db, {"--cards", scaled(1.0 / 15), "--journal", QString::number(journal),
+                                    "--log", scaled(0.4), "--timings", scaled(2.0 / 15)});
         }
     }
 

@@ -72,8 +72,7 @@ struct Step {
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = bench + "/venue_stats.dll";
@@ -90,14 +89,8 @@ int main(int argc, char *argv[])
         else
             die("usage: bench_statistics [--db FILE] [--rounds N] [--only TEXT]");
     }
-    if (!QFileInfo::exists(db)) {
-        std::printf("generating %s ...\n", qPrintable(db));
-        std::fflush(stdout);
-        if (!run(bench + "/venue_generator", {"--out", db, "--cards", QString::number(kCards), "--journal",
-                                              QString::number(kJournal), "--log", QString::number(kLog),
-                                              "--timings", "1000"}))
-            die("the venue generator failed");
-    }
+    bench::ensureVenue(db, {"--cards", QString::number(kCards), "--journal", QString::number(kJournal),
+                            "--log", QString::number(kLog), "--timings", "1000"});
 
     FailingDialogs dialogs;
     platform::setDialogs(&dialogs);

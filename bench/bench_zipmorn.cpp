@@ -76,12 +76,7 @@ int main(int argc, char *argv[])
     }
     if (QStandardPaths::findExecutable("pigz").isEmpty())
         die("pigz is not installed (scripts/bench.sh installs it)");
-    if (!QFileInfo::exists(db)) {
-        std::printf("generating %s ...\n", qPrintable(db));
-        std::fflush(stdout);
-        if (!run(bench + "/venue_generator", {"--out", db}))
-            die("the venue generator failed");
-    }
+    bench::ensureVenue(db, {});
     const double mb = double(QFileInfo(db).size()) / 1e6;
     if (mb < minMb)
         die(QString("%1 holds %2 MB, less than %3 MB").arg(db).arg(mb).arg(minMb));

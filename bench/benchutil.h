@@ -31,4 +31,25 @@ inline bool run(const QString &program, const QStringList &args, int timeoutMs =
     return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// The Qt platform of a benchmark: offscreen unless QT_QPA_PLATFORM names
+// one. Call it before the application is created.
+inline void offscreenByDefault()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Generates the venue `db` with the venue generator beside this program and
+// the generator's further arguments, when the file is not there yet.
+inline void ensureVenue(const QString &db, const QStringList &generatorArgs)
+{
+    if (QFileInfo::exists(db))
+        return;
+    std::printf("generating %s ...\n", qPrintable(db));
+    std::fflush(stdout);
+    if (!run(QCoreApplication::applicationDirPath() + QStringLiteral("/venue_generator"),
+             QStringList{QStringLiteral("--out"), db} + generatorArgs))
+        die(QStringLiteral("the venue generator failed"));
+}
+
 } // namespace bench

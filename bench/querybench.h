@@ -213,6 +213,26 @@ inline bool printResults(const QList<Result> &results, int nameWidth = 52)
     return allMet;
 }
 
+// The options of a query benchmark: --db FILE (the venue) and --rounds N.
+struct QueryBenchOptions {
+    QString db;
+    int rounds = 7;
+};
+inline QueryBenchOptions queryBenchOptions(const QStringList &args, const QString &defaultDb)
+{
+    QueryBenchOptions options{defaultDb};
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--db") && i + 1 < args.size())
+            options.db = args[++i];
+        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            options.rounds = qMax(1, args[++i].toInt());
+        else
+            die(QStringLiteral("usage: %1 [--db FILE] [--rounds N]")
+                    .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    }
+    return options;
+}
+
 // The program's peak memory (resident set) so far, in MB.
 inline double peakMemoryMb()
 {
