@@ -173,43 +173,10 @@ int main(int argc, char *argv[])
 
     QList<Result> results;
     for (const Step &step : steps) {
-        Result r;
-        r.name = step.name;
-        QList<double> times, inStatements, ready, shell;
-        QStringList statements;
-        for (int round = 0; round < rounds; ++round) {
-            if (step.prepare)
-                step.prepare();
-            app.processEvents();
-            g_statements.clear();
-            g_statementNs = 0;
-            QElapsedTimer t;
-            t.start();
-            step.action();
-            ready << double(t.nsecsElapsed()) / 1e9;
-            // The first screen: the list painted with the rows it shows.
-            shown->view()->viewport()->repaint();
-            shown->footerBar()->repaint();
-            app.processEvents();
-            times << double(t.nsecsElapsed()) / 1e9;
-            inStatements << double(g_statementNs) / 1e9;
-            statements = g_statements;
-            // The shell right after, on the same statements: both sides see
-            // the same load of the machine.
-            shell << shellSeconds(db, statements);
-        }
-        r.program = median(times);
-        r.inStatements = median(inStatements);
-        r.ready = median(ready);
-        r.statements = int(statements.size());
-        r.rows = shown->rowCount();
-        r.shell = median(shell);
-        results << r;
-        std::printf("  %-44s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows)\n",
-                    qPrintable(r.name), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows);
-        for (const QString &s : statements)
-            std::printf("      %s\n", qPrintable(s.left(160)));
-        std::fflush(stdout);
+        results << bench::measure(db, step, rounds,
+                                  [&] { shown->view()->viewport()->repaint(); shown->footerBar()->repaint(); },
+                                  [&] { return shown->rowCount(); },
+                                  44);
     }
     // Painting the screen alone, with the rows already read: what every step
     // adds to its statements and the shell does not do.
@@ -233,20 +200,9 @@ int main(int argc, char *argv[])
     delete core::TabbedChildWindow::instance<queries::Tform_tsck>();
     delete core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+    const double peakMb = bench::peakMemoryMb();
 
-    std::printf("\n%-44s %10s %10s %10s %10s %7s %7s %6s\n", "step (median of rounds)", "painted s", "ready s",
-                "in SQLite", "shell s", "painted", "ready", "bar");
-    std::printf("%-44s %10s %10s %10s %10s %7s %7s\n", "", "", "", "", "", "/shell", "/shell");
-    bool allMet = true;
-    for (const Result &r : results) {
-        const bool met = r.program <= 1.5 * r.shell;
-        allMet = allMet && met;
-        std::printf("%-44s %10.4f %10.4f %10.4f %10.4f %7.2f %7.2f %6s\n", qPrintable(r.name), r.program, r.ready,
-                    r.inStatements, r.shell, r.program / r.shell, r.ready / r.shell, met ? "ok" : "MISSED");
-    }
+    const bool allMet = bench::printResults(results, 44);
     std::printf("%-44s %10.4f s (a %dx%d list)\n", "painting one screen alone, query (coloured)", paintQuery,
                 viewport.width(), viewport.height());
     std::printf("%-44s %10.4f s\n", "painting one screen alone, reminder", paintReminder);

@@ -173,57 +173,16 @@ int main(int argc, char *argv[])
 
     QList<Result> results;
     for (const Step &step : steps) {
-        Result r;
-        r.name = step.name;
-        QList<double> times, inStatements, ready, shell;
-        QStringList statements;
-        for (int round = 0; round < rounds; ++round) {
-            if (step.prepare)
-                step.prepare();
-            app.processEvents();
-            // The shell runs the pass's writes on a file they already changed:
-            // put them back first, untimed, so that it writes them again.
-            g_statements.clear();
-            g_statementNs = 0;
-            QElapsedTimer t;
-            t.start();
-            step.action();
-            ready << double(t.nsecsElapsed()) / 1e9;
-            screen()->view()->viewport()->repaint();
-            app.processEvents();
-            times << double(t.nsecsElapsed()) / 1e9;
-            inStatements << double(g_statementNs) / 1e9;
-            statements = g_statements;
-            if (step.prepare)
-                step.prepare();
-            shell << shellSeconds(db, statements);
-        }
-        r.program = median(times);
-        r.inStatements = median(inStatements);
-        r.ready = median(ready);
-        r.statements = int(statements.size());
-        r.rows = screen()->rowCount();
-        r.shell = median(shell);
-        results << r;
-        std::printf("  %-44s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows)\n",
-                    qPrintable(r.name), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows);
-        std::fflush(stdout);
+        results << bench::measure(db, step, rounds,
+                                  [&] { screen()->view()->viewport()->repaint(); },
+                                  [&] { return screen()->rowCount(); },
+                                  44);
     }
     delete all;
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+    const double peakMb = bench::peakMemoryMb();
 
-    std::printf("\n%-44s %10s %10s %10s %10s %7s %6s\n", "step (median of rounds)", "painted s", "ready s",
-                "in SQLite", "shell s", "/shell", "bar");
-    bool allMet = true;
-    for (const Result &r : results) {
-        const bool met = r.program <= 1.5 * r.shell;
-        allMet = allMet && met;
-        std::printf("%-44s %10.4f %10.4f %10.4f %10.4f %7.2f %6s\n", qPrintable(r.name), r.program, r.ready,
-                    r.inStatements, r.shell, r.program / r.shell, met ? "ok" : "MISSED");
-    }
+    const bool allMet = bench::printResults(results, 44);
     std::printf("%-44s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted (a pass: until it ends); ready: until its rows are\n"

@@ -174,40 +174,9 @@ int main(int argc, char *argv[])
 
     QList<Result> results;
     for (const Step &step : steps) {
-        Result r;
-        r.name = step.name;
-        QList<double> times, inStatements, ready, shell;
-        QStringList statements;
-        for (int round = 0; round < rounds; ++round) {
-            if (step.prepare)
-                step.prepare();
-            app.processEvents();
-            g_statements.clear();
-            g_statementNs = 0;
-            QElapsedTimer t;
-            t.start();
-            step.action();
-            ready << double(t.nsecsElapsed()) / 1e9;
-            // The first screen: the list painted with the rows it shows.
-            screen()->view()->viewport()->repaint();
-            app.processEvents();
-            times << double(t.nsecsElapsed()) / 1e9;
-            inStatements << double(g_statementNs) / 1e9;
-            statements = g_statements;
-            // The shell right after, on the same statements: both sides see
-            // the same load of the machine.
-            shell << shellSeconds(db, statements);
-        }
-        r.program = median(times);
-        r.inStatements = median(inStatements);
-        r.ready = median(ready);
-        r.statements = int(statements.size());
-        r.rows = screen()->rowCount();
-        r.shell = median(shell);
-        results << r;
-        std::printf("  %-52s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows)\n",
-                    qPrintable(r.name), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows);
-        std::fflush(stdout);
+        results << bench::measure(db, step, rounds,
+                                  [&] { screen()->view()->viewport()->repaint(); },
+                                  [&] { return screen()->rowCount(); });
     }
     // Painting the screen alone, with the rows already read: what every step
     // adds to its statements and the shell does not do.
@@ -224,20 +193,9 @@ int main(int argc, char *argv[])
     const QSize viewport = window->grid()->view()->viewport()->size();
     delete core::TabbedChildWindow::instance<queries::TForm_XFJR>();
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+    const double peakMb = bench::peakMemoryMb();
 
-    std::printf("\n%-52s %10s %10s %10s %10s %7s %7s %6s\n", "step (median of rounds)", "painted s", "ready s",
-                "in SQLite", "shell s", "painted", "ready", "bar");
-    std::printf("%-52s %10s %10s %10s %10s %7s %7s\n", "", "", "", "", "", "/shell", "/shell");
-    bool allMet = true;
-    for (const Result &r : results) {
-        const bool met = r.program <= 1.5 * r.shell;
-        allMet = allMet && met;
-        std::printf("%-52s %10.4f %10.4f %10.4f %10.4f %7.2f %7.2f %6s\n", qPrintable(r.name), r.program, r.ready,
-                    r.inStatements, r.shell, r.program / r.shell, r.ready / r.shell, met ? "ok" : "MISSED");
-    }
+    const bool allMet = bench::printResults(results);
     std::printf("%-52s %10.4f s (a %dx%d list)\n", "painting one screen alone", paint, viewport.width(),
                 viewport.height());
     std::printf("%-52s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,

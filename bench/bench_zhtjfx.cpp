@@ -149,9 +149,7 @@ int main(int argc, char *argv[])
     }
     delete window;
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+    const double peakMb = bench::peakMemoryMb();
     std::printf("%-40s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: from the click to the painted chart; ready: until the points are added; bar: painted\n"
