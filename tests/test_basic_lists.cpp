@@ -6,6 +6,7 @@
 #include "support/fixture.h"
 #include "support/main_program.h"
 #include "support/scripted_dialogs.h"
+#include "support/program.h"
 #include "ui_form_jbzl.h"
 #include "ui_form_xtxx.h"
 
@@ -16,25 +17,13 @@
 
 using namespace core;
 using testsupport::MainProgram;
-using testsupport::ProgramFolder;
-using testsupport::ScriptedDialogs;
 
 namespace {
 
 const QString kAdmin = QStringLiteral("超级管理员");
 
-template <class W> W *openWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<W *>(w); found && found->isVisible())
-            return found;
-    return nullptr;
-}
-
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    MainProgram p;
+struct Program : testsupport::Program {
+    MainProgram &p = program;
     Program()
     {
         installMaintenanceCommands(p.services());
@@ -49,7 +38,7 @@ struct Program {
     Tform_jbzl *openLists()
     {
         p.main->runCommand("N21");
-        return openWindow<Tform_jbzl>();
+        return testsupport::shownWindow<Tform_jbzl>();
     }
     QStringList gridColumn(Tform_jbzl *w, int column)
     {
@@ -94,7 +83,7 @@ private slots:
         QVERIFY(s.p.main->isEnabled());
         // Ctrl+W runs the same command.
         QVERIFY(s.p.main->dispatchShortcut(QKeyCombination(Qt::CTRL, Qt::Key_W)));
-        QVERIFY(openWindow<Tform_jbzl>());
+        QVERIFY(testsupport::shownWindow<Tform_jbzl>());
     }
 
     void eachTabFiltersAddsInsertsSavesDeletes_data()
@@ -281,7 +270,7 @@ private slots:
         Program s;
         s.p.exec("delete from 系统信息表");
         s.p.main->runCommand("N60");
-        Tform_xtxx *w = openWindow<Tform_xtxx>();
+        Tform_xtxx *w = testsupport::shownWindow<Tform_xtxx>();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QString("公司信息"));
         QVERIFY(!s.p.main->isEnabled());
@@ -311,7 +300,7 @@ private slots:
         QCOMPARE(company->value(0, company->columnIndex("ksmc")).toString(), QString("旧名"));
 
         s.p.main->runCommand("N60");
-        Tform_xtxx *w = openWindow<Tform_xtxx>();
+        Tform_xtxx *w = testsupport::shownWindow<Tform_xtxx>();
         auto *f = w->form();
         QCOMPARE(f->Edit1->text(), QString("旧名"));
         QCOMPARE(f->Edit2->text(), QString("111"));
@@ -331,7 +320,7 @@ private slots:
     {
         Program s;
         s.p.main->runCommand("N60");
-        Tform_xtxx *w = openWindow<Tform_xtxx>();
+        Tform_xtxx *w = testsupport::shownWindow<Tform_xtxx>();
         auto *f = w->form();
         QCOMPARE(f->Edit1->maxLength(), 100);
         QCOMPARE(f->Edit2->maxLength(), 50);

@@ -37,14 +37,6 @@ void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-template <class W> W *openWindow()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *w = qobject_cast<W *>(top); w && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 struct Program : testsupport::Program {
     QStringList sounds;
     platform::SoundPlayer::Recorder previous;
@@ -136,7 +128,7 @@ private slots:
         }
         for (const auto &[item, mode] : items) {
             p.main->runCommand(item);
-            QPointer<TForm_KHMM> gate = openWindow<TForm_KHMM>();
+            QPointer<TForm_KHMM> gate = testsupport::shownWindow<TForm_KHMM>();
             QVERIFY2(gate, qPrintable(item));
             QCOMPARE(gate->windowTitle(), mode);
             QVERIFY(!p.main->isEnabled());
@@ -148,13 +140,13 @@ private slots:
         }
         p.exec("delete from yhqxb where yhqx = 'n38'");
         p.main->runCommand("N38");
-        QVERIFY(!openWindow<TForm_KHMM>());
+        QVERIFY(!testsupport::shownWindow<TForm_KHMM>());
         QCOMPARE(p.dialogs.texts(), QStringList{"你未被授权使用此功能！"});
 
         QVERIFY(p.main->isCommandEnabled("N25"));
         p.exec("insert into yhqxb (yhmc, yhqx, pd) values (:u, 'n25', 'true')", {{":u", kOperator}});
         p.main->runCommand("N25");
-        QPointer<TForm_xgczmm> change = openWindow<TForm_xgczmm>();
+        QPointer<TForm_xgczmm> change = testsupport::shownWindow<TForm_xgczmm>();
         QVERIFY(change);
         QCOMPARE(change->windowTitle(), QStringLiteral("修改磁卡密码"));
         QVERIFY(!p.main->isEnabled());
@@ -184,7 +176,7 @@ private slots:
         gate = TForm_KHMM::open(p.services(), TForm_KHMM::CountMode);
         p.swipe(gate, "C1");
         QVERIFY(gone(gate));
-        auto *count = openWindow<cards::Tform_ckck_cc>();
+        auto *count = testsupport::shownWindow<cards::Tform_ckck_cc>();
         QVERIFY(count);
         QCOMPARE(count->windowTitle(), cards::Tform_ckck_cc::GateMode);
         QCOMPARE(count->form()->Edit1->text(), QStringLiteral("C1"));
@@ -209,7 +201,7 @@ private slots:
         QCOMPARE(p.dialogs.texts(), (QStringList{"卡号为：【D1】的卡为折扣卡，无需冲次！",
                                                  "卡号为：【U1】的卡为不限期卡，无需冲次！"}));
         QVERIFY(!gone(gate));
-        QVERIFY(!openWindow<cards::Tform_ckck_cc>());
+        QVERIFY(!testsupport::shownWindow<cards::Tform_ckck_cc>());
     }
 
     // A number without a card: Enter empties the box silently, 确定&A names it;
@@ -248,7 +240,7 @@ private slots:
         QCOMPARE(p.dialogs.lastBox().request.icon, platform::DialogIcon::Information);
         QVERIFY(gate->form()->Edit2->text().isEmpty());
         QVERIFY(!gone(gate));
-        QVERIFY(!openWindow<cards::Tform_ckjy>());
+        QVERIFY(!testsupport::shownWindow<cards::Tform_ckjy>());
 
         // Without the voice switch nothing plays.
         p.exec("update cssd set kjyy = 'True '");
@@ -257,7 +249,7 @@ private slots:
 
         p.confirm(gate, "P1", " 8888 ");
         QVERIFY(gone(gate));
-        auto *disable = openWindow<cards::Tform_ckjy>();
+        auto *disable = testsupport::shownWindow<cards::Tform_ckjy>();
         QVERIFY(disable);
         QCOMPARE(disable->windowTitle(), cards::Tform_ckjy::GateMode);
         QCOMPARE(disable->form()->Edit1->text(), QStringLiteral("P1"));
@@ -346,7 +338,7 @@ private slots:
         QPointer<TForm_KHMM> gate = TForm_KHMM::open(p.services(), TForm_KHMM::ModifyMode);
         p.confirm(gate, "M1", {});
         QVERIFY(gone(gate));
-        auto *modify = openWindow<cards::Tform_dorv_sk>();
+        auto *modify = testsupport::shownWindow<cards::Tform_dorv_sk>();
         QVERIFY(modify);
         QCOMPARE(modify->windowTitle(), cards::Tform_dorv_sk::ModifyManageMode);
         QCOMPARE(modify->shownCard().value("kh").toString(), QStringLiteral("M1"));
@@ -417,7 +409,7 @@ private slots:
         QCOMPARE(p.dialogs.texts().last(), QStringLiteral("密码错误，请重新录入！"));
         p.confirm(gate, "F1", "");
         QVERIFY(gone(gate));
-        QVERIFY(openWindow<cards::Tform_ckjy>());
+        QVERIFY(testsupport::shownWindow<cards::Tform_ckjy>());
         QCOMPARE(p.writtenRows(), 0);
     }
 

@@ -15,6 +15,7 @@
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 #include "support/sqlite_file.h"
+#include "support/program.h"
 #include "ui_form_sjkwh.h"
 #include "ui_form_user.h"
 
@@ -36,14 +37,6 @@ namespace {
 
 const QString kAdmin = QStringLiteral("超级管理员");
 
-template <class W> W *openWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<W *>(w); found && found->isVisible())
-            return found;
-    return nullptr;
-}
-
 struct Program {
     ProgramFolder folder;
     RecordingShell shell;
@@ -64,7 +57,7 @@ struct Program {
     Tform_sjkwh *openMaintenance()
     {
         p->main->runCommand("N17");
-        return openWindow<Tform_sjkwh>();
+        return testsupport::shownWindow<Tform_sjkwh>();
     }
     int count(const QString &table) { return p->scalar("select count(*) from " + table).toInt(); }
     // A journal, a log and a timing row stamped `time` (the log row in the
@@ -123,7 +116,7 @@ private slots:
         s.p->main->setCurrentOperator("新手");
         s.p->main->runCommand(item);
         QCOMPARE(s.dialogs.texts(), QStringList({"你未被授权使用此功能！"}));
-        QVERIFY(!openWindow<Tform_sjkwh>() && !openWindow<TForm_sjcsh>());
+        QVERIFY(!testsupport::shownWindow<Tform_sjkwh>() && !testsupport::shownWindow<TForm_sjcsh>());
         QCOMPARE(s.count("kjczmxb"), 0);
     }
 
@@ -131,7 +124,7 @@ private slots:
     {
         Program s;
         QVERIFY(s.p->main->dispatchShortcut(QKeyCombination(Qt::Key_F3)));
-        QVERIFY(openWindow<Tform_sjkwh>());
+        QVERIFY(testsupport::shownWindow<Tform_sjkwh>());
     }
 
     void nothingTickedOrCancelledOrAnEmptyRangeDeletesNothing_data()
@@ -290,7 +283,7 @@ private slots:
         const QByteArray reportOneBytes = testsupport::readAll(s.folder.file("data/report_one.mdb"));
 
         p.main->runCommand("N44");
-        TForm_sjcsh *w = openWindow<TForm_sjcsh>();
+        TForm_sjcsh *w = testsupport::shownWindow<TForm_sjcsh>();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QString("数据初始化"));
         QVERIFY(!p.main->isEnabled());
@@ -352,7 +345,7 @@ private slots:
         s.stamp("a", "2024-02-01 10:00:00");
         p.exec("insert into yhzl (yhmc, mm) values ('收银员', 'pw')");
         p.main->runCommand("N44"); // records its use
-        TForm_sjcsh *w = openWindow<TForm_sjcsh>();
+        TForm_sjcsh *w = testsupport::shownWindow<TForm_sjcsh>();
         p.data->conn.close(); // every page on disk
         const QString db = s.folder.file("data/dorvxt.dll");
         const QByteArray before = testsupport::readAll(db);

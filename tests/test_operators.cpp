@@ -10,6 +10,7 @@
 #include "support/main_program.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
+#include "support/program.h"
 #include "ui_form_user.h"
 #include "ui_form_xzyh.h"
 #include "ui_form_yhkl.h"
@@ -30,18 +31,8 @@ namespace {
 
 const QString kAdmin = QStringLiteral("超级管理员");
 
-template <class W> W *openWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<W *>(w); found && found->isVisible())
-            return found;
-    return nullptr;
-}
-
-struct Program {
-    ProgramFolder folder;
-    ScriptedDialogs dialogs;
-    MainProgram p;
+struct Program : testsupport::Program {
+    MainProgram &p = program;
     Program()
     {
         installOperatorCommands(p.services());
@@ -58,7 +49,7 @@ struct Program {
     template <class W> W *open(const QString &item)
     {
         p.main->runCommand(item);
-        return openWindow<W>();
+        return testsupport::shownWindow<W>();
     }
     QStringList rights(const QString &name)
     {
@@ -350,12 +341,12 @@ private slots:
         QCOMPARE(p.main->CurrentOperator(), kAdmin);
 
         p.main->runCommand("N46");
-        auto *add = openWindow<Tform_xzyh>();
+        auto *add = testsupport::shownWindow<Tform_xzyh>();
         fill(add, "张三", "2468", "2468");
         add->BitBtn1Click();
         add->close();
         p.main->runCommand("N23");
-        auto *rights = openWindow<Tform_yhsq>();
+        auto *rights = testsupport::shownWindow<Tform_yhsq>();
         choose(rights, "张三");
         rights->box("n24")->setChecked(true);
         rights->box("n31")->setChecked(true);
@@ -371,9 +362,9 @@ private slots:
         dialogs.clear();
         p.main->runCommand("N46");
         QCOMPARE(dialogs.lastBox().text(), QString("你未被授权使用此功能！"));
-        QVERIFY(!openWindow<Tform_xzyh>());
+        QVERIFY(!testsupport::shownWindow<Tform_xzyh>());
         p.main->runCommand("N24");
-        QVERIFY(openWindow<Tform_yhkl>());
+        QVERIFY(testsupport::shownWindow<Tform_yhkl>());
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<Tform_yhkl *>(w))
                 w->close();

@@ -3,6 +3,7 @@
 #include "support/main_program.h"
 #include "support/scripted_dialogs.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QString>
 
@@ -29,5 +30,14 @@ struct Program {
     void exec(const QString &sql, const QVariantMap &binds = {}) { program.exec(sql, binds); }
     QVariant scalar(const QString &sql, const QVariantMap &binds = {}) { return program.scalar(sql, binds); }
 };
+
+// The shown top-level window of that class, null when none is shown.
+template <class W> W *shownWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<W *>(w); found && found->isVisible())
+            return found;
+    return nullptr;
+}
 
 } // namespace testsupport
