@@ -79,17 +79,7 @@ public:
     // A row of a select as column -> value.
     QVariantMap row(const QString &sql, const QVariantMap &binds = {})
     {
-        platform::db::Query q(conn());
-        q.setSql(sql);
-        for (auto it = binds.begin(); it != binds.end(); ++it)
-            q.bind(it.key(), it.value());
-        q.open();
-        QVariantMap out;
-        if (!q.isEmpty()) {
-            for (const QString &name : q.fieldNames())
-                out.insert(name, q.value(name));
-        }
-        return out;
+        return platform::db::firstRow(conn(), sql, binds);
     }
 
     // What the posting writes: rows of the journal, the log and the timings.

@@ -64,14 +64,7 @@ struct Program : testsupport::Program {
     qint64 writtenRows() { return count("select (select count(*) from card_xf) + (select count(*) from card_XGJR)"); }
     QVariantMap row(const QString &sql)
     {
-        platform::db::Query q(data->conn);
-        q.setSql(sql);
-        q.open();
-        QVariantMap values;
-        if (!q.isEmpty())
-            for (const QString &name : q.fieldNames())
-                values.insert(name, q.value(name));
-        return values;
+        return platform::db::firstRow(data->conn, sql);
     }
 
     // The register on its current card `kh`, then one of its buttons.

@@ -92,29 +92,12 @@ struct Program : testsupport::Program {
 
     QVariantMap card(const QString &kh)
     {
-        platform::db::Query q(data->conn);
-        q.setSql("select * from card where kh = :kh");
-        q.bind(":kh", kh);
-        q.open();
-        QVariantMap row;
-        if (q.isEmpty())
-            return row;
-        for (const QString &name : q.fieldNames())
-            row.insert(name, q.value(name));
-        return row;
+        return platform::db::firstRow(data->conn, "select * from card where kh = :kh", {{":kh", kh}});
     }
 
     QVariantMap lastRow(const QString &table)
     {
-        platform::db::Query q(data->conn);
-        q.setSql(QStringLiteral("select * from %1 order by id desc limit 1").arg(table));
-        q.open();
-        QVariantMap row;
-        if (q.isEmpty())
-            return row;
-        for (const QString &name : q.fieldNames())
-            row.insert(name, q.value(name));
-        return row;
+        return platform::db::firstRow(data->conn, QStringLiteral("select * from %1 order by id desc limit 1").arg(table));
     }
 
     qint64 count(const QString &sql)

@@ -130,14 +130,7 @@ struct Program : testsupport::Program {
     QVariant scalar(const QString &sql) { return program.scalar(sql); }
     QVariantMap row(const QString &sql)
     {
-        platform::db::Query q(data().conn);
-        q.setSql(sql);
-        q.open();
-        QVariantMap values;
-        if (!q.isEmpty())
-            for (const QString &name : q.fieldNames())
-                values.insert(name, q.value(name));
-        return values;
+        return platform::db::firstRow(data().conn, sql);
     }
     qint64 writtenRows() { return scalar("select (select count(*) from card_xf) + (select count(*) from card_XGJR)").toLongLong(); }
 };

@@ -58,15 +58,7 @@ struct Venue {
     // One row as column -> value.
     QVariantMap row(const QString &sql)
     {
-        Query q(conn);
-        q.setSql(sql);
-        q.open();
-        QVariantMap values;
-        if (q.isEmpty())
-            return values;
-        for (const QString &name : q.fieldNames())
-            values.insert(name, q.value(name));
-        return values;
+        return platform::db::firstRow(conn, sql);
     }
 
     // Everything the writers may touch, for comparing before and after.

@@ -34,7 +34,7 @@ struct ConsumptionHandOver {
     // its received amount and balance after by its own amount rule (which
     // keeps a received amount the operator confirmed by hand); otherwise the
     // boxes above are written here.
-    std::function<void(platform::Money newBalance)> showBalance;
+    std::function<void(platform::Money newBalance)> showBalance = {};
 };
 
 // What a deposit hands back to the consumption window: the new balance, and,

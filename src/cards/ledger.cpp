@@ -72,15 +72,11 @@ QString runningTimingNotice()
 
 QVariantMap readCard(Connection &conn, const QString &kh)
 {
-    Query q(conn);
-    q.setSql(QStringLiteral("select %1 from card where kh = :kh").arg(core::TForm_data::cardColumns()));
-    q.bind(QStringLiteral(":kh"), kh);
-    q.open();
-    if (q.isEmpty())
+    const QVariantMap card = platform::db::firstRow(
+        conn, QStringLiteral("select %1 from card where kh = :kh").arg(core::TForm_data::cardColumns()),
+        {{QStringLiteral(":kh"), kh}});
+    if (card.isEmpty())
         throw CardRefused(QStringLiteral("卡号为：【%1】的卡记录不存在！").arg(kh));
-    QVariantMap card;
-    for (const QString &name : q.fieldNames())
-        card.insert(name, q.value(name));
     return card;
 }
 

@@ -100,17 +100,9 @@ void Tform_bchp::open(QWidget &list, const QString &mode, const QString &bm, con
     if (mode == kAdd) {
         ui->ComboBox3->setEditText(category);
     } else {
-        const QVariantMap row = [&] {
-            platform::db::Query q(core::dataModule().conn);
-            q.setSql(QStringLiteral("select * from 货品信息表 where bm = :bm"));
-            q.bind(QStringLiteral(":bm"), bm);
-            q.open();
-            QVariantMap values;
-            if (!q.isEmpty())
-                for (const QString &name : q.fieldNames())
-                    values.insert(name, q.value(name));
-            return values;
-        }();
+        const QVariantMap row = platform::db::firstRow(core::dataModule().conn,
+                                                       QStringLiteral("select * from 货品信息表 where bm = :bm"),
+                                                       {{QStringLiteral(":bm"), bm}});
         auto text = [&row](const char *column) { return platform::db::textOf(row.value(QString::fromLatin1(column))); };
         ui->Edit1->setText(text("bm"));
         ui->Edit2->setText(text("jm"));

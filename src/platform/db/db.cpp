@@ -347,6 +347,15 @@ QVariant Query::value(const QString &name) const
     return m_rows[m_pos][*it];
 }
 
+QVariantMap Query::currentRow() const
+{
+    QVariantMap row;
+    if (m_open && m_pos >= 0 && m_pos < m_rows.size())
+        for (int i = 0; i < m_names.size(); ++i)
+            row.insert(m_names[i], m_rows[m_pos][i]);
+    return row;
+}
+
 QVariant Query::valueAt(int row, int column) const
 {
     if (!m_open || row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size())
@@ -469,6 +478,18 @@ QVariantList aggregate(Connection &connection, const QString &sql, const QVarian
     if (rows.isEmpty())
         return {};
     return QVariantList(rows.first().cbegin(), rows.first().cend());
+}
+
+QVariantMap firstRow(Connection &connection, const QString &sql, const QVariantMap &binds)
+{
+    QSqlQuery q = run(connection, sql, binds, {}, false);
+    const QSqlRecord record = q.record();
+    const auto rows = readRows(q, record.count(), 1);
+    QVariantMap row;
+    if (!rows.isEmpty())
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), rows.first()[i]);
+    return row;
 }
 
 // --- RowBuffer --------------------------------------------------------------

@@ -147,6 +147,8 @@ public:
     double asDouble(const QString &name) const { return doubleOf(value(name)); }
     qint64 asInt(const QString &name) const { return intOf(value(name)); }
     QDateTime asDateTime(const QString &name) const { return dateTimeOf(value(name)); }
+    // The current row, field name to value; empty when there is none.
+    QVariantMap currentRow() const;
     // Any row's field by position, without moving the current row; an
     // invalid QVariant outside the rows and columns read.
     QVariant valueAt(int row, int column) const;
@@ -235,6 +237,8 @@ QStringList tableColumns(Connection &connection, const QString &table);
 // The first row of a select (typically sums and counts), empty when there is
 // none.
 QVariantList aggregate(Connection &connection, const QString &sql, const QVariantMap &binds = {});
+// The same row by field name; empty when there is none.
+QVariantMap firstRow(Connection &connection, const QString &sql, const QVariantMap &binds = {});
 
 // A transaction: BEGIN IMMEDIATE here, COMMIT by commit(); destroyed without
 // commit it rolls back. Inside another transaction it is a savepoint: its
