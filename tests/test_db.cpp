@@ -357,6 +357,20 @@ private slots:
         QCOMPARE(db.count("card"), 4);
     }
 
+    // A count the caller has just taken is used as given; a refresh counts
+    // again.
+    void lazyModelTakesAKnownCount()
+    {
+        TempDb db({"create table t (id integer primary key, n integer)"});
+        db.exec("insert into t (n) values (1), (2), (3)");
+        LazyTableModel model(db.conn);
+        model.setQuery("id, n", "t where n > :n", {{":n", 0}}, "id", 5);
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.value(2, "n").toInt(), 3);
+        model.refresh();
+        QCOMPARE(model.rowCount(), 3);
+    }
+
     void lazyModelOverManyRows()
     {
         TempDb db({"create table big (id integer primary key, n integer, name text, grp integer)"});

@@ -137,9 +137,10 @@ void Tform_ckcx_jf::refresh(const QString &where, const QVariantMap &binds, cons
     m_where = where;
     m_binds = binds;
     m_order = order;
-    m_totals->setText(exchangeTotalsLine(exchangeHeaderTotals(data.conn, where, binds)));
+    const ExchangeTotals totals = exchangeHeaderTotals(data.conn, where, binds);
+    m_totals->setText(exchangeTotalsLine(totals));
     const QString source = where.isEmpty() ? kExchangeHeaders : kExchangeHeaders + QStringLiteral(" where ") + where;
-    data.ADOckcx_jf.setQuery(QStringLiteral("*"), source, binds, order);
+    data.ADOckcx_jf.setQuery(QStringLiteral("*"), source, binds, order, totals.rows);
 }
 
 QString Tform_ckcx_jf::sortOrder() const

@@ -159,9 +159,10 @@ QString Tform_ckcx_qb_jf::remarkText() const
 void Tform_ckcx_qb_jf::refresh(const QString &where, const QVariantMap &binds)
 {
     core::TForm_data &data = core::dataModule();
-    m_totals->setText(exchangeTotalsLine(exchangeLineTotals(data.conn, where, binds)));
+    const ExchangeTotals totals = exchangeLineTotals(data.conn, where, binds);
+    m_totals->setText(exchangeTotalsLine(totals));
     const QString source = where.isEmpty() ? kExchangeLines : kExchangeLines + QStringLiteral(" where ") + where;
-    data.ADOhpck_jf.setQuery(QStringLiteral("*"), source, binds, QStringLiteral("id"));
+    data.ADOhpck_jf.setQuery(QStringLiteral("*"), source, binds, QStringLiteral("id"), totals.rows);
 }
 
 void Tform_ckcx_qb_jf::filteredQuery()

@@ -182,8 +182,7 @@ void TForm_CZJR::listWholeLog()
     // The opening asks for no order and "刷新" for the automatic number: a
     // table read without an order comes in that order anyway.
     data.ADOczjr.setQuery(kListColumns, kLog, {}, QStringLiteral("id"));
-    const QVariantList count = platform::db::aggregate(data.conn, QStringLiteral("select count(*) from card_XGJR"));
-    setTotalsText(logCountLine(count.isEmpty() ? 0 : count.first().toLongLong()));
+    setTotalsText(logCountLine(data.ADOczjr.rowCount())); // the list counted the whole log
 }
 
 QString TForm_CZJR::queryCondition(QVariantMap *binds) const
@@ -221,7 +220,7 @@ void TForm_CZJR::BitBtn8Click()
     if (totals.size() > 1 && !totals.at(1).isNull())
         sum = platform::Money::fromUnits(totals.at(1).toLongLong()).toPlainText();
     setTotalsText(logSelectionLine(rows, sum));
-    data.ADOczjr.setQuery(kListColumns, kLog + QStringLiteral(" where ") + where, binds, QStringLiteral("id"));
+    data.ADOczjr.setQuery(kListColumns, kLog + QStringLiteral(" where ") + where, binds, QStringLiteral("id"), rows);
 }
 
 void TForm_CZJR::BitBtn13Click()

@@ -115,7 +115,8 @@ void Tform_tsck::BitBtn1Click()
         m_totals->setText(totalsLine(
             cards, cards == 0 || sum.isNull() ? QString() : platform::Money::fromUnits(sum.toLongLong()).toPlainText()));
         // 4. The list.
-        data->ADOdorv.setQuery(core::TForm_data::cardColumns(), QStringLiteral("card where ") + kCondition, binds);
+        data->ADOdorv.setQuery(core::TForm_data::cardColumns(), QStringLiteral("card where ") + kCondition, binds,
+                               QStringLiteral("rowid"), cards);
     } catch (const std::exception &) {
         // Silent; the list shows no cards of another selection under this
         // caption.

@@ -137,8 +137,9 @@ void TForm_XFJR::FormShow()
     ui->DateTimePicker2->setDate(today);
 
     core::TForm_data &data = dataModule();
-    data.ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf"), {}, QStringLiteral("xfrq, id"));
-    setTotalsText(totalsLine(TotalsForm::WholeJournal, journalTotals(data.conn)));
+    const JournalTotals totals = journalTotals(data.conn);
+    data.ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf"), {}, QStringLiteral("xfrq, id"), totals.rows);
+    setTotalsText(totalsLine(TotalsForm::WholeJournal, totals));
 }
 
 QString TForm_XFJR::queryCondition(QVariantMap *binds) const
@@ -177,8 +178,10 @@ void TForm_XFJR::BitBtn8Click()
     core::TForm_data &data = dataModule();
     QVariantMap binds;
     const QString where = queryCondition(&binds);
-    setTotalsText(totalsLine(TotalsForm::Selection, journalTotals(data.conn, where, binds)));
-    data.ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf where ") + where, binds, QStringLiteral("id"));
+    const JournalTotals totals = journalTotals(data.conn, where, binds);
+    setTotalsText(totalsLine(TotalsForm::Selection, totals));
+    data.ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf where ") + where, binds, QStringLiteral("id"),
+                          totals.rows);
 }
 
 void TForm_XFJR::BitBtn13Click()
@@ -194,8 +197,9 @@ void TForm_XFJR::BitBtn14Click()
 void TForm_XFJR::BitBtn17Click()
 {
     core::TForm_data &data = dataModule();
-    setTotalsText(totalsLine(TotalsForm::WholeJournal, journalTotals(data.conn)));
-    data.ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf"), {}, QStringLiteral("id"));
+    const JournalTotals totals = journalTotals(data.conn);
+    setTotalsText(totalsLine(TotalsForm::WholeJournal, totals));
+    data.ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf"), {}, QStringLiteral("id"), totals.rows);
 }
 
 void TForm_XFJR::BitBtn11Click()

@@ -665,7 +665,7 @@ LazyTableModel::LazyTableModel(Connection &connection, QObject *parent)
 }
 
 void LazyTableModel::setQuery(const QString &columns, const QString &source, const QVariantMap &binds,
-                              const QString &tieBreak)
+                              const QString &tieBreak, qint64 knownCount)
 {
     m_columns = columns;
     m_source = source;
@@ -673,7 +673,7 @@ void LazyTableModel::setQuery(const QString &columns, const QString &source, con
     m_tieBreak = tieBreak;
     m_orderColumn.clear();
     m_order = Qt::AscendingOrder;
-    reload();
+    reload(true, knownCount);
 }
 
 void LazyTableModel::restoreSelection(const Selection &selection)
@@ -753,7 +753,7 @@ QString LazyTableModel::orderClause() const
     return parts.isEmpty() ? QString() : QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
 }
 
-void LazyTableModel::reload(bool recount)
+void LazyTableModel::reload(bool recount, qint64 knownCount)
 {
     beginResetModel();
     m_pages.clear();
@@ -763,7 +763,9 @@ void LazyTableModel::reload(bool recount)
     if (recount)
         ++m_selection;
     try {
-        if (recount || m_names.isEmpty()) {
+        if (knownCount >= 0) {
+            m_count = int(knownCount);
+        } else if (recount || m_names.isEmpty()) {
             const QVariantList count =
                 platform::db::aggregate(*m_conn, QStringLiteral("select count(*) from ") + m_source, m_binds);
             m_count = count.isEmpty() ? 0 : int(count.first().toLongLong());

@@ -299,9 +299,11 @@ public:
 
     // Sets the statement and reads the count and the first page. `tieBreak`
     // ends every ORDER BY so that pages never overlap ("rowid" for a table,
-    // a key column for a join; empty for none). Throws DbError.
+    // a key column for a join; empty for none). A caller that has just
+    // counted the rows of the same source passes `knownCount`, which is taken
+    // instead of counting them again. Throws DbError.
     void setQuery(const QString &columns, const QString &source, const QVariantMap &binds = {},
-                  const QString &tieBreak = QStringLiteral("rowid"));
+                  const QString &tieBreak = QStringLiteral("rowid"), qint64 knownCount = -1);
     // The statement of the rows shown, to put back later (a print that
     // selects other rows for a moment leaves the list as it was).
     struct Selection {
@@ -373,7 +375,7 @@ public:
 
 private:
     using Page = QList<QVector<QVariant>>;
-    void reload(bool recount = true);
+    void reload(bool recount = true, qint64 knownCount = -1);
     const Page *page(int number) const;
     QString orderClause() const;
     QString reverseOrderClause() const;
