@@ -11,8 +11,6 @@ const QString kExchangeHeaders = QStringLiteral("积分出库信息表");
 const QString kExchangeLines = QStringLiteral("积分出库信息详表");
 
 namespace {
-const QString &kHeader = kExchangeHeaders;
-const QString &kLines = kExchangeLines;
 
 QVariant textOrNull(const QString &text)
 {
@@ -39,10 +37,13 @@ Money ExchangeBill::totalPoints() const
 BillNumber nextBillNumber(Connection &conn, const QDate &day)
 {
     const QVariantList row = platform::db::aggregate(
-        conn, QStringLiteral("select max(bh) from %1 where rdrq = :day").arg(kHeader), {{QStringLiteral(":day"), day}});
+        conn, QStringLiteral("select max(bh) from %1 where rdrq = :day").arg(kExchangeHeaders),
+        {{QStringLiteral(":day"), day}});
     BillNumber number;
     number.bh = row.value(0).isNull() ? 1 : row.value(0).toLongLong() + 1;
-    number.djbh = QStringLiteral("JFD-%1-%2").arg(day.toString(QStringLiteral("yyyy-MM-dd"))).arg(number.bh, 5, 10, QChar(u'0'));
+    number.djbh = QStringLiteral("JFD-%1-%2")
+                      .arg(day.toString(QStringLiteral("yyyy-MM-dd")))
+                      .arg(number.bh, 5, 10, QChar(u'0'));
     return number;
 }
 
@@ -50,7 +51,7 @@ void storeExchangeBill(Connection &conn, const ExchangeBill &bill, const QString
 {
     platform::db::transaction(conn, [&] {
         const QVariantList existing = platform::db::aggregate(
-            conn, QStringLiteral("select count(*) from %1 where djbh = :djbh").arg(kHeader),
+            conn, QStringLiteral("select count(*) from %1 where djbh = :djbh").arg(kExchangeHeaders),
             {{QStringLiteral(":djbh"), bill.djbh}});
         if (existing.value(0).toLongLong() > 0)
             throw cards::CardRefused(
@@ -80,14 +81,14 @@ void storeExchangeBill(Connection &conn, const ExchangeBill &bill, const QString
             row.insert(QStringLiteral("je"), line.je().toDatabase());
             row.insert(QStringLiteral("hw"), line.hw);
             row.insert(QStringLiteral("rkbz"), textOrNull(line.rkbz));
-            platform::db::insertRow(conn, kLines, row);
+            platform::db::insertRow(conn, kExchangeLines, row);
         }
 
         QVariantMap header = common;
         header.insert(QStringLiteral("bh"), bill.bh);
         header.insert(QStringLiteral("hjsl"), bill.totalQuantity().toDatabase());
         header.insert(QStringLiteral("hjje"), bill.totalPoints().toDatabase());
-        platform::db::insertRow(conn, kHeader, header);
+        platform::db::insertRow(conn, kExchangeHeaders, header);
 
         cards::writePointsRedeemed(
             conn, bill.kh, bill.totalPoints(),
@@ -119,12 +120,12 @@ const QString kNoHeader = QStringLiteral("无法找到与其相关连的表，�
 
 ExchangeTotals exchangeHeaderTotals(Connection &conn, const QString &where, const QVariantMap &binds)
 {
-    return totalsOf(conn, kHeader, QStringLiteral("hjje"), where, binds);
+    return totalsOf(conn, kExchangeHeaders, QStringLiteral("hjje"), where, binds);
 }
 
 ExchangeTotals exchangeLineTotals(Connection &conn, const QString &where, const QVariantMap &binds)
 {
-    return totalsOf(conn, kLines, QStringLiteral("je"), where, binds);
+    return totalsOf(conn, kExchangeLines, QStringLiteral("je"), where, binds);
 }
 
 QString exchangeTotalsLine(const ExchangeTotals &totals)
@@ -136,17 +137,17 @@ bool deleteExchangeBill(Connection &conn, qint64 headerId)
 {
     return platform::db::transaction(conn, [&] {
         Query header(conn);
-        header.setSql(QStringLiteral("select djbh from %1 where id = :id").arg(kHeader));
+        header.setSql(QStringLiteral("select djbh from %1 where id = :id").arg(kExchangeHeaders));
         header.bind(QStringLiteral(":id"), headerId);
         header.open();
         if (header.isEmpty())
             return false;
         const QVariant djbh = header.value(QStringLiteral("djbh"));
         Query del(conn);
-        del.setSql(QStringLiteral("delete from %1 where djbh = :djbh").arg(kLines));
+        del.setSql(QStringLiteral("delete from %1 where djbh = :djbh").arg(kExchangeLines));
         del.bind(QStringLiteral(":djbh"), djbh);
         del.execSql();
-        del.setSql(QStringLiteral("delete from %1 where id = :id").arg(kHeader));
+        del.setSql(QStringLiteral("delete from %1 where id = :id").arg(kExchangeHeaders));
         del.bind(QStringLiteral(":id"), headerId);
         del.execSql();
         return true;
@@ -157,7 +158,8 @@ qint64 exchangeBillLineCount(Connection &conn, qint64 lineId)
 {
     return platform::db::aggregate(
                conn,
-               QStringLiteral("select count(*) from %1 where djbh = (select djbh from %1 where id = :id)").arg(kLines),
+               QStringLiteral("select count(*) from %1 where djbh = (select djbh from %1 where id = :id)")
+                   .arg(kExchangeLines),
                {{QStringLiteral(":id"), lineId}})
         .value(0)
         .toLongLong();
@@ -167,7 +169,7 @@ bool deleteExchangeLine(Connection &conn, qint64 lineId, LastLine lastLine)
 {
     return platform::db::transaction(conn, [&] {
         Query line(conn);
-        line.setSql(QStringLiteral("select djbh, sl, je from %1 where id = :id").arg(kLines));
+        line.setSql(QStringLiteral("select djbh, sl, je from %1 where id = :id").arg(kExchangeLines));
         line.bind(QStringLiteral(":id"), lineId);
         line.open();
         if (line.isEmpty())
@@ -177,14 +179,15 @@ bool deleteExchangeLine(Connection &conn, qint64 lineId, LastLine lastLine)
 
         // The bill's header: the first stored under its number.
         Query header(conn);
-        header.setSql(QStringLiteral("select id, hjsl, hjje from %1 where djbh = :djbh order by id limit 1").arg(kHeader));
+        header.setSql(QStringLiteral("select id, hjsl, hjje from %1 where djbh = :djbh order by id limit 1")
+                          .arg(kExchangeHeaders));
         header.bind(QStringLiteral(":djbh"), djbh);
         header.open();
 
         Query write(conn);
         if (lines <= 1 && lastLine == LastLine::DeleteHeader) {
             if (!header.isEmpty()) {
-                write.setSql(QStringLiteral("delete from %1 where id = :id").arg(kHeader));
+                write.setSql(QStringLiteral("delete from %1 where id = :id").arg(kExchangeHeaders));
                 write.bind(QStringLiteral(":id"), header.value(QStringLiteral("id")));
                 write.execSql();
             }
@@ -193,13 +196,14 @@ bool deleteExchangeLine(Connection &conn, qint64 lineId, LastLine lastLine)
                 throw cards::CardRefused(kNoHeader);
             const Money hjsl = header.asMoney(QStringLiteral("hjsl")) - line.asMoney(QStringLiteral("sl"));
             const Money hjje = header.asMoney(QStringLiteral("hjje")) - line.asMoney(QStringLiteral("je"));
-            write.setSql(QStringLiteral("update %1 set hjsl = :hjsl, hjje = :hjje where id = :id").arg(kHeader));
+            write.setSql(
+                QStringLiteral("update %1 set hjsl = :hjsl, hjje = :hjje where id = :id").arg(kExchangeHeaders));
             write.bind(QStringLiteral(":hjsl"), hjsl.toDatabase());
             write.bind(QStringLiteral(":hjje"), hjje.toDatabase());
             write.bind(QStringLiteral(":id"), header.value(QStringLiteral("id")));
             write.execSql();
         }
-        write.setSql(QStringLiteral("delete from %1 where id = :id").arg(kLines));
+        write.setSql(QStringLiteral("delete from %1 where id = :id").arg(kExchangeLines));
         write.bind(QStringLiteral(":id"), lineId);
         write.execSql();
         return true;

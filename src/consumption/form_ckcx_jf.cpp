@@ -89,18 +89,13 @@ Tform_ckcx_jf::Tform_ckcx_jf(core::Services &services, QWidget *parent)
     printable();
 
     setQueryTable(QStringLiteral("积分出库信息表"), QString());
-    const auto text = [](QWidget *box) {
-        return [box] {
-            if (auto *combo = qobject_cast<QComboBox *>(box))
-                return combo->currentText();
-            return static_cast<QLineEdit *>(box)->text();
-        };
-    };
     setFilters({
         core::kit::dateRangeFilter(ui->CheckBox5, QStringLiteral("rdrq"), ui->DateTimePicker1, ui->DateTimePicker2),
-        core::kit::filledTextFilter(ui->CheckBox1, QStringLiteral("djbh"), text(ui->Edit1)),
-        core::kit::filledTextFilter(ui->CheckBox2, QStringLiteral("dwjc"), text(ui->ComboBox1)),
-        core::kit::filledTextFilter(ui->CheckBox3, QStringLiteral("jsr"), text(ui->combobox2)),
+        core::kit::filledTextFilter(ui->CheckBox1, QStringLiteral("djbh"), [this] { return ui->Edit1->text(); }),
+        core::kit::filledTextFilter(ui->CheckBox2, QStringLiteral("dwjc"),
+                                    [this] { return ui->ComboBox1->currentText(); }),
+        core::kit::filledTextFilter(ui->CheckBox3, QStringLiteral("jsr"),
+                                    [this] { return ui->combobox2->currentText(); }),
     });
 
     keepAsOpenWindow();
