@@ -1232,22 +1232,34 @@ bool printReport(const Template &t, const ReportData &data, QPrinter &printer, Q
     return ok;
 }
 
-bool printReportToDefaultPrinter(const Template &t, const ReportData &data, QString *error,
-                                 const LayoutOptions &options)
+namespace {
+
+// The default printer at high resolution; none (with the reason) when no
+// printer is installed or it cannot be used.
+std::unique_ptr<QPrinter> defaultPrinter(QString *error)
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
         if (error)
             *error = QStringLiteral("没有安装打印机，无法打印！");
-        return false;
+        return nullptr;
     }
-    QPrinter printer(info, QPrinter::HighResolution);
-    if (!printer.isValid()) {
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    if (!printer->isValid()) {
         if (error)
             *error = QStringLiteral("打印机 %1 不可用").arg(info.printerName());
-        return false;
+        return nullptr;
     }
-    return printReport(t, data, printer, error, options);
+    return printer;
+}
+
+} // namespace
+
+bool printReportToDefaultPrinter(const Template &t, const ReportData &data, QString *error,
+                                 const LayoutOptions &options)
+{
+    const std::unique_ptr<QPrinter> printer = defaultPrinter(error);
+    return printer && printReport(t, data, *printer, error, options);
 }
 
 bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,
@@ -1321,19 +1333,8 @@ bool printDocument(const Document &doc, QPrinter &printer, QString *error)
 
 bool printToDefaultPrinter(const Document &doc, QString *error)
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        if (error)
-            *error = QStringLiteral("没有安装打印机，无法打印！");
-        return false;
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    if (!printer.isValid()) {
-        if (error)
-            *error = QStringLiteral("打印机 %1 不可用").arg(info.printerName());
-        return false;
-    }
-    return printDocument(doc, printer, error);
+    const std::unique_ptr<QPrinter> printer = defaultPrinter(error);
+    return printer && printDocument(doc, *printer, error);
 }
 
 bool writePdf(const Document &doc, const QString &path, QString *error)
