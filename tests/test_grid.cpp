@@ -235,6 +235,16 @@ private slots:
         const QAbstractItemModel *m = v.grid.view()->model();
         QCOMPARE(m->data(m->index(1, zk), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
         QVERIFY(!m->data(m->index(0, zk), Qt::ForegroundRole).isValid());
+
+        // Numbers stand right and text left, unless the column says otherwise.
+        const int kh = v.grid.columnOf("kh");
+        const auto alignment = [&](int column) { return m->data(m->index(0, column), Qt::TextAlignmentRole).toInt(); };
+        QCOMPARE(alignment(je), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(alignment(kh), int(Qt::AlignLeft | Qt::AlignVCenter));
+        QList<platform::GridColumn> columns = v.grid.columns();
+        columns[kh] = columns[kh].aligned(Qt::AlignHCenter);
+        v.grid.setColumns(columns);
+        QCOMPARE(alignment(kh), int(Qt::AlignCenter));
     }
 
     // Totals and titles are never cut: the footer's column widens to a
