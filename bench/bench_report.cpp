@@ -13,7 +13,7 @@
 // Bars: 100,000 rows within 10 x the time of 10,000; under 200 MB at 200,000.
 #include "benchutil.h"
 #include "core/form_data.h"
-#include "core/reportdata.h"
+#include "core/reports/reportdata.h"
 #include "platform/db/db.h"
 #include "platform/files/paths.h"
 #include "report/report.h"

@@ -6,9 +6,9 @@
 #include "ui_form_xtds.h"
 
 #include "consumption_fixture.h"
-#include "consumption/form_khjs.h"
-#include "consumption/form_mmxz.h"
-#include "consumption/form_xtds.h"
+#include "consumption/counter/form_khjs.h"
+#include "consumption/counter/form_mmxz.h"
+#include "consumption/counter/form_xtds.h"
 #include "cards/form_ckck.h"
 #include "ui_form_ckck.h"
 #include "platform/ui/guard.h"

@@ -1,8 +1,8 @@
 // The system parameters window: five tabs, each saved on its own into
 // card_cssz.ini, the cssd row or an operator's cssd_jsxf row, and what a save
 // changes at once in the main window.
-#include "core/form_cssd.h"
-#include "core/operator_commands.h"
+#include "core/settings/form_cssd.h"
+#include "core/operators/operator_commands.h"
 #include "platform/ini/ini.h"
 #include "platform/media/media.h"
 #include "support/filesizelimit.h"

@@ -6,8 +6,8 @@
 
 #include "cards/commands.h"
 #include "consumption/commands.h"
-#include "consumption/form_jsxfcx.h"
-#include "consumption/form_syjsxfcx.h"
+#include "consumption/rooms/form_jsxfcx.h"
+#include "consumption/rooms/form_syjsxfcx.h"
 #include "consumption_fixture.h"
 #include "core/tabbedchildwindow.h"
 #include "platform/media/media.h"
