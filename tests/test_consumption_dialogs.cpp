@@ -68,6 +68,8 @@ private slots:
         QCOMPARE(c.dialogs.texts(), QStringList{"密码错误，请重新录入！"});
         QCOMPARE(c.dialogs.lastBox().request.kind, DialogKind::Plain);
         QCOMPARE(c.sounds.last(), c.folder.file("sound/woman/sorry.wav"));
+        for (const QString &s : c.sounds)
+            QVERIFY(QFileInfo(s).isFile()); // the delivered recordings
         QVERIFY(dialog->form()->Edit1->text().isEmpty());
         QVERIFY(dialog->isVisible());
         QVERIFY(!c.window->isEnabled());

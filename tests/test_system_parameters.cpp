@@ -320,6 +320,7 @@ private slots:
         w->BitBtn3Click();
         QCOMPARE(played.size(), 1);
         QVERIFY(played.first().endsWith("sound/woman/sorry.wav"));
+        QVERIFY(s.dialogs.texts().isEmpty()); // the delivered recording is there
         QFile::remove(s.folder.file("sound/woman/sorry.wav"));
         w->BitBtn3Click();
         QCOMPARE(s.dialogs.lastBox().text(), QString("声音文件不存在或出错！"));
