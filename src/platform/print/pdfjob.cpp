@@ -50,6 +50,10 @@ const QHash<char16_t, char16_t> &radicalMap()
     return map;
 }
 
+// The ideograph that shares its glyph with a radical; the radical itself
+// when none does.
+char16_t ideographOfRadical(char16_t radical) { return radicalMap().value(radical, radical); }
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -183,8 +187,6 @@ char *find(char *from, char *end, const char *what)
 }
 
 } // namespace
-
-char16_t ideographOfRadical(char16_t radical) { return radicalMap().value(radical, radical); }
 
 bool repairPdfTextLayer(const QString &path, QString *error)
 {

@@ -17,10 +17,6 @@ namespace platform {
 // read or written.
 bool repairPdfTextLayer(const QString &path, QString *error);
 
-// The ideograph that shares its glyph with a CJK radical in the faces the
-// reports draw Han with; the radical itself when none does.
-char16_t ideographOfRadical(char16_t radical);
-
 // Sends a PDF file to the named printer as one job under `title`, on the
 // paper that `mediaKey` names (QPageSize::key() of the printer's size),
 // turned when `landscape`. False, with the print system's reason, when the
