@@ -114,6 +114,7 @@ bool Report::loadFromFile(const QString &path)
 
 bool Report::ready()
 {
+    m_cancelled = false;
     if (m_template)
         return true;
     if (m_error.isEmpty())
