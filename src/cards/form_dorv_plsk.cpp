@@ -212,32 +212,42 @@ void Tform_dorv_plsk::BitBtn1Click()
             if (!sold.contains(start + i))
                 numbers.append(start + i);
     }
+    // Every row is made before the transaction opens: the salted hashes of a
+    // protected batch take their time with the progress dialog shown, and
+    // 取消 then leaves nothing written. The transaction itself runs no event
+    // loop, so no timer's or window's write can join it and be undone.
     const QString password = form()->Edit6->text().trimmed();
     const bool hashEach = values->row.value(QStringLiteral("pz2")).toString() == QStringLiteral("是");
-    auto cardAt = [&](qint64 i) {
+    if (progress) {
+        progress->setMaximum(int(std::min<qint64>(numbers.size(), kHighest)));
+        progress->setValue(0);
+    }
+    QList<QVariantMap> rows;
+    rows.reserve(numbers.size());
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (!goOn(i))
+            return;
         QVariantMap row = values->row;
-        const QString kh = cardNumber(numbers.at(qsizetype(i)));
+        const QString kh = cardNumber(numbers.at(i));
         row.insert(QStringLiteral("kh"), kh);
         row.insert(QStringLiteral("pic"), kh + QStringLiteral(".jpg"));
         row.insert(QStringLiteral("skje"), values->skje.toDatabase());
         row.insert(QStringLiteral("je"), values->je.toDatabase());
         if (hashEach)
             row.insert(QStringLiteral("mm"), platform::password::hash(password));
-        return row;
-    };
-    if (progress) {
-        progress->setMaximum(int(std::min<qint64>(numbers.size(), kHighest)));
-        progress->setValue(0);
+        rows.append(std::move(row));
     }
-    try {
-        writeBatchSale(conn, numbers.size(), cardAt, form()->Edit2->text(), core::currentOperatorName(), goOn);
-    } catch (const BatchCancelled &) {
+    if (progress && progress->wasCanceled())
         return;
+    progress.reset();
+    try {
+        writeBatchSale(
+            conn, rows.size(), [&](qint64 i) { return rows.at(qsizetype(i)); }, form()->Edit2->text(),
+            core::currentOperatorName());
     } catch (const CardRefused &refused) {
         platform::dialogs().information(refused.notice(), kTip);
         return;
     }
-    progress.reset();
 
     // The cards are stored: photos and prints follow, card by card.
     for (const qint64 number : numbers) {

@@ -26,7 +26,13 @@ namespace {
 QString inProgram(const QString &relative) { return platform::Paths::inProgram(relative); }
 QString inBak(const QString &name) { return platform::Paths::inProgram(QStringLiteral("bak/") + name); }
 
-void removeQuietly(const QString &path) { QFile::remove(path); }
+// Removes a file and the signature downloaded beside it, which never
+// outlives its file.
+void removeQuietly(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + signature::suffix());
+}
 
 // The run stops at this point (a missing list file, a failed merge).
 struct Stop {
@@ -84,6 +90,15 @@ void Tform_updrell::log(const QString &line)
 {
     ui->Memo1->appendPlainText(line);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Tform_updrell::showNotices(const QStringList &notices)
+{
+    if (notices.isEmpty())
+        return;
+    for (const QString &line : notices)
+        log(line);
+    platform::dialogs().information(notices.join(QLatin1Char('\n')), QStringLiteral("提示"));
 }
 
 void Tform_updrell::addFailure(const QString &name)
