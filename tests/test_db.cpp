@@ -77,6 +77,7 @@ private slots:
             QFAIL("opened a file that is not a database");
         } catch (const DbError &e) {
             QVERIFY2(QString(e.what()).contains("not a database"), e.what());
+            QVERIFY2(QString::fromStdString(e.what()).startsWith("数据库文件已损坏，请用备份数据恢复数据库！\n"), e.what());
         }
         QVERIFY(!conn.isOpen());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -299,27 +300,40 @@ private slots:
                 ++refused;
             }
         };
+        bool afterProcessing = false;
         transaction(db.conn, [&] {
             insertRow(db.conn, "xf", {{"kh", "outer"}});
             // A savepoint begun before any event ran joins as ever.
             transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "inner"}}); });
-            QTimer::singleShot(0, timerWrite);
-            QCoreApplication::processEvents();
+            // A loop of its own (a modal dialog's): refused within it; the
+            // code that opened it goes on with its savepoints afterwards.
             QEventLoop loop;
             QTimer::singleShot(0, [&] {
                 timerWrite();
                 loop.quit();
             });
             loop.exec();
+            transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "after"}}); });
+            // Events processed at the transaction's own level: refused there,
+            // and so is any savepoint after them.
+            QTimer::singleShot(0, timerWrite);
+            QCoreApplication::processEvents();
+            try {
+                transaction(db.conn, [] {});
+            } catch (const std::logic_error &) {
+                afterProcessing = true;
+            }
         });
         QCOMPARE(refused, 2);
+        QVERIFY(afterProcessing);
         QCOMPARE(db.conn.transactionDepth(), 0);
-        QCOMPARE(aggregate(db.conn, "select group_concat(kh) from xf").value(0).toString(), QString("outer,inner"));
+        QCOMPARE(aggregate(db.conn, "select group_concat(kh) from xf").value(0).toString(),
+                 QString("outer,inner,after"));
 
         QTimer::singleShot(0, timerWrite);
         QCoreApplication::processEvents();
         QCOMPARE(refused, 2);
-        QCOMPARE(db.count("xf"), 3);
+        QCOMPARE(db.count("xf"), 4);
     }
 
     // A second connection (another program's reader) holding a read

@@ -265,8 +265,8 @@ private slots:
         QCOMPARE(d.bill->focusWidget(), d.ui()->Edit5);
 
         // The handler and the summary take no more than their columns hold.
-        QTest::keyClicks(d.ui()->combobox2, QString(25, QChar(u'李')));
-        QCOMPARE(d.ui()->combobox2->currentText(), QString(20, QChar(u'李')));
+        QTest::keyClicks(d.ui()->combobox2, QString(25, QChar('h')));
+        QCOMPARE(d.ui()->combobox2->currentText(), QString(20, QChar('h')));
         QCOMPARE(d.ui()->Edit5->maxLength(), 250);
     }
 

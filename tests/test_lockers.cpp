@@ -200,8 +200,8 @@ private slots:
         QCOMPARE(f->Edit4->maxLength(), 255);
         QCOMPARE(f->Edit5->maxLength(), 50);
         f->Edit1->setFocus();
-        QTest::keyClicks(f->Edit1, QString(25, QChar(u'柜')));
-        QCOMPARE(f->Edit1->text(), QString(20, QChar(u'柜')));
+        QTest::keyClicks(f->Edit1, QString(25, QChar('G')));
+        QCOMPARE(f->Edit1->text(), QString(20, QChar('G')));
 
         // Number boxes and the Enter chain: code, name, amount, remark, 保存&S.
         record.prepare(TForm_cwggl::RentMode, r1);

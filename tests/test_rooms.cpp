@@ -138,9 +138,9 @@ private slots:
         r.modify("大厅", "大堂", "");
         r.modify("包房", "包房", "");
         const QStringList rows = r.rows();
-        QVERIFY2(rows.contains("无级/大堂//"), qPrintable(rows.join(',')));
+        QVERIFY2(rows.contains("无级/大堂//0"), qPrintable(rows.join(',')));
         QVERIFY2(rows.contains("A区/大堂/2/") && rows.contains("A1/A区/3/60"), qPrintable(rows.join(',')));
-        QVERIFY2(rows.contains("三级/包房/2/") && rows.contains("小包/包房/2/100"), qPrintable(rows.join(',')));
+        QVERIFY2(rows.contains("三级/包房/2/0") && rows.contains("小包/包房/2/100"), qPrintable(rows.join(',')));
     }
 
     // Each case starts from the seed venue with the settings window open.

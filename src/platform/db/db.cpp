@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -153,21 +154,28 @@ bool isNullValue(const QVariant &value)
 }
 
 // How often this thread's event dispatcher has started to process events
-// (it signals each processEvents call, from a running loop or a direct one).
-thread_local quint64 t_dispatches = 0;
+// (it signals each processEvents call, from a running loop or a direct one),
+// by the event-loop level it ran at: a modal dialog's own loop runs one level
+// deeper than the code that opened it.
+thread_local QHash<int, quint64> t_dispatches;
 thread_local QPointer<QAbstractEventDispatcher> t_watched;
 
-quint64 eventDispatches()
+int loopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
+
+quint64 eventDispatches(int level)
 {
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher && dispatcher != t_watched) {
         t_watched = dispatcher;
-        const auto count = [] { ++t_dispatches; };
+        const auto count = [] { ++t_dispatches[loopLevel()]; };
         QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, count, Qt::DirectConnection);
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, count,
                          Qt::DirectConnection);
     }
-    return t_dispatches;
+    return t_dispatches.value(level);
 }
 
 } // namespace
@@ -643,12 +651,20 @@ void RowBuffer::post()
 
 Transaction::Transaction(Connection &connection) : m_conn(&connection), m_level(connection.m_depth)
 {
-    const quint64 dispatches = eventDispatches();
-    if (m_level > 0 && dispatches != connection.m_dispatchAtBegin)
+    // Refused: a begin from inside an event loop deeper than the open
+    // transaction's (a timer firing while a modal dialog waits), and any
+    // begin after events were processed at the transaction's own level (a
+    // progress dialog's processEvents), whose handlers would join it.
+    const int level = loopLevel();
+    if (m_level > 0
+        && (level > connection.m_loopLevelAtBegin
+            || eventDispatches(connection.m_loopLevelAtBegin) != connection.m_dispatchAtBegin))
         throw std::logic_error("a transaction begun while the event loop ran inside another transaction "
                                "on the same connection");
-    if (m_level == 0)
-        connection.m_dispatchAtBegin = dispatches;
+    if (m_level == 0) {
+        connection.m_loopLevelAtBegin = level;
+        connection.m_dispatchAtBegin = eventDispatches(level);
+    }
     runPlain(connection, m_level == 0 ? QStringLiteral("BEGIN IMMEDIATE")
                                       : QStringLiteral("SAVEPOINT tx%1").arg(m_level));
     connection.m_depth = m_level + 1;

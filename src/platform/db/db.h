@@ -92,7 +92,8 @@ private:
     int m_failIn = -1;
     int m_depth = 0;
     int m_busyTimeout = 5000;
-    quint64 m_dispatchAtBegin = 0; // event dispatches counted when the outermost began
+    int m_loopLevelAtBegin = 0;    // the event-loop level the outermost transaction began at
+    quint64 m_dispatchAtBegin = 0; // the event dispatches at that level when it began
     QHash<QString, QStringList> m_columns; // by table name in lower case
 };
 
@@ -256,12 +257,12 @@ QVariantMap firstRow(Connection &connection, const QString &sql, const QVariantM
 // rollback undoes its own work only, and its commit becomes final with the
 // outer commit.
 //
-// A transaction never spans an event loop: once the thread's event
-// dispatcher has run while a transaction is open (a progress dialog's
-// processEvents, a modal dialog), a transaction begun on the same connection
-// throws std::logic_error instead of joining it, since a timer's or the
-// operator's write begun there would otherwise be undone by the outer
-// rollback after it was shown to succeed.
+// A transaction never spans an event loop: a transaction begun on the same
+// connection from an event loop run while one is open (a timer firing in a
+// modal dialog's loop, or after a progress dialog's processEvents at the
+// transaction's own level) throws std::logic_error instead of joining it,
+// since a timer's or the operator's write begun there would otherwise be
+// undone by the outer rollback after it was shown to succeed.
 class Transaction {
 public:
     explicit Transaction(Connection &connection);
