@@ -185,6 +185,11 @@ private slots:
         for (const char *stray : {"newreport.apt", "hyzldyyb.apt", "report.mdb", "bak/report.mdb", "bak/report.mdb.sig"})
             QVERIFY2(!QFileInfo::exists(folder.file(QString::fromUtf8(stray))), stray);
 
+        // No signature stays in bak without its file.
+        const QDir bak(folder.file(QStringLiteral("bak")));
+        for (const QString &sig : bak.entryList({QStringLiteral("*.sig")}, QDir::Files))
+            QVERIFY2(bak.exists(sig.chopped(4)), qPrintable(sig));
+
         // Updrell itself waits in bak for the patch step, started by full path.
         QCOMPARE(readAll(folder.file(QStringLiteral("Updrell"))), oldUpdrell);
         QCOMPARE(readAll(folder.file(QStringLiteral("bak/Updrell"))), kNewUpdrell);
