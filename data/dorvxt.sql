@@ -240,7 +240,7 @@ CREATE TABLE 积分出库信息详表 (
   jm TEXT COLLATE NOCASE CHECK(length(jm) <= 30),
   xh TEXT COLLATE NOCASE CHECK(length(xh) <= 50),
   gg TEXT COLLATE NOCASE CHECK(length(gg) <= 50),
-  dw TEXT COLLATE NOCASE CHECK(length(dw) <= 8),
+  dw TEXT COLLATE NOCASE CHECK(length(dw) <= 10),
   sl REAL NOT NULL DEFAULT 0 CHECK(typeof(sl) IN ('integer', 'real', 'null')),
   chdj REAL DEFAULT 0 CHECK(typeof(chdj) IN ('integer', 'real', 'null')),
   je REAL DEFAULT 0 CHECK(typeof(je) IN ('integer', 'real', 'null')),

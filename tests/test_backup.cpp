@@ -273,17 +273,20 @@ void TestBackup::backupRestoreAndBackupAgain()
         click(d, "BitBtn1");
         return int(QDialog::Accepted);
     });
+    QCOMPARE(prog.uses("N16"), 1);
     prog.p->main->runCommand(QStringLiteral("N16"));
     QCOMPARE(prog.dialogs.lastBox().text(), QStringLiteral("恢复数据成功，请退出系统后,重新启动本系统！"));
-    QCOMPARE(readAll(staged()), readAll(bf));
-    QCOMPARE(strayDataFiles(), QStringList{"dorvxt.dll.restore"});
+    // The program then closes by itself and the restore takes place.
+    QCOMPARE(prog.p->main->Label_main()->text(), QStringLiteral("OK"));
+    QVERIFY(!prog.p->main->holdsDatabase());
+    QCOMPARE(readAll(Paths::mainDatabase()), readAll(bf));
+    QCOMPARE(strayDataFiles(), QStringList());
 
     // And a backup again, under another name, in the same process.
     backUpWith(prog, folder, QStringLiteral("second"));
     QCOMPARE(prog.dialogs.lastBox().text(), QStringLiteral("数据备份成功！"));
     QCOMPARE(filesIn(folder), (QStringList{today() + ".BF", "second.BF"}));
     QVERIFY(platform::dbfile::checkDatabaseFile(folder + "/second.BF", platform::dbfile::mainTables()).isEmpty());
-    QCOMPARE(prog.uses("N16"), 2);
 }
 
 void TestBackup::restoreGoesInPlaceAtCloseAndRestsCompressed()
@@ -294,14 +297,16 @@ void TestBackup::restoreGoesInPlaceAtCloseAndRestsCompressed()
     const QString bf = out.filePath("before.BF");
     const QByteArray backupBytes = readAll(bf);
     QVERIFY(!backupBytes.isEmpty());
+    prog.dialogs.clear();
     restoreFrom(prog, bf);
-    QVERIFY(QFileInfo::exists(staged()));
 
-    // The program goes on writing its own database until it closes.
-    prog.p->exec(QStringLiteral("insert into kjczmxb (cz_name) values ('after')"));
-    QVERIFY(readAll(Paths::mainDatabase()) != backupBytes);
-
-    prog.p->main->FormClose();
+    // Once the restore is staged and its message acknowledged the program
+    // ends, without the exit question or the backup reminder: no sale can
+    // follow that the restore would silently undo. Its close put the backup
+    // in place.
+    QCOMPARE(prog.dialogs.texts(), (QStringList{QStringLiteral("你确定要恢复备份集为【") + bf + QStringLiteral("】的备份吗？"),
+                                                QStringLiteral("恢复数据成功，请退出系统后,重新启动本系统！")}));
+    QVERIFY(!prog.p->main->holdsDatabase());
     QCOMPARE(readAll(Paths::mainDatabase()), backupBytes);
     QVERIFY(!QFileInfo::exists(staged()));
     QVERIFY(prog.shell.started("Zipmorn"));
@@ -503,6 +508,10 @@ void TestBackup::fullDiskLeavesDatabase()
     prog.p->main->runCommand(QStringLiteral("N15"));
     QVERIFY2(prog.dialogs.lastBox().text().startsWith(QStringLiteral("数据备份失败！")), qPrintable(prog.dialogs.lastBox().text()));
     QVERIFY(prog.dialogs.lastBox().text().size() > QStringLiteral("数据备份失败！").size()); // with the error text
+    // The file named is the one chosen, not the temporaries it is written through.
+    QVERIFY2(prog.dialogs.lastBox().text().contains(out.path() + "/" + today() + ".BF"),
+             qPrintable(prog.dialogs.lastBox().text()));
+    QVERIFY2(!prog.dialogs.lastBox().text().contains(".part-"), qPrintable(prog.dialogs.lastBox().text()));
     QCOMPARE(filesIn(out.path()), QStringList());
     QCOMPARE(readAll(Paths::mainDatabase()), before);
 

@@ -317,7 +317,7 @@ private slots:
         fill(w, "1", QString::number(Tform_dorv_plsk::ProgressFrom * 3));
         p.dialogs.answer(DialogAnswer::Yes);
         // The bar runs once over the numbers looked up, then again over the
-        // cards written: cancel in the second run.
+        // rows made: cancel in the second run.
         int seen = 0, last = -1;
         bool writing = false;
         QTimer cancel;
@@ -342,6 +342,49 @@ private slots:
                          "(select count(*) from card_XGJR)"),
                  0);
         QCOMPARE(p.dialogs.texts().size(), 1); // the question only
+    }
+
+    // A timer's write (as the automatic unlock's pass makes one) that runs
+    // while the progress dialog of a long range is shown commits on its own:
+    // 取消 of the batch afterwards writes nothing of the batch and undoes
+    // nothing of the timer's.
+    void aTimerWriteDuringACancelledBatchKeepsItsWrite()
+    {
+        Program p;
+        Tform_dorv_plsk *w = p.open();
+        fill(w, "1", QString::number(Tform_dorv_plsk::ProgressFrom * 3));
+        p.dialogs.answer(DialogAnswer::Yes);
+        int last = -1;
+        bool secondRun = false, written = false, cancelled = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (QProgressDialog *d : w->findChildren<QProgressDialog *>()) {
+                if (!d->isVisible())
+                    continue;
+                if (d->value() < last)
+                    secondRun = true;
+                last = d->value();
+                if (!secondRun || d->value() == 0)
+                    continue;
+                if (!written) {
+                    platform::db::transaction(p.data->conn, [&] {
+                        platform::db::Query q(p.data->conn);
+                        q.setSql("insert into kjczmxb (cz_name) values ('timer')");
+                        q.execSql();
+                    });
+                    written = true;
+                } else if (!cancelled) {
+                    d->cancel();
+                    cancelled = true;
+                }
+            }
+        });
+        timer.start(0);
+        save(w);
+        timer.stop();
+        QVERIFY(written && cancelled);
+        QCOMPARE(p.count("select count(*) from kjczmxb where cz_name = 'timer'"), 1);
+        QCOMPARE(p.count("select (select count(*) from card) + (select count(*) from card_xf)"), 0);
     }
 
     // The plain receipts, one per card, read back from the test printer.

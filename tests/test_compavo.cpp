@@ -5,6 +5,7 @@
 #include "dbtools/compaction.h"
 #include "dbtools/form_compavo.h"
 #include "dbtools/zipmorn.h"
+#include "platform/db/dblock.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
 #include "support/filebytes.h"
@@ -33,6 +34,7 @@ using platform::DialogAnswer;
 using testsupport::execSql;
 using testsupport::readAll;
 using testsupport::selectRows;
+using testsupport::writeBytes;
 
 namespace {
 
@@ -322,7 +324,18 @@ void TestCompavo::killedMidwayLeavesDatabaseUnchanged()
     delete p;
     QCOMPARE(readAll(databaseOf(folder)), before);
 
-    // The next run (answered No) removes what was left and compresses.
+    // Any program that takes the database lock next removes the partial copy
+    // and a journal of it; other files stay.
+    QVERIFY(writeBytes(data.filePath(prefix + "AbC123-journal"), "journal"));
+    QVERIFY(writeBytes(data.filePath(prefix + "AbC1234"), "not ours"));
+    {
+        platform::DatabaseLock lock(folder.file("data/dorvxt.lock"));
+        QVERIFY(lock.tryLock());
+        QCOMPARE(data.entryList({prefix + "*"}, QDir::Files | QDir::Hidden), QStringList{prefix + "AbC1234"});
+    }
+    QVERIFY(QFile::remove(data.filePath(prefix + "AbC1234")));
+
+    // The next run (answered No) compresses.
     const Run next = finishRun(startRun(folder, false));
     QVERIFY(next.normalExit);
     QCOMPARE(next.boxes, QStringList({kQuestion}));

@@ -1,6 +1,8 @@
 #include "platform/db/db.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +77,7 @@ private slots:
             QFAIL("opened a file that is not a database");
         } catch (const DbError &e) {
             QVERIFY2(QString(e.what()).contains("not a database"), e.what());
+            QVERIFY2(QString::fromStdString(e.what()).startsWith("数据库文件已损坏，请用备份数据恢复数据库！\n"), e.what());
         }
         QVERIFY(!conn.isOpen());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -279,6 +282,97 @@ private slots:
             insertRow(db.conn, "xf", {{"kh", "outer2"}});
         }));
         QCOMPARE(db.count("xf"), 2);
+    }
+
+    // A transaction begun while the event loop runs inside another one on
+    // the same connection (a timer firing during a progress dialog's
+    // processEvents or a dialog's own loop) is refused instead of joining
+    // the outer one, whose rollback would undo it; begun after the outer
+    // one ended it writes as ever.
+    void aTransactionNeverSpansAnEventLoop()
+    {
+        TempDb db({"create table xf (kh text)"});
+        int refused = 0;
+        auto timerWrite = [&] {
+            try {
+                transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "timer"}}); });
+            } catch (const std::logic_error &) {
+                ++refused;
+            }
+        };
+        bool afterProcessing = false;
+        transaction(db.conn, [&] {
+            insertRow(db.conn, "xf", {{"kh", "outer"}});
+            // A savepoint begun before any event ran joins as ever.
+            transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "inner"}}); });
+            // A loop of its own (a modal dialog's): refused within it; the
+            // code that opened it goes on with its savepoints afterwards.
+            QEventLoop loop;
+            QTimer::singleShot(0, [&] {
+                timerWrite();
+                loop.quit();
+            });
+            loop.exec();
+            transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "after"}}); });
+            // Events processed at the transaction's own level: refused there,
+            // and so is any savepoint after them.
+            QTimer::singleShot(0, timerWrite);
+            QCoreApplication::processEvents();
+            try {
+                transaction(db.conn, [] {});
+            } catch (const std::logic_error &) {
+                afterProcessing = true;
+            }
+        });
+        QCOMPARE(refused, 2);
+        QVERIFY(afterProcessing);
+        QCOMPARE(db.conn.transactionDepth(), 0);
+        QCOMPARE(aggregate(db.conn, "select group_concat(kh) from xf").value(0).toString(),
+                 QString("outer,inner,after"));
+
+        QTimer::singleShot(0, timerWrite);
+        QCoreApplication::processEvents();
+        QCOMPARE(refused, 2);
+        QCOMPARE(db.count("xf"), 4);
+    }
+
+    // A second connection (another program's reader) holding a read
+    // transaction past the busy wait: the write fails with the system's own
+    // text saying what to do, the database's text on the next line, and
+    // writes nothing.
+    void aWriteBlockedByAReaderSaysSoInChineseAndWritesNothing()
+    {
+        TempDb db({"create table xf (kh text)"});
+        db.exec("insert into xf values ('A1')");
+        db.conn.close();
+        db.conn.setBusyTimeout(200);
+        Connection reader(db.path);
+        Query begin(reader);
+        begin.setSql("begin");
+        begin.execSql();
+        QCOMPARE(aggregate(reader, "select count(*) from xf").value(0).toInt(), 1);
+        try {
+            transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "blocked"}}); });
+            QFAIL("no error");
+        } catch (const DbError &e) {
+            const QStringList lines = QString::fromStdString(e.what()).split('\n');
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines[0], QString("数据库正被其他程序使用（例如另一个程序正在读取数据），本次操作没有保存，请稍后再试一次！"));
+            QVERIFY2(lines[1].contains("database is locked"), e.what());
+        }
+        QCOMPARE(db.conn.transactionDepth(), 0);
+        begin.setSql("commit");
+        begin.execSql();
+        QCOMPARE(db.count("xf"), 1);
+
+        // A constraint the table holds: said in the same way.
+        db.exec("create table bm (bm text check(length(bm) <= 2))");
+        try {
+            db.exec("insert into bm values ('abc')");
+            QFAIL("no error");
+        } catch (const DbError &e) {
+            QVERIFY2(QString::fromStdString(e.what()).startsWith("输入的数据不符合数据库的要求"), e.what());
+        }
     }
 
     void rowBufferKeepsExactlyOneRow()

@@ -169,6 +169,17 @@ private slots:
         QCOMPARE(v.count("select count(*) from card_xf") + v.count("select count(*) from card_XGJR"), 0);
     }
 
+    // Points earned in thirds (10 at 1 point per 3) stay as exact after an
+    // exchange of 2: 3.333… less 2, not 1.33.
+    void pointsStayAsExactAsEarned()
+    {
+        Venue v;
+        v.addCard("K1", {{"zjf", 10.0 / 3.0}, {"ydhjf", 0.0}});
+        storeExchangeBill(v.conn, bill(v.conn, "K1", {line("笔", "B1", "1", "2")}), kOp);
+        QVERIFY(qAbs(v.value("select zjf from card").toDouble() - (10.0 / 3.0 - 2.0)) < 1e-12);
+        QCOMPARE(v.value("select ydhjf from card").toDouble(), 2.0);
+    }
+
     // Refusals write nothing: too few points, an unknown, disabled or
     // expired card, a number that exists already (the other bill intact).
     void refusalsWriteNothing_data()
@@ -252,6 +263,11 @@ private slots:
         QCOMPARE(d.bill->focusWidget(), d.ui()->combobox2);
         QTest::keyClick(d.ui()->combobox2, Qt::Key_Return);
         QCOMPARE(d.bill->focusWidget(), d.ui()->Edit5);
+
+        // The handler and the summary take no more than their columns hold.
+        QTest::keyClicks(d.ui()->combobox2, QString(25, QChar('h')));
+        QCOMPARE(d.ui()->combobox2->currentText(), QString(20, QChar('h')));
+        QCOMPARE(d.ui()->Edit5->maxLength(), 250);
     }
 
     // Real keys: Enter in the summary reaches line 1, column 0; the name

@@ -333,8 +333,12 @@ private slots:
         const QString duplicate = "商品编码相同的商品记录已经存在，或者商品简名相同的商品记录已经存在！";
         QCOMPARE(save({"101", "绿茶", "", "1"}), QStringList{duplicate}); // short name used, code new
         QCOMPARE(save({"001", "红茶", "", "1"}), QStringList{duplicate});
-        QCOMPARE(save({"10101010101", "红茶", "", "1"}), QStringList{"商品编码不可以超过10个字！"});
-        QCOMPARE(save({"101", "红茶", QString(51, 'q'), "1"}), QStringList{"商品全名不可以超过50个字！"});
+        // The boxes take no more than their columns: 编码 10, 全名 50, 单位 10.
+        QCOMPARE(ui->Edit1->maxLength(), 10);
+        QCOMPARE(ui->Edit3->maxLength(), 50);
+        QCOMPARE(ui->Edit9->maxLength(), 10);
+        ui->Edit1->setText("10101010101");
+        QCOMPARE(ui->Edit1->text(), QString("1010101010"));
         QCOMPARE(g.scalar("select count(*) from 货品信息表").toInt(), 6);
 
         ui->Edit6->setText("2.5");

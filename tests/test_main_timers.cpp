@@ -74,6 +74,7 @@ private slots:
     void reminderOffOrNoRow();
     void intervalsThatArmNothing_data();
     void intervalsThatArmNothing();
+    void anIntervalOfNoWholeMillisecondsKeepsThePreviousOne();
     void unknownDirection();
     void passWaitingInItsBoxIsSkipped();
     void passesLeaveTheSharedQueryAlone();
@@ -177,7 +178,27 @@ void TestMainTimers::intervalsThatArmNothing_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("0") << 0.0 << "";
     QTest::newRow("-1") << -1.0 << "";
-    QTest::newRow("0.33333") << 0.33333 << "【19999.8】不是有效的整数！";
+}
+
+// A stored interval of no whole number of milliseconds: said in minutes at
+// the login, and the reminder keeps the interval it ran with.
+void TestMainTimers::anIntervalOfNoWholeMillisecondsKeepsThePreviousOne()
+{
+    Timers t;
+    t.settings("提前", 10, "分钟", 5);
+    t.c.main->ActjsxfExecute();
+    QVERIFY(t.c.main->Timer3()->isActive());
+    t.settings("提前", 10, "分钟", 0.33333);
+    const bool ok = platform::guarded([&] { t.c.main->ActjsxfExecute(); });
+    QVERIFY(!ok);
+    QCOMPARE(t.c.dialogs.texts().last(),
+             QString("间隔提醒时间【0.33333】分钟无效，预计时提醒按原来的间隔进行，请在参数设定中重新录入！"));
+    QVERIFY(t.c.main->Timer3()->isActive());
+    QCOMPARE(t.c.main->Timer3()->interval(), 5 * 60 * 1000);
+    // 0.3333 minutes is a whole 19998 ms.
+    t.settings("提前", 10, "分钟", 0.3333);
+    t.c.main->ActjsxfExecute();
+    QCOMPARE(t.c.main->Timer3()->interval(), 19998);
 }
 
 void TestMainTimers::intervalsThatArmNothing()

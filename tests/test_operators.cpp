@@ -279,6 +279,32 @@ private slots:
         QCOMPARE(s.rights("张三"), expected);
     }
 
+    // A name typed into the name box and Return chooses nothing: 授权 asks
+    // for a name of the list and writes nothing; the grant itself refuses a
+    // name without rights rows rather than report a success.
+    void aTypedNameIsNotChosen()
+    {
+        Program s;
+        s.add("张三", "1");
+        auto *w = s.open<Tform_yhsq>("N23");
+        const QString before = s.rights("张三").join(',');
+        QComboBox *names = w->form()->ComboBox1;
+        const int listed = names->count();
+        names->setFocus();
+        names->lineEdit()->setText(QString());
+        QTest::keyClicks(names->lineEdit(), "nobody");
+        QTest::keyClick(names->lineEdit(), Qt::Key_Return);
+        QCOMPARE(names->count(), listed);
+        QVERIFY(!w->form()->BitBtn1->isEnabled());
+        w->BitBtn1Click();
+        QCOMPARE(s.dialogs.lastBox().text(), QString("请选择要授权的客户名称"));
+        QCOMPARE(s.p.scalar("select count(*) from yhqxb where yhmc = 'nobody'").toInt(), 0);
+        QCOMPARE(s.rights("张三").join(','), before);
+
+        QVERIFY_THROWS_EXCEPTION(platform::db::DbError,
+                                 operators::grant(s.p.data->conn, "nobody", {{"n1", true}}));
+    }
+
     void deletingNeedsThePasswordOfTheOperatorDeleted_data()
     {
         QTest::addColumn<bool>("legacy");

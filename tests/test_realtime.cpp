@@ -260,6 +260,10 @@ private slots:
         QCOMPARE(w->Edit4->text(), QString("39.90"));
         QVERIFY(w->CheckBox6->isChecked() && !w->CheckBox6->isEnabled());
         QVERIFY(!w->GroupBox5->isEnabled() && !w->BitBtn5->isEnabled() && !w->BitBtn6->isEnabled());
+        // The room shown is the room posted: no other room can be picked.
+        QVERIFY(!w->SpeedButton6->isEnabled());
+        emit t.c.main->services().changed(); // the buttons offered again
+        QVERIFY(!w->SpeedButton6->isEnabled());
         QVERIFY(!t.end->isVisible());
         QVERIFY(t.c.window->isEnabled());
 
@@ -268,7 +272,7 @@ private slots:
         t.c.window->BitBtn3Click();
         QCOMPARE(t.c.writtenRows(), before);
         QVERIFY(!w->Edit1->isReadOnly());
-        QVERIFY(w->CheckBox6->isEnabled() && w->BitBtn6->isEnabled());
+        QVERIFY(w->CheckBox6->isEnabled() && w->BitBtn6->isEnabled() && w->SpeedButton6->isEnabled());
 
         // Ended again later: the new end time counts.
         t.now("2026-12-13 21:40:00");

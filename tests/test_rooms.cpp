@@ -128,6 +128,21 @@ private slots:
         QVERIFY(r.c.main->isEnabled());
     }
 
+    // A top-level node modified: only its level-3 children become level 2;
+    // a child whose level was empty keeps it, and so do the others.
+    void aTopModificationTurnsOnlyLevelThreeChildrenIntoTwo()
+    {
+        Rooms r;
+        r.c.exec("insert into 房台号表 (hplb, csy, bs) values ('无级', '大厅', ''), ('三级', '包房', '3')");
+        r.openSettings();
+        r.modify("大厅", "大堂", "");
+        r.modify("包房", "包房", "");
+        const QStringList rows = r.rows();
+        QVERIFY2(rows.contains("无级/大堂//0"), qPrintable(rows.join(',')));
+        QVERIFY2(rows.contains("A区/大堂/2/") && rows.contains("A1/A区/3/60"), qPrintable(rows.join(',')));
+        QVERIFY2(rows.contains("三级/包房/2/0") && rows.contains("小包/包房/2/100"), qPrintable(rows.join(',')));
+    }
+
     // Each case starts from the seed venue with the settings window open.
     void editingTheTree_data()
     {

@@ -1,6 +1,8 @@
 // The delivered databases: every table with its columns, the behaviour of each
 // column type (width limits, number and date forms, keys compared without case,
 // defaults of 0), the indexes and the delivered rows.
+#include "platform/db/columnwidths.h"
+#include "platform/db/db.h"
 #include "support/fixture.h"
 
 #include <QSqlDatabase>
@@ -87,7 +89,7 @@ const char *const kTables[] = {
     "dorvxt.dll|积分出库信息表|id:A djbh:T20 bh:L=0 rdrq:DT dwjc:T50 jsr:T20 ckmc:T30 zy:T250 czy:T20 "
     "hjsl:D=0 hjje:D=0 shbz:T20 djlx:T30",
     "dorvxt.dll|积分出库信息详表|id:A djbh:T20 rdrq:DT dwjc:T50 jsr:T20 ckmc:T30 zy:T250 bm:T30 jm:T30 "
-    "xh:T50 gg:T50 dw:T8 sl:D+=0 chdj:D=0 je:D=0 hw:T50 czy:T20 rkbz:M! djlx:T30 shbz:T20",
+    "xh:T50 gg:T50 dw:T10 sl:D+=0 chdj:D=0 je:D=0 hw:T50 czy:T20 rkbz:M! djlx:T30 shbz:T20",
     "dorvxt.dll|cssd|kjyy:T50 sysx:T50 xfdy:T50 xfsm:T50 krlx:T50 jsxftx:B fs:T4 sj:D=0 sjdw:T4 jgtx:D=0 "
     "zdjsjs:T2 czyyytx:T2 txyy:T255 ssjs:B ycyjsdhk:T5 ycssjsdhk:T5 ycjfxfdhk:T5 yckjcz:T5 aczcsxs:T5 "
     "tcsxsbfdhk:T5 pz1:T30 pz2:T30 pz3:T30 pz4:T50 pz5:T50 pz6:T50 pz7:T50 pz8:T50",
@@ -259,6 +261,26 @@ QString declaredType(const QString &kind)
 class TestSchema : public QObject {
     Q_OBJECT
 private slots:
+    // The widths the windows limit their boxes to, read from the schema; a
+    // table that copies another's values (an exchange line takes the goods'
+    // code, names, model, size, unit and shelf) holds them whole.
+    void columnWidthsFromTheSchema()
+    {
+        testsupport::ProgramFolder folder;
+        platform::db::Connection conn(folder.file("data/dorvxt.dll"));
+        const QHash<QString, int> lockers = platform::db::columnWidths(conn, "cwg");
+        QCOMPARE(lockers.value("bm"), 20);
+        QCOMPARE(lockers.value("mc"), 50);
+        QVERIFY(!lockers.contains("zjje"));
+        QVERIFY(platform::db::columnWidths(conn, "no_such_table").isEmpty());
+        const QHash<QString, int> goods = platform::db::columnWidths(conn, "货品信息表");
+        const QHash<QString, int> line = platform::db::columnWidths(conn, "积分出库信息详表");
+        const QList<QPair<QString, QString>> copies{{"bm", "bm"}, {"jm", "jm"}, {"xh", "xh"},
+                                                    {"gg", "gg"}, {"dw", "dw"}, {"hw", "cshw"}};
+        for (const auto &[to, from] : copies)
+            QVERIFY2(line.value(to) >= goods.value(from), qPrintable(to));
+    }
+
     void eachFileHoldsExactlyItsTables_data()
     {
         QTest::addColumn<QString>("file");

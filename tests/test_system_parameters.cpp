@@ -219,6 +219,11 @@ private slots:
         f->Edit8->setText("-1");
         w->BitBtn7Click();
         QCOMPARE(s.dialogs.lastBox().text(), QString("录入的间隔提醒时间不能小于零！"));
+        // An interval of no whole number of milliseconds, named in minutes.
+        f->Edit8->setText("0.33333");
+        w->BitBtn7Click();
+        QCOMPARE(s.dialogs.lastBox().text(),
+                 QString("每隔【0.33333】分钟提醒无效，请录入能换算为整毫秒的分钟数（如0.5）！"));
         // refused saves write nothing, ssjs included
         QCOMPARE(s.p.scalar("select ssjs from cssd").toInt(), 0);
         QCOMPARE(s.reminderRow(kAdmin), QString("0|提前|5.0|分钟|3.0|否|是|"));

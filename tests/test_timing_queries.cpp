@@ -212,6 +212,7 @@ void TestTimingQueries::endAllInOneTransaction()
     Timings t;
     t.c.addCard("801", {{"sfsdck", "是"}});
     t.c.addCard("802", {{"sfsdck", "是"}});
+    t.c.addCard("805", {{"sfsdck", "是"}}); // its row ended before, the card still locked
     t.add(timing("801", "2026-12-13 20:00:00", "2026-12-13 22:00:00"));
     t.add(timing("805", "2026-12-13 19:00:00", "2026-12-13 20:00:00", "是"));
     t.add(timing("802", "2026-12-13 20:00:00", "2026-12-13 23:00:00"));
@@ -223,7 +224,7 @@ void TestTimingQueries::endAllInOneTransaction()
     t.prepaid->ToolButton3Click();
     t.c.conn().clearWriteFault();
     QCOMPARE(t.c.value("select count(*) from card_js where tzjs = '否'").toInt(), 2);
-    QCOMPARE(t.c.value("select count(*) from card where sfsdck = '是'").toInt(), 2);
+    QCOMPARE(t.c.value("select count(*) from card where sfsdck = '是'").toInt(), 3);
     QVERIFY(!t.c.dialogs.texts().contains("全部卡号结束计时成功！"));
 
     t.c.dialogs.answer(DialogAnswer::Yes);

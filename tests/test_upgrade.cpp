@@ -182,8 +182,13 @@ private slots:
         QCOMPARE(catalogueCount(QStringLiteral("bclj01 = :f"), {{"f", "newreport.apt"}}), 2);
         QCOMPARE(catalogueCount(QStringLiteral("bclj01 = :f and bblb = :b"), {{"f", "hyzldyyb.apt"}, {"b", "测试类"}}), 1);
         QCOMPARE(readAll(folder.file(QStringLiteral("report/hyzldyyb.apt"))), installedTemplate);
-        for (const char *stray : {"newreport.apt", "hyzldyyb.apt", "report.mdb", "bak/report.mdb"})
+        for (const char *stray : {"newreport.apt", "hyzldyyb.apt", "report.mdb", "bak/report.mdb", "bak/report.mdb.sig"})
             QVERIFY2(!QFileInfo::exists(folder.file(QString::fromUtf8(stray))), stray);
+
+        // No signature stays in bak without its file.
+        const QDir bak(folder.file(QStringLiteral("bak")));
+        for (const QString &sig : bak.entryList({QStringLiteral("*.sig")}, QDir::Files))
+            QVERIFY2(bak.exists(sig.chopped(4)), qPrintable(sig));
 
         // Updrell itself waits in bak for the patch step, started by full path.
         QCOMPARE(readAll(folder.file(QStringLiteral("Updrell"))), oldUpdrell);
@@ -415,6 +420,65 @@ private slots:
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(SiteSettings::keyFile()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
+    // A damaged key file (10 bytes): the start says so in the log and in a
+    // message, sets it aside and seals the plain password under a new key;
+    // a password sealed under the old key is reported as unreadable.
+    void aDamagedKeyIsReplacedAndSaid()
+    {
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        platform::IniFile ini(SiteSettings::settingsFile());
+        SiteSettings::setPassword(SiteChoice::Netcom, QStringLiteral("old-secret"));
+        ini.writeString(QStringLiteral("电信站点"), QStringLiteral("密码"), QStringLiteral("plain-secret-42"));
+        QVERIFY(QDir().mkpath(QFileInfo(SiteSettings::keyFile()).path()));
+        QVERIFY(writeBytes(SiteSettings::keyFile(), "0123456789"));
+
+        const QStringList notices = SiteSettings::sealPlainPasswords();
+        QCOMPARE(notices.size(), 2);
+        QVERIFY2(notices[0].startsWith(QStringLiteral("密钥文件【%1】已损坏").arg(SiteSettings::keyFile())),
+                 qPrintable(notices[0]));
+        QCOMPARE(notices[1], QStringLiteral("【网通站点】的密码无法用新的密钥解密，请重新设置该站点的密码！"));
+        QVERIFY(!readAll(SiteSettings::settingsFile()).contains("plain-secret-42"));
+        QCOMPARE(SiteSettings::site(SiteChoice::Telecom).password, QStringLiteral("plain-secret-42"));
+        QCOMPARE(QFileInfo(SiteSettings::keyFile()).size(), 32);
+        QCOMPARE(readAll(SiteSettings::keyFile() + ".damaged"), QByteArray("0123456789"));
+
+        upgrade::Tform_updrell window;
+        window.showNotices(notices);
+        QCOMPARE(window.logLines(), notices);
+        QCOMPARE(dialogs.texts(), QStringList{notices.join('\n')});
+        // A second start finds nothing to say.
+        QVERIFY(SiteSettings::sealPlainPasswords().isEmpty());
+    }
+
+    // Timeouts beyond a day are taken as a day, never overflowing into a
+    // limit of a millisecond; nothing or nonsense gives the defaults.
+    void timeoutsStayWithinADay_data()
+    {
+        QTest::addColumn<QString>("seconds");
+        QTest::addColumn<int>("connectMs");
+        QTest::addColumn<int>("stallMs");
+        QTest::newRow("3000000") << "3000000" << 86400000 << 86400000;
+        QTest::newRow("2147484") << "2147484" << 86400000 << 86400000;
+        QTest::newRow("45") << "45" << 45000 << 45000;
+        QTest::newRow("0") << "0" << 30000 << 60000;
+        QTest::newRow("-5") << "-5" << 30000 << 60000;
+        QTest::newRow("text") << "abc" << 30000 << 60000;
+    }
+    void timeoutsStayWithinADay()
+    {
+        QFETCH(QString, seconds);
+        QFETCH(int, connectMs);
+        QFETCH(int, stallMs);
+        ProgramFolder folder;
+        platform::IniFile ini(SiteSettings::settingsFile());
+        ini.writeString(QStringLiteral("超时"), QStringLiteral("连接秒数"), seconds);
+        ini.writeString(QStringLiteral("超时"), QStringLiteral("无进度秒数"), seconds);
+        const platform::ftp::Timeouts t = SiteSettings::timeouts();
+        QCOMPARE(t.connectMs, connectMs);
+        QCOMPARE(t.stallMs, stallMs);
     }
 };
 

@@ -8,9 +8,11 @@ int main(int argc, char *argv[])
 {
     platform::GuardedApplication app(argc, argv);
     platform::setApplicationTitle(QStringLiteral("智能升级..."));
-    // A password that an installer wrote in plain form is sealed now.
-    upgrade::SiteSettings::sealPlainPasswords();
+    // A password that an installer wrote in plain form is sealed now (under
+    // a new key where the old one cannot be read); what went wrong is said.
+    const QStringList notices = upgrade::SiteSettings::sealPlainPasswords();
     upgrade::Tform_updrell window;
     window.show();
+    window.showNotices(notices);
     return app.exec();
 }

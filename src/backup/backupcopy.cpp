@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace backup {
 
@@ -40,14 +41,23 @@ void backupDatabase(QWidget *window, const QString &database, const QString &tar
         throw platform::FileError(QStringLiteral("文件“%1”已经存在").arg(target));
     const QString temporary = temporaryBeside(target);
     Removal removal{temporary};
-    {
-        const platform::dbfile::ReadTransaction readOnly(database);
-        platform::ui::copy(window, database, temporary);
+    try {
+        {
+            const platform::dbfile::ReadTransaction readOnly(database);
+            platform::ui::copy(window, database, temporary);
+        }
+        const QString problem = platform::dbfile::checkDatabaseFile(temporary);
+        if (!problem.isEmpty())
+            throw platform::FileError(QStringLiteral("备份文件校验失败：") + problem);
+        platform::dbfile::renameWithoutReplacing(temporary, target);
+    } catch (const platform::FileError &e) {
+        // The operator chose the target: the failure names it, not the
+        // temporary files it is written through (the copy's own included).
+        static const QRegularExpression copySuffix(QStringLiteral("(\\.part-[A-Za-z0-9]{6})?"));
+        QString message = e.message();
+        message.replace(QRegularExpression(QRegularExpression::escape(temporary) + copySuffix.pattern()), target);
+        throw platform::FileError(message);
     }
-    const QString problem = platform::dbfile::checkDatabaseFile(temporary);
-    if (!problem.isEmpty())
-        throw platform::FileError(QStringLiteral("备份文件校验失败：") + problem);
-    platform::dbfile::renameWithoutReplacing(temporary, target);
     removal.keep = true;
 }
 

@@ -212,8 +212,28 @@ void Tform_dorv_plsk::BitBtn1Click()
             if (!sold.contains(start + i))
                 numbers.append(start + i);
     }
+    // The salted hashes of a protected batch are made before the transaction
+    // opens: they take their time with the progress dialog shown, and 取消
+    // then leaves nothing written. The transaction itself runs no event loop,
+    // so no timer's or window's write can join it and be undone with it.
     const QString password = form()->Edit6->text().trimmed();
     const bool hashEach = values->row.value(QStringLiteral("pz2")).toString() == QStringLiteral("是");
+    if (progress) {
+        progress->setMaximum(int(std::min<qint64>(numbers.size(), kHighest)));
+        progress->setValue(0);
+    }
+    QStringList hashes;
+    if (hashEach)
+        hashes.reserve(numbers.size());
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (!goOn(i))
+            return;
+        if (hashEach)
+            hashes.append(platform::password::hash(password));
+    }
+    if (progress && progress->wasCanceled())
+        return;
+    progress.reset();
     auto cardAt = [&](qint64 i) {
         QVariantMap row = values->row;
         const QString kh = cardNumber(numbers.at(qsizetype(i)));
@@ -222,22 +242,15 @@ void Tform_dorv_plsk::BitBtn1Click()
         row.insert(QStringLiteral("skje"), values->skje.toDatabase());
         row.insert(QStringLiteral("je"), values->je.toDatabase());
         if (hashEach)
-            row.insert(QStringLiteral("mm"), platform::password::hash(password));
+            row.insert(QStringLiteral("mm"), hashes.at(qsizetype(i)));
         return row;
     };
-    if (progress) {
-        progress->setMaximum(int(std::min<qint64>(numbers.size(), kHighest)));
-        progress->setValue(0);
-    }
     try {
-        writeBatchSale(conn, numbers.size(), cardAt, form()->Edit2->text(), core::currentOperatorName(), goOn);
-    } catch (const BatchCancelled &) {
-        return;
+        writeBatchSale(conn, numbers.size(), cardAt, form()->Edit2->text(), core::currentOperatorName());
     } catch (const CardRefused &refused) {
         platform::dialogs().information(refused.notice(), kTip);
         return;
     }
-    progress.reset();
 
     // The cards are stored: photos and prints follow, card by card.
     for (const qint64 number : numbers) {

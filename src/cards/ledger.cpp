@@ -306,15 +306,12 @@ void writeSale(Connection &conn, const QVariantMap &card, const QString &balance
 }
 
 void writeBatchSale(Connection &conn, qint64 count, const std::function<QVariantMap(qint64)> &cardAt,
-                    const QString &balanceTyped, const QString &op, const std::function<bool(qint64)> &goOn)
+                    const QString &balanceTyped, const QString &op)
 {
     platform::db::transaction(conn, [&] {
         SaleWriter sale(conn, op);
-        for (qint64 i = 0; i < count; ++i) {
-            if (goOn && !goOn(i))
-                throw BatchCancelled();
+        for (qint64 i = 0; i < count; ++i)
             sale.write(cardAt(i), balanceTyped);
-        }
     });
 }
 
@@ -561,13 +558,19 @@ void writePointsRedeemed(Connection &conn, const QString &kh, Money points, cons
         }
         if (!admitted)
             throw CardRefused(missingNotice);
-        const Money available = q.asMoney(QStringLiteral("zjf"));
-        if (available < points)
+        // The points as exact as a consumption earned them (a third of a
+        // point stays a third): compared as the windows show them, stored
+        // without rounding.
+        const double available = q.asDouble(QStringLiteral("zjf"));
+        if (Money::fromDouble(available) < points)
             throw CardRefused(
                 QStringLiteral("卡号为【%1】的会员卡积分不够,无法兑换当前选取商品！").arg(kh));
+        double left = available - points.toDouble();
+        if (Money::fromDouble(left).isZero())
+            left = 0.0; // what is left is the difference of binary fractions only
         updateCard(conn, kh,
-                   {{QStringLiteral("zjf"), (available - points).round2().toDatabase()},
-                    {QStringLiteral("ydhjf"), (q.asMoney(QStringLiteral("ydhjf")) + points).round2().toDatabase()}},
+                   {{QStringLiteral("zjf"), left},
+                    {QStringLiteral("ydhjf"), q.asDouble(QStringLiteral("ydhjf")) + points.toDouble()}},
                    missingNotice);
     });
 }

@@ -115,19 +115,13 @@ QString balanceText(const QVariant &je);
 // that exists already is refused by the database.
 void writeSale(Connection &conn, const QVariantMap &card, const QString &balanceTyped, const QString &op);
 
-// A batch sale stopped by the operator before its commit: nothing written.
-class BatchCancelled : public std::runtime_error {
-public:
-    BatchCancelled() : std::runtime_error("batch sale cancelled") {}
-};
-
 // Batch sale: `count` cards, card `i` given by `cardAt(i)`, each sold as
 // writeSale does, all in one transaction: a failure at any card sells none.
-// `goOn(i)`, when given, runs before card `i`; false cancels the batch
-// (BatchCancelled, nothing written).
+// The transaction runs no event loop: whatever is slow (the password hashes)
+// and whatever the operator may cancel happens before, in `cardAt`'s
+// caller.
 void writeBatchSale(Connection &conn, qint64 count, const std::function<QVariantMap(qint64)> &cardAt,
-                    const QString &balanceTyped, const QString &op,
-                    const std::function<bool(qint64)> &goOn = {});
+                    const QString &balanceTyped, const QString &op);
 
 // Modify from the card register: the changed columns of the card, then the
 // log row "修改" from the stored row.

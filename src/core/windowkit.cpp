@@ -2,6 +2,7 @@
 
 #include "core/form_data.h"
 #include "core/mainwindow/form_main.h"
+#include "platform/db/columnwidths.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -9,6 +10,7 @@
 #include "platform/values/money.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 
@@ -157,6 +159,23 @@ QString QueryWindow::querySource(QVariantMap *binds) const
 {
     const QString where = whereText(m_base, m_filters, binds);
     return where.isEmpty() ? m_table : m_table + QStringLiteral(" where ") + where;
+}
+
+// --- boxes bound to columns --------------------------------------------------------
+
+void limitToColumns(platform::db::Connection &connection, const QString &table, std::initializer_list<ColumnBox> boxes)
+{
+    const QHash<QString, int> widths = platform::db::columnWidths(connection, table);
+    for (const ColumnBox &bound : boxes) {
+        const auto width = widths.constFind(bound.column.toLower());
+        if (width == widths.cend())
+            continue;
+        QLineEdit *edit = qobject_cast<QLineEdit *>(bound.box);
+        if (auto *combo = qobject_cast<QComboBox *>(bound.box))
+            edit = combo->lineEdit();
+        if (edit)
+            edit->setMaxLength(width.value());
+    }
 }
 
 } // namespace core::kit

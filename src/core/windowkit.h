@@ -17,6 +17,7 @@ class QLineEdit;
 class QWidget;
 
 namespace platform::look { class EnterChain; }
+namespace platform::db { class Connection; }
 namespace core { class Services; }
 
 // What every window of the program does the same way: buttons connected to
@@ -63,6 +64,20 @@ platform::look::EnterChain *prepareOperationWindow(QWidget *window, const Operat
 // Shows a top-level operation window centred over the main window (or over
 // `owner` when given).
 void showCentred(QWidget *window, const QWidget *owner = nullptr);
+
+// --- boxes bound to columns --------------------------------------------------------
+
+// A box whose text is stored in a column: a QLineEdit, or an editable
+// QComboBox (its line edit).
+struct ColumnBox {
+    QWidget *box;
+    QString column;
+};
+// Gives each box the width its column of `table` has in the schema (see
+// platform::db::columnWidths) as its longest text, so that typed or pasted
+// text never exceeds the column; a column without a width in the schema
+// leaves its box as it is. Database failures throw.
+void limitToColumns(platform::db::Connection &connection, const QString &table, std::initializer_list<ColumnBox> boxes);
 
 // --- rights ----------------------------------------------------------------------
 

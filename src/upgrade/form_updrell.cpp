@@ -26,7 +26,13 @@ namespace {
 QString inProgram(const QString &relative) { return platform::Paths::inProgram(relative); }
 QString inBak(const QString &name) { return platform::Paths::inProgram(QStringLiteral("bak/") + name); }
 
-void removeQuietly(const QString &path) { QFile::remove(path); }
+// Removes a file and the signature downloaded beside it, which never
+// outlives its file.
+void removeQuietly(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + signature::suffix());
+}
 
 // The run stops at this point (a missing list file, a failed merge).
 struct Stop {
@@ -84,6 +90,15 @@ void Tform_updrell::log(const QString &line)
 {
     ui->Memo1->appendPlainText(line);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Tform_updrell::showNotices(const QStringList &notices)
+{
+    if (notices.isEmpty())
+        return;
+    for (const QString &line : notices)
+        log(line);
+    platform::dialogs().information(notices.join(QLatin1Char('\n')), QStringLiteral("提示"));
 }
 
 void Tform_updrell::addFailure(const QString &name)
@@ -233,38 +248,45 @@ void Tform_updrell::mergeCatalogue()
     const QStringList columns = {QStringLiteral("bbmc"), QStringLiteral("bblb"), QStringLiteral("bclj"),
                                  QStringLiteral("bclj01"), QStringLiteral("jlrq"), QStringLiteral("sfyb"),
                                  QStringLiteral("xm1"), QStringLiteral("xm2"), QStringLiteral("bblb01")};
-    platform::db::transaction(installed, [&] {
-        for (rows.first(); !rows.eof(); rows.next()) {
-            const QString name = serverName(rows.asString(QStringLiteral("bclj01")));
-            if (!isAcceptableTemplateName(name)) {
-                log(refusedNameText(name));
-                addFailure(name);
+    // The templates first, with their logs and copy progress: the event loop
+    // runs there, so no transaction is open yet.
+    QList<QVariantMap> accepted;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const QString name = serverName(rows.asString(QStringLiteral("bclj01")));
+        if (!isAcceptableTemplateName(name)) {
+            log(refusedNameText(name));
+            addFailure(name);
+            continue;
+        }
+        removeQuietly(inProgram(name)); // a template the installation placed in the program folder
+        const QString templatePath = inProgram(QStringLiteral("report/") + name);
+        if (!QFileInfo::exists(templatePath)) {
+            try {
+                if (!signature::verifyBeside(publicKeyFile(), name, inBak(name)))
+                    continue;
+                platform::ui::copy(this, inBak(name), templatePath);
+            } catch (const std::exception &) {
                 continue;
             }
-            removeQuietly(inProgram(name)); // a template the installation placed in the program folder
-            const QString templatePath = inProgram(QStringLiteral("report/") + name);
-            if (!QFileInfo::exists(templatePath)) {
-                try {
-                    if (!signature::verifyBeside(publicKeyFile(), name, inBak(name)))
-                        continue;
-                    platform::ui::copy(this, inBak(name), templatePath);
-                } catch (const std::exception &) {
-                    continue;
-                }
-            }
+        }
+        QVariantMap values;
+        for (const QString &column : columns)
+            values.insert(column, rows.value(column));
+        values.insert(QStringLiteral("bclj01"), name);
+        accepted.append(values);
+    }
+    // Then the rows, in one transaction that runs no event loop.
+    platform::db::transaction(installed, [&] {
+        for (const QVariantMap &values : std::as_const(accepted)) {
             try {
                 platform::db::transaction(installed, [&] {
-                    const QVariantMap key = {{QStringLiteral("bblb"), rows.value(QStringLiteral("bblb"))},
-                                             {QStringLiteral("bclj01"), name}};
+                    const QVariantMap key = {{QStringLiteral("bblb"), values.value(QStringLiteral("bblb"))},
+                                             {QStringLiteral("bclj01"), values.value(QStringLiteral("bclj01"))}};
                     const QVariantList found = platform::db::aggregate(
                         installed, QStringLiteral("select count(*) from report where bblb = :bblb and bclj01 = :bclj01"),
                         key);
                     if (!found.isEmpty() && found.first().toLongLong() > 0)
                         return;
-                    QVariantMap values;
-                    for (const QString &column : columns)
-                        values.insert(column, rows.value(column));
-                    values.insert(QStringLiteral("bclj01"), name);
                     platform::db::insertRow(installed, QStringLiteral("report"), values);
                 });
             } catch (const std::exception &) {

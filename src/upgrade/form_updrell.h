@@ -24,6 +24,11 @@ public:
     void BitBtn2Click(); // 开始升级
     void BitBtn3Click(); // 取消
 
+    // What the start found about the site settings (a damaged key file, a
+    // password left in plain form): each line into the log, all of them in a
+    // message. Nothing when there is nothing to say.
+    void showNotices(const QStringList &notices);
+
     // The failure list of the last command ("/a/b").
     QString failures() const { return m_failures; }
     QStringList logLines() const;

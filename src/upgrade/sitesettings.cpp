@@ -8,6 +8,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -25,9 +26,13 @@ const QString kHost = QStringLiteral("主机");
 const QString kPort = QStringLiteral("端口");
 const QString kUser = QStringLiteral("用户");
 const QString kPassword = QStringLiteral("密码");
+constexpr int kMaxTimeoutSeconds = 24 * 60 * 60;
 
 // Reads the key, making it (owner read and write only) when there is none.
-QByteArray secretKey()
+// A key file that cannot be read as a key (a damaged one) throws, or, with
+// `renewDamaged`, is set aside as Updrell.key.damaged and replaced by a new
+// key; `renewed` then says so.
+QByteArray secretKey(bool renewDamaged = false, bool *renewed = nullptr)
 {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium 初始化失败");
@@ -57,10 +62,21 @@ QByteArray secretKey()
     }
     if (fd < 0)
         throw std::runtime_error("无法读取密钥文件");
-    const ssize_t got = ::read(fd, key.data(), size_t(key.size()));
+    struct stat st;
+    const bool whole = ::fstat(fd, &st) == 0 && st.st_size == off_t(key.size());
+    const ssize_t got = whole ? ::read(fd, key.data(), size_t(key.size())) : -1;
     ::close(fd);
-    if (got != key.size())
-        throw std::runtime_error("密钥文件不正确");
+    if (got != key.size()) {
+        if (!renewDamaged)
+            throw std::runtime_error("密钥文件不正确");
+        const QByteArray aside = path + ".damaged";
+        ::unlink(aside.constData());
+        if (::rename(path.constData(), aside.constData()) != 0)
+            throw std::runtime_error("密钥文件不正确，且无法替换");
+        if (renewed)
+            *renewed = true;
+        return secretKey(false);
+    }
     return key;
 }
 
@@ -140,28 +156,59 @@ platform::ftp::Timeouts SiteSettings::timeouts()
 {
     const platform::IniFile ini = settings();
     platform::ftp::Timeouts t;
-    const int connect = ini.readInteger(QStringLiteral("超时"), QStringLiteral("连接秒数"), 30);
-    const int stall = ini.readInteger(QStringLiteral("超时"), QStringLiteral("无进度秒数"), 60);
-    t.connectMs = (connect > 0 ? connect : 30) * 1000;
-    t.stallMs = (stall > 0 ? stall : 60) * 1000;
+    // Within a second and a day: a value beyond that (3000000) is taken as
+    // the day, never multiplied past the range of the milliseconds.
+    const auto seconds = [&ini](const QString &key, int fallback) {
+        const int value = ini.readInteger(QStringLiteral("超时"), key, fallback);
+        return value > 0 ? std::min(value, kMaxTimeoutSeconds) : fallback;
+    };
+    t.connectMs = seconds(QStringLiteral("连接秒数"), 30) * 1000;
+    t.stallMs = seconds(QStringLiteral("无进度秒数"), 60) * 1000;
     return t;
 }
 
-void SiteSettings::sealPlainPasswords()
+QStringList SiteSettings::sealPlainPasswords()
 {
+    QStringList notices;
+    bool renewed = false;
+    try {
+        // A damaged key is replaced now, so that the passwords below are
+        // sealed again rather than left in plain form.
+        secretKey(true, &renewed);
+    } catch (const std::exception &e) {
+        notices << QStringLiteral("无法读取或创建密钥文件【%1】（%2），站点密码不能加密保存！")
+                       .arg(keyFile(), QString::fromUtf8(e.what()));
+        return notices;
+    }
+    if (renewed)
+        notices << QStringLiteral("密钥文件【%1】已损坏，已另存为【%1.damaged】并生成新的密钥。").arg(keyFile());
     for (SiteChoice choice : {SiteChoice::Telecom, SiteChoice::Netcom}) {
+        const QString section = sectionOf(choice);
         try {
             platform::IniFile ini = settings();
-            const QString section = sectionOf(choice);
             if (!ini.hasKey(section, kPassword))
                 continue;
             const QString stored = ini.readString(section, kPassword);
-            if (stored.isEmpty() || isSealed(stored))
+            if (stored.isEmpty())
                 continue;
+            if (isSealed(stored)) {
+                if (renewed) {
+                    try {
+                        open(stored);
+                    } catch (const std::exception &) {
+                        notices << QStringLiteral("【%1】的密码无法用新的密钥解密，请重新设置该站点的密码！")
+                                       .arg(section);
+                    }
+                }
+                continue;
+            }
             ini.writeString(section, kPassword, seal(stored));
-        } catch (...) {
+        } catch (const std::exception &e) {
+            notices << QStringLiteral("【%1】的密码未能加密保存（%2），仍以明文保存在Updrell.ini中！")
+                           .arg(section, QString::fromUtf8(e.what()));
         }
     }
+    return notices;
 }
 
 void SiteSettings::setPassword(SiteChoice choice, const QString &password)

@@ -2,10 +2,11 @@
 #include "platform/ftp/ftp.h"
 
 #include <QString>
+#include <QStringList>
 
 // The upgrade sites of Updrell, kept in Updrell.ini beside the program:
 //     [电信站点] / [网通站点]   主机, 端口 (21 when not set), 用户, 密码
-//     [超时]                   连接秒数 (30), 无进度秒数 (60)
+//     [超时]                   连接秒数 (30), 无进度秒数 (60), at most a day
 // The password is kept as a libsodium secret box ("sealed:" + base64 of nonce
 // and box) under a key in the configuration folder (Updrell.key, readable by
 // its owner only). A password written in plain form by an installer is
@@ -27,9 +28,11 @@ public:
     static platform::ftp::Site site(SiteChoice choice);
     static platform::ftp::Timeouts timeouts();
 
-    // Seals the passwords that are still in plain form. Errors are ignored
-    // (the password then stays as it was and is used as it is).
-    static void sealPlainPasswords();
+    // Seals the passwords that are still in plain form; a key file that
+    // cannot be read (damaged) is set aside and a new key made first.
+    // Returns what the operator must know (a key renewed, a password left in
+    // plain form or no longer readable); empty when all went well.
+    static QStringList sealPlainPasswords();
 
     // Stores a password sealed (installers and tests).
     static void setPassword(SiteChoice choice, const QString &password);

@@ -225,6 +225,10 @@ void Tform_hpck_jf::showEvent(QShowEvent *event)
 
 void Tform_hpck_jf::FormShow()
 {
+    core::kit::limitToColumns(core::dataModule().conn, QStringLiteral("积分出库信息表"),
+                              {{ui->combobox2, QStringLiteral("jsr")},
+                               {ui->Edit5, QStringLiteral("zy")},
+                               {ui->ComboBox3, QStringLiteral("ckmc")}});
     clearBill();
     ToolButton1Click();
     ui->ToolButton11->setEnabled(true);

@@ -94,6 +94,15 @@ void Tform_bchp::open(QWidget &list, const QString &mode, const QString &bm, con
 {
     m_list = &list;
     emptyBoxes();
+    core::kit::limitToColumns(core::dataModule().conn, QStringLiteral("货品信息表"),
+                              {{ui->Edit1, QStringLiteral("bm")},
+                               {ui->Edit2, QStringLiteral("jm")},
+                               {ui->Edit3, QStringLiteral("qm")},
+                               {ui->Edit4, QStringLiteral("xh")},
+                               {ui->Edit5, QStringLiteral("gg")},
+                               {ui->Edit9, QStringLiteral("dw")},
+                               {ui->ComboBox3, QStringLiteral("sslb")},
+                               {ui->Edit10, QStringLiteral("bz")}});
     core::CaptionMode::set(this, mode);
     ui->BitBtn1->setVisible(mode != kDetails);
     ui->Edit1->setEnabled(mode == kAdd);

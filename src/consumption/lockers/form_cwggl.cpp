@@ -50,6 +50,11 @@ void TForm_cwggl::prepare(const QString &mode, const lockers::Locker &current)
     ui->Label5->setVisible(rental);
     ui->Edit5->setVisible(rental);
 
+    core::kit::limitToColumns(core::dataModule().conn, QStringLiteral("cwg"),
+                              {{ui->Edit1, QStringLiteral("bm")},
+                               {ui->Edit2, QStringLiteral("mc")},
+                               {ui->Edit4, QStringLiteral("bz")},
+                               {ui->Edit5, QStringLiteral("kh")}});
     m_id = mode == AddMode ? 0 : current.id;
     if (mode != AddMode) {
         ui->Edit1->setText(current.bm);

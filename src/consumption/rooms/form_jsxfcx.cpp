@@ -239,8 +239,9 @@ void TForm_jsxfcx::ToolButton3Click()
         }
         const QString now = platform::datetext::dateTimeText(clockNow());
         platform::db::Connection &conn = connection();
-        // One transaction: the timings still running end and their cards
-        // unlock; the ones already ended keep their end time.
+        // One transaction: the timings still running end, the ones already
+        // ended keep their end time, and the card of every listed row
+        // unlocks (a row ended before may have left its card locked).
         platform::db::transaction(conn, [&] {
             platform::db::Query end(conn);
             for (const ListedRow &row : rows) {
@@ -248,7 +249,8 @@ void TForm_jsxfcx::ToolButton3Click()
                                           "where id = :id and tzjs = '否'"));
                 end.bind(QStringLiteral(":now"), now);
                 end.bind(QStringLiteral(":id"), row.id);
-                if (end.execSql() > 0 && !row.kh.isEmpty())
+                end.execSql();
+                if (!row.kh.isEmpty())
                     cards::unlockCard(conn, row.kh);
             }
         });

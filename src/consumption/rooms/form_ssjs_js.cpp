@@ -176,6 +176,7 @@ void TForm_ssjs_js::BitBtn1Click()
     w->CheckBox6->setChecked(true);
     w->BitBtn5->setEnabled(false);
     w->BitBtn6->setEnabled(false);
+    w->SpeedButton6->setEnabled(false); // the room shown is the room posted
     w->Edit1->setReadOnly(true);
     w->Edit1->setFocus();
     window->Button1Click();

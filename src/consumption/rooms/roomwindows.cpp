@@ -41,10 +41,11 @@ void installRoomWindows(core::Services &services)
 void TForm_ckywcl::offerRoomsAndTiming()
 {
     const bool rooms = m_services.keptWindow<Tform_hplb>() != nullptr;
-    ui->SpeedButton1->setEnabled(rooms);
-    ui->SpeedButton6->setEnabled(rooms);
-    // A real-time timing taken over from the end dialog keeps both off.
+    // A real-time timing taken over from the end dialog keeps its room: the
+    // real-time room pick and both timing buttons stay off.
     const bool takenOver = ui->CheckBox6->isChecked() && !ui->CheckBox6->isEnabled();
+    ui->SpeedButton1->setEnabled(rooms);
+    ui->SpeedButton6->setEnabled(rooms && !takenOver);
     ui->BitBtn5->setEnabled(!takenOver && ui->CheckBox6->isChecked() && m_services.keptWindow<TForm_ssjs>());
     ui->BitBtn6->setEnabled(!takenOver && m_services.keptWindow<TForm_ssjs_js>());
 }

@@ -214,10 +214,18 @@ TreeTable::Outcome TreeTable::modify(const QString &oldName, const QString &name
             q.bind(it.key(), it.value());
         q.execSql();
 
-        // The levels below follow the node's.
+        // The levels below follow the node's. A node that becomes or stays
+        // top-level turns only its level-3 children into level 2: a child
+        // of another level (an empty one included) keeps it.
         for (const auto &[r, depth] : below) {
+            QString childLevel = QString::number(level + depth);
+            if (top) {
+                if (depth != 1 || r.level.trimmed() != QLatin1String("3"))
+                    continue;
+                childLevel = QStringLiteral("2");
+            }
             q.setSql(QStringLiteral("update %1 set bs = :level where rowid = :rid").arg(quoteName(m_layout.table)));
-            q.bind(QStringLiteral(":level"), QString::number(level + depth));
+            q.bind(QStringLiteral(":level"), childLevel);
             q.bind(QStringLiteral(":rid"), r.rowid);
             q.execSql();
         }

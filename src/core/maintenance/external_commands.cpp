@@ -2,6 +2,7 @@
 
 #include "core/apptitle.h"
 #include "core/mainwindow/form_main.h"
+#include "platform/db/dbfile.h"
 #include "platform/files/paths.h"
 #include "platform/ini/ini.h"
 #include "platform/system/library.h"
@@ -9,8 +10,12 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace core {
 
@@ -55,6 +60,24 @@ void libraryCommand(Tform_main &main, const QString &item, const QString &file, 
     }
 }
 
+// The staged restore's file as it is now: a new staging puts a new file
+// (another inode) in place.
+struct StagedFile {
+    bool exists = false;
+    quint64 inode = 0;
+    qint64 modified = 0;
+    bool operator==(const StagedFile &) const = default;
+};
+
+StagedFile stagedFile()
+{
+    struct stat st;
+    const QByteArray path = QFile::encodeName(platform::dbfile::stagedRestore(Paths::programFolder()));
+    if (::stat(path.constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 void openAddress(const QString &address)
 {
     // No address is built in: an empty setting opens nothing.
@@ -72,8 +95,18 @@ void installExternalCommands(Tform_main &main)
                        QStringLiteral("调用【") + applicationTitle() + QStringLiteral("】数据备份信息出错！"));
     });
     main.registerCommand(QStringLiteral("N16"), [m] {
+        const StagedFile before = stagedFile();
         libraryCommand(*m, QStringLiteral("N16"), QStringLiteral("libSalvik.so"), "showsjhf", QStringLiteral("数据恢复..."),
                        QStringLiteral("调用【") + applicationTitle() + QStringLiteral("】数据恢复信息出错！"));
+        // A restore staged now replaces the database at the close: the
+        // program closes at once, after "恢复数据成功…" was acknowledged, as
+        // after a data initialization (no exit question, no backup
+        // reminder), so that nothing written meanwhile is lost with it.
+        const StagedFile after = stagedFile();
+        if (after.exists && !(before == after)) {
+            m->Label_main()->setText(QStringLiteral("OK"));
+            m->close();
+        }
     });
     main.registerCommand(QStringLiteral("N29"), [m] {
         libraryCommand(*m, QStringLiteral("N29"), QStringLiteral("libVerlix.so"), "showcalendar", QStringLiteral("关于..."),

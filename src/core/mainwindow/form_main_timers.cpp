@@ -28,19 +28,17 @@ const QString kAhead = QStringLiteral("提前");
 const QString kAfter = QStringLiteral("延迟");
 const QString kYes = QStringLiteral("是");
 
-// The reminder interval in milliseconds from the minutes `jgtx`, taken
-// through its decimal text: 0 for no interval (0 or below); a value that
-// gives no whole number of milliseconds within the timer's range throws the
-// standard conversion error.
+// The reminder interval in milliseconds from the minutes `jgtx`: 0 for no
+// interval; one that gives no whole number of milliseconds throws a
+// conversion error naming the minutes as stored.
 int reminderInterval(double minutes)
 {
-    if (!(minutes > 0))
-        return 0;
-    const QString text = platform::plainNumberText(minutes * 60 * 1000);
-    bool whole = false;
-    const qlonglong ms = text.toLongLong(&whole);
-    if (!whole || ms <= 0 || ms > INT_MAX)
-        throw platform::ConversionError(QStringLiteral("【%1】不是有效的整数！").arg(text).toStdString());
+    const long long ms = reminderIntervalMs(minutes);
+    if (ms < 0)
+        throw platform::ConversionError(
+            QStringLiteral("间隔提醒时间【%1】分钟无效，预计时提醒按原来的间隔进行，请在参数设定中重新录入！")
+                .arg(platform::plainNumberText(minutes))
+                .toStdString());
     return int(ms);
 }
 
@@ -124,10 +122,11 @@ void Tform_main::ActjsxfExecute()
         m_timer3->stop();
         return;
     }
-    // An interval that is not usable leaves the reminder stopped; one that is
-    // not a whole number of milliseconds is also reported.
-    m_timer3->stop();
+    // No interval (0 or below) leaves the reminder stopped; one that is not
+    // a whole number of milliseconds is reported and the reminder keeps the
+    // interval it had.
     const int ms = reminderInterval(minutes);
+    m_timer3->stop();
     if (ms > 0)
         m_timer3->start(ms);
 }

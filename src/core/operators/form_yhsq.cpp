@@ -44,6 +44,9 @@ Tform_yhsq::Tform_yhsq(Services &services)
     for (int i = 0; i < tabButtons.size(); ++i)
         kit::connectButtons(this, {{tabButtons[i], [this, i] { selectTab(i / 2, i % 2 == 0); }}});
     // Only a name picked from the list chooses an operator; typing chooses none.
+    // Return in the name box neither adds the typed text to the list nor
+    // chooses it: only a name of the list is chosen.
+    ui->ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     connect(ui->ComboBox1, &QComboBox::activated, this, [this] { platform::guarded([this] { ComboBox1Change(); }); });
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] {
         m_chosen.clear();
@@ -124,7 +127,10 @@ void Tform_yhsq::FormShow()
 
 void Tform_yhsq::ComboBox1Change()
 {
-    m_chosen = ui->ComboBox1->currentIndex() >= 0 ? ui->ComboBox1->currentText() : QString();
+    const int index = ui->ComboBox1->currentIndex();
+    m_chosen = index >= 0 && ui->ComboBox1->itemText(index) == ui->ComboBox1->currentText()
+                   ? ui->ComboBox1->currentText()
+                   : QString();
     ui->GroupBox2->hide();
     clearBoxes();
     if (m_chosen.isEmpty()) {

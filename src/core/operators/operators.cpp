@@ -76,12 +76,17 @@ void grant(platform::db::Connection &conn, const QString &name, const QHash<QStr
     platform::db::transaction(conn, [&] {
         Query q(conn);
         q.setSql(QStringLiteral("update yhqxb set pd = :pd where yhmc = :yhmc and yhqx = :yhqx"));
+        qint64 written = 0;
         for (auto it = rights.cbegin(); it != rights.cend(); ++it) {
             q.bind(QStringLiteral("pd"), it.value() ? QStringLiteral("true") : QStringLiteral("false"));
             q.bind(QStringLiteral("yhmc"), name);
             q.bind(QStringLiteral("yhqx"), it.key());
-            q.execSql();
+            written += q.execSql();
         }
+        // An operator without rights rows (no such operator) is granted
+        // nothing, and no grant is reported.
+        if (written == 0 && !rights.isEmpty())
+            throw platform::db::DbError(QStringLiteral("没有名称为【%1】的用户，无法授权！").arg(name));
     });
 }
 

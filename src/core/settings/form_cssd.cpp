@@ -1,4 +1,5 @@
 #include "core/settings/form_cssd.h"
+#include "core/timingreminder.h"
 #include "ui_form_cssd.h"
 #include "ui_form_main.h"
 
@@ -337,8 +338,13 @@ void TForm_cssd::BitBtn7Click()
             return refuse(QStringLiteral("请录入延迟的时间"), ui->Edit7);
         if (ui->Edit8->text().isEmpty())
             return refuse(QStringLiteral("请录入间隔提醒的时间"), ui->Edit8);
-        if (platform::parseNumber(ui->Edit8->text()) < 0)
+        const double minutes = platform::parseNumber(ui->Edit8->text());
+        if (minutes < 0)
             return refuse(QStringLiteral("录入的间隔提醒时间不能小于零！"), ui->Edit8);
+        if (core::reminderIntervalMs(minutes) < 0)
+            return refuse(QStringLiteral("每隔【%1】分钟提醒无效，请录入能换算为整毫秒的分钟数（如0.5）！")
+                              .arg(ui->Edit8->text().trimmed()),
+                          ui->Edit8);
     }
     if (ui->CheckBox14->isChecked() && ui->Edit9->text().size() > 255)
         return refuse(QStringLiteral("提醒音乐不可以超过255个字！"), ui->Edit9);

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 
+#include <QAbstractEventDispatcher>
 #include <QBrush>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -17,8 +20,37 @@ namespace platform::db {
 
 namespace {
 
-// A refusal of the database as the operator reads it: the system's words,
-// then the database's own detail.
+// What the operator can do about a result code of the database, by its
+// primary code (the low byte of an extended one); empty for the codes that
+// only a fault of the program can bring.
+QString adviceFor(const QString &nativeCode)
+{
+    bool ok = false;
+    const int code = nativeCode.toInt(&ok) & 0xff;
+    if (!ok)
+        return {};
+    switch (code) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("数据库正被其他程序使用（例如另一个程序正在读取数据），本次操作没有保存，请稍后再试一次！");
+    case 13: // SQLITE_FULL
+        return QStringLiteral("磁盘空间已满，本次操作没有保存，请清理磁盘空间后再试！");
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("数据库文件不可写入，本次操作没有保存，请检查数据库文件及其文件夹的写入权限！");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("读写数据库文件时出错，本次操作没有保存，请检查磁盘后再试！");
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("数据库文件已损坏，请用备份数据恢复数据库！");
+    case 19: // SQLITE_CONSTRAINT
+        return QStringLiteral("输入的数据不符合数据库的要求（长度超出、重复或缺少），本次操作没有保存，请检查后再试！");
+    default:
+        return {};
+    }
+}
+
+// A refusal of the database as the operator reads it: what to do where the
+// code is one the operator can meet, then the database's own detail.
 QString errorText(const QSqlError &error)
 {
     QString detail = error.databaseText();
@@ -26,7 +58,8 @@ QString errorText(const QSqlError &error)
         detail = error.driverText();
     if (detail.isEmpty())
         detail = error.text();
-    return QStringLiteral("数据库操作失败：") + detail;
+    const QString advice = adviceFor(error.nativeErrorCode());
+    return (advice.isEmpty() ? QString() : advice + QLatin1Char('\n')) + QStringLiteral("数据库操作失败：") + detail;
 }
 
 QString placeholder(const QString &name)
@@ -120,6 +153,31 @@ bool isNullValue(const QVariant &value)
     return !value.isValid() || value.isNull();
 }
 
+// How often this thread's event dispatcher has started to process events
+// (it signals each processEvents call, from a running loop or a direct one),
+// by the event-loop level it ran at: a modal dialog's own loop runs one level
+// deeper than the code that opened it.
+thread_local QHash<int, quint64> t_dispatches;
+thread_local QPointer<QAbstractEventDispatcher> t_watched;
+
+int loopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
+
+quint64 eventDispatches(int level)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher && dispatcher != t_watched) {
+        t_watched = dispatcher;
+        const auto count = [] { ++t_dispatches[loopLevel()]; };
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, count, Qt::DirectConnection);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, count,
+                         Qt::DirectConnection);
+    }
+    return t_dispatches.value(level);
+}
+
 } // namespace
 
 // --- Connection -------------------------------------------------------------
@@ -160,7 +218,7 @@ void Connection::open()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeout));
         if (!db.open()) {
             failure = errorText(db.lastError());
         } else {
@@ -593,6 +651,20 @@ void RowBuffer::post()
 
 Transaction::Transaction(Connection &connection) : m_conn(&connection), m_level(connection.m_depth)
 {
+    // Refused: a begin from inside an event loop deeper than the open
+    // transaction's (a timer firing while a modal dialog waits), and any
+    // begin after events were processed at the transaction's own level (a
+    // progress dialog's processEvents), whose handlers would join it.
+    const int level = loopLevel();
+    if (m_level > 0
+        && (level > connection.m_loopLevelAtBegin
+            || eventDispatches(connection.m_loopLevelAtBegin) != connection.m_dispatchAtBegin))
+        throw std::logic_error("a transaction begun while the event loop ran inside another transaction "
+                               "on the same connection");
+    if (m_level == 0) {
+        connection.m_loopLevelAtBegin = level;
+        connection.m_dispatchAtBegin = eventDispatches(level);
+    }
     runPlain(connection, m_level == 0 ? QStringLiteral("BEGIN IMMEDIATE")
                                       : QStringLiteral("SAVEPOINT tx%1").arg(m_level));
     connection.m_depth = m_level + 1;

@@ -29,7 +29,11 @@
 // through toDatabase().
 namespace platform::db {
 
-// A failed statement or connection, carrying the database's own text.
+// A failed statement or connection. The text says in the system's words what
+// happened and what to do where the database's result code is one the
+// operator can meet (another program holding the file, a full disk, a
+// read-only file, a read error, a damaged file, a value the table refuses);
+// the database's own text follows on a second line.
 class DbError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -61,6 +65,11 @@ public:
     // The Qt handle, opening the connection first.
     QSqlDatabase database();
 
+    // How long a statement waits for another connection (of this program or
+    // another, e.g. an ODBC reader) that holds the file, before it fails as
+    // busy; 5 s unless set. Takes effect at the next open.
+    void setBusyTimeout(int milliseconds) { m_busyTimeout = milliseconds; }
+
     // Test hook: the next `n` write statements succeed and the one after
     // fails with DbError without writing anything; then writes succeed again.
     void failWriteAfter(int n) { m_failIn = n; }
@@ -82,6 +91,9 @@ private:
     QString m_file;
     int m_failIn = -1;
     int m_depth = 0;
+    int m_busyTimeout = 5000;
+    int m_loopLevelAtBegin = 0;    // the event-loop level the outermost transaction began at
+    quint64 m_dispatchAtBegin = 0; // the event dispatches at that level when it began
     QHash<QString, QStringList> m_columns; // by table name in lower case
 };
 
@@ -244,6 +256,13 @@ QVariantMap firstRow(Connection &connection, const QString &sql, const QVariantM
 // commit it rolls back. Inside another transaction it is a savepoint: its
 // rollback undoes its own work only, and its commit becomes final with the
 // outer commit.
+//
+// A transaction never spans an event loop: a transaction begun on the same
+// connection from an event loop run while one is open (a timer firing in a
+// modal dialog's loop, or after a progress dialog's processEvents at the
+// transaction's own level) throws std::logic_error instead of joining it,
+// since a timer's or the operator's write begun there would otherwise be
+// undone by the outer rollback after it was shown to succeed.
 class Transaction {
 public:
     explicit Transaction(Connection &connection);

@@ -2,7 +2,9 @@
 
 #include "platform/files/paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <QByteArray>
 
@@ -54,7 +56,26 @@ bool DatabaseLock::tryLock()
         return false;
     }
     m_fd = fd;
+    removeLeftovers();
     return true;
+}
+
+void DatabaseLock::removeLeftovers() const
+{
+    // The lock "<name>.lock" stands for the database "<name>.dll" beside it.
+    // Copies of it are written through "<name>.dll.part-XXXXXX" only by a
+    // holder of this lock; one killed midway (a compaction's VACUUM INTO)
+    // leaves the file and its journal, which nothing else will remove.
+    const QFileInfo lock(m_path);
+    QDir folder = lock.absoluteDir();
+    const QString prefix = lock.completeBaseName() + QStringLiteral(".dll.part-");
+    const QString journal = QStringLiteral("-journal");
+    const QStringList names = folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const qsizetype tag = name.size() - prefix.size();
+        if (tag == 6 || (tag == 6 + journal.size() && name.endsWith(journal)))
+            folder.remove(name);
+    }
 }
 
 void DatabaseLock::unlock()

@@ -19,7 +19,9 @@ public:
 
     // Takes the lock without waiting. True when it is held (also when this
     // object held it already); false when another holder has it or the lock
-    // file cannot be opened (errorString() says which).
+    // file cannot be opened (errorString() says which). Taking it removes
+    // the partial copies of the database (and their journals) that a holder
+    // killed midway left beside it.
     bool tryLock();
     void unlock();
     bool isLocked() const { return m_fd >= 0; }
@@ -28,6 +30,8 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    void removeLeftovers() const;
+
     QString m_path;
     QString m_error;
     int m_fd = -1;
