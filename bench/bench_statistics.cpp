@@ -175,24 +175,43 @@ int main(int argc, char *argv[])
     delete log;
 
     // The print after a run over the whole journal: the buffer refilled with
-    // a row per card in one transaction (no shell figure: the rows come from
-    // the grid).
+    // a row per card (the run's statement again, streamed into the buffer by
+    // one insert ... select) and read back for the report, beside the shell
+    // running the very statements on the buffer's file.
     stats->form()->CheckBox4->setChecked(false);
     stats->BitBtn8Click();
-    QElapsedTimer printTimer;
-    printTimer.start();
-    stats->BitBtn10Click();
-    const double printSeconds = double(printTimer.nsecsElapsed()) / 1e9;
+    traceConnection(data.reportOneConn);
+    QList<double> printTimes, printShell, printLoads;
+    QStringList printStatements;
+    for (int round = 0; round < rounds; ++round) {
+        g_statements.clear();
+        QElapsedTimer printTimer;
+        printTimer.start();
+        stats->BitBtn10Click();
+        printTimes << double(printTimer.nsecsElapsed()) / 1e9;
+        printStatements.clear();
+        for (const QString &s : g_statements)
+            if (!s.startsWith("select * From report_sys") && !s.contains("report_sys"))
+                printStatements << s;
+        printShell << shellSeconds(buffer, printStatements);
+        printLoads << bench::loadAverage();
+    }
     const qint64 printed =
         platform::db::aggregate(data.reportOneConn, "select count(*) from report_xftj").value(0).toLongLong();
     if (printed != stats->model()->cardRows())
         die(QString("the print buffer holds %1 rows, the grid %2").arg(printed).arg(stats->model()->cardRows()));
+    std::printf("  print buffer refill statements:\n");
+    for (const QString &s : printStatements)
+        std::printf("      %s\n", qPrintable(s.left(200)));
     delete stats;
 
     const double peakMb = bench::peakMemoryMb();
 
     const bool allMet = bench::printResults(results);
-    std::printf("%-52s %10.4f s (%lld buffer rows)\n", "statistics, print buffer refilled", printSeconds, printed);
+    const double printSeconds = bench::medianOf(printTimes), printShellSeconds = bench::medianOf(printShell);
+    std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f, bar 1.5), %lld buffer rows, %s\n",
+                "statistics, print buffer refilled", printSeconds, printShellSeconds, printSeconds / printShellSeconds,
+                bench::medianOfRatios(printTimes, printShell), printed, qPrintable(bench::loadText(printLoads)));
     std::printf("%-52s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"
