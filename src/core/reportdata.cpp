@@ -267,4 +267,18 @@ void writeReportRows(const QString &table, int count, const std::function<QMap<Q
     openOn(data.ADOreport_one, table);
 }
 
+void refillReportRows(const QString &table, const std::function<void(platform::db::Connection &)> &fill)
+{
+    if (table != QLatin1String("report_xftj"))
+        throw std::invalid_argument("not a per-card print buffer");
+    TForm_data &data = dataModule();
+    platform::db::transaction(data.reportOneConn, [&] {
+        Query empty(data.reportOneConn);
+        empty.setSql(QStringLiteral("delete from ") + table);
+        empty.execSql();
+        fill(data.reportOneConn);
+    });
+    openOn(data.ADOreport_one, table);
+}
+
 } // namespace core

@@ -26,6 +26,8 @@
 
 #include <functional>
 
+namespace platform::db { class Connection; }
+
 namespace platform::report { class ReportData; }
 
 namespace core {
@@ -81,5 +83,10 @@ void writeReportRows(const QString &table, const QList<QMap<QString, QString>> &
 // The same with the rows handed over one at a time, `row(i)` for i from 0 to
 // count - 1, so that a buffer of many rows is never held whole.
 void writeReportRows(const QString &table, int count, const std::function<QMap<QString, QString>(int)> &row);
+// Refills a per-card print buffer ("report_xftj") by the caller's own
+// statements, run by `fill` on the buffer's connection inside the
+// transaction that first empties it (one insert ... select streams the rows
+// without holding them), then opens the buffer for the report.
+void refillReportRows(const QString &table, const std::function<void(platform::db::Connection &)> &fill);
 
 } // namespace core

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -38,6 +39,16 @@ struct StatisticsFilter {
     std::optional<QString> ckr;
     std::optional<std::pair<QDate, QDate>> days; // xfrqrq from, through
 };
+
+// The statement of a statistics run and its bound values; `schema` ("venue.")
+// names the database of the journal and the cards when it is attached.
+// Columns: kh, xf and ck (sums in ten-thousandths), n (rows), dep (rows whose
+// ckje is not 0), has (the card row was found), ckr, gklx, je.
+struct StatisticsStatement {
+    QString sql;
+    QVariantMap binds;
+};
+StatisticsStatement statisticsStatement(const StatisticsFilter &filter, const QString &schema = {});
 
 // The statistics per card number, in one grouped statement ordered by card
 // number. Groups and sums take the rows of the date range, or without one
@@ -120,6 +131,7 @@ private:
     core::Services &m_services;
     std::unique_ptr<Ui::TForm_XFTJ> ui;
     StatisticsModel *m_model = nullptr;
+    StatisticsFilter m_lastFilter; // of the rows the grid shows
     QLabel *m_summary = nullptr;
 };
 
