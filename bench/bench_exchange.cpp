@@ -12,9 +12,9 @@
 // 2023 and 2024).
 #include "benchutil.h"
 #include "querybench.h"
-#include "consumption/exchange.h"
-#include "consumption/form_ckcx_jf.h"
-#include "consumption/form_ckcx_qb_jf.h"
+#include "consumption/exchange/exchange.h"
+#include "consumption/exchange/form_ckcx_jf.h"
+#include "consumption/exchange/form_ckcx_qb_jf.h"
 #include "core/form_data.h"
 #include "core/services.h"
 #include "platform/db/db.h"

@@ -9,7 +9,7 @@
 // Without --db, build/bench/venue-posting.dll (100,000 cards, 5,000,000
 // journal rows) is used, generated first when missing.
 #include "benchutil.h"
-#include "consumption/consumption_posting.h"
+#include "consumption/counter/consumption_posting.h"
 #include "platform/values/datetext.h"
 #include "platform/db/db.h"
 #include "platform/values/money.h"

@@ -20,7 +20,7 @@
 // under 200 MB; the grouped PDF under 100 MB at 200,000 rows.
 #include "benchutil.h"
 #include "core/form_data.h"
-#include "core/reportdata.h"
+#include "core/reports/reportdata.h"
 #include "platform/db/db.h"
 #include "platform/files/paths.h"
 #include "report/report.h"

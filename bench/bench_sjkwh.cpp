@@ -10,7 +10,7 @@
 // timing rows in the generator's proportions is generated into
 // build/bench/venue-sjkwh-<N>.dll when missing.
 #include "benchutil.h"
-#include "core/data_maintenance.h"
+#include "core/maintenance/data_maintenance.h"
 #include "platform/db/db.h"
 #include "platform/values/datetext.h"
 

@@ -16,9 +16,9 @@
 //   bench_start --db FILE [--rounds N]
 #include "benchutil.h"
 #include "program/install.h"
-#include "core/form_main.h"
-#include "core/form_user.h"
-#include "core/startup.h"
+#include "core/mainwindow/form_main.h"
+#include "core/operators/form_user.h"
+#include "core/mainwindow/startup.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
 #include "platform/ui/guard.h"

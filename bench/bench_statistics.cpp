@@ -11,7 +11,7 @@
 #include "benchutil.h"
 #include "querybench.h"
 #include "core/form_data.h"
-#include "core/reportdata.h"
+#include "core/reports/reportdata.h"
 #include "core/services.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"

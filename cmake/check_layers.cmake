@@ -1,6 +1,6 @@
 # Refuses an include that reaches a layer the including layer may not use.
 # Called with SRC (the src folder), LAYERS (comma list), USES_<layer> (comma
-# lists) and STAMP (touched when every include is allowed).
+# lists), SUBJECTS (below) and STAMP (touched when every include is allowed).
 string(REPLACE "," ";" _layers "${LAYERS}")
 set(_faults "")
 foreach(_layer ${_layers})
@@ -20,6 +20,30 @@ foreach(_layer ${_layers})
     endforeach()
   endforeach()
 endforeach()
+# Within a layer, the folders of its subjects: SUBJECTS is a list of
+# "layer/folder:sibling,sibling" separated by "+"; a folder named there may
+# include only its own headers and those of the siblings it names.
+if(SUBJECTS)
+  string(REPLACE "+" ";" _subjects "${SUBJECTS}")
+  foreach(_entry ${_subjects})
+    string(REGEX REPLACE "^([a-z_]+)/([a-z_]+):.*" "\\1" _layer "${_entry}")
+    string(REGEX REPLACE "^([a-z_]+)/([a-z_]+):.*" "\\2" _folder "${_entry}")
+    string(REGEX REPLACE "^[^:]*:" "" _uses "${_entry}")
+    string(REPLACE "," ";" _uses "${_uses}")
+    file(GLOB_RECURSE _files "${SRC}/${_layer}/${_folder}/*.h" "${SRC}/${_layer}/${_folder}/*.cpp")
+    foreach(_f ${_files})
+      file(STRINGS "${_f}" _incs REGEX "^[ \t]*#[ \t]*include[ \t]*\"${_layer}/[a-z_]+/")
+      foreach(_inc ${_incs})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"${_layer}/([a-z_]+)/.*" "\\1" _target "${_inc}")
+        list(FIND _uses "${_target}" _ok)
+        if(NOT _target STREQUAL _folder AND _ok EQUAL -1)
+          file(RELATIVE_PATH _rel "${SRC}" "${_f}")
+          string(APPEND _faults "  ${_rel}: ${_inc}\n")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endif()
 if(_faults)
   message(FATAL_ERROR "A layer includes a header of a layer above it or beside it:\n${_faults}")
 endif()

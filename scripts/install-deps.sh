@@ -13,7 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev unixodbc unixodbc-dev libsqliteodbc
   libcups2-dev cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
   fonts-noto-cjk fonts-dejavu-core
-  python3 python3-pyftpdlib
+  python3 python3-pyftpdlib espeak-ng
   util-linux ccache qt6-translations-l10n
 )
 

@@ -3,9 +3,9 @@
 // them.) The counter as the consumption tests need it: a program folder, the main
 // window with an operator and a clock, the data module, the consumption window
 // shown once, the dialogs scripted and the voice prompts recorded.
-#include "consumption/form_ckywcl.h"
+#include "consumption/counter/form_ckywcl.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "platform/system/clock.h"
 #include "platform/db/db.h"
 #include "platform/ini/ini.h"

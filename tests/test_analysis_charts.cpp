@@ -2,7 +2,7 @@
 // ranges, the series drawn per ticked box in their colours, the 3D switch,
 // the print on the default printer and its failure.
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "platform/chart/chart.h"
 #include "platform/db/db.h"
 #include "platform/system/clock.h"

@@ -9,7 +9,7 @@
 #include "backup/backupcopy.h"
 #include "backup/form_ztsz.h"
 #include "core/apptitle.h"
-#include "core/external_commands.h"
+#include "core/maintenance/external_commands.h"
 #include "platform/db/db.h"
 #include "platform/db/dblock.h"
 #include "platform/db/dbfile.h"

@@ -1,8 +1,8 @@
 // The basic lists window over jbzl (six tabs, edited in place) and the
 // company information window over 系统信息表, opened from their commands.
-#include "core/form_jbzl.h"
-#include "core/form_xtxx.h"
-#include "core/maintenance_commands.h"
+#include "core/settings/form_jbzl.h"
+#include "core/settings/form_xtxx.h"
+#include "core/maintenance/maintenance_commands.h"
 #include "support/fixture.h"
 #include "support/main_program.h"
 #include "support/scripted_dialogs.h"

@@ -235,6 +235,8 @@ private slots:
         gate->form()->Edit2->setText("1234");
         QTest::keyClick(gate->form()->Edit2, Qt::Key_Return);
         QCOMPARE(p.sounds.last(), p.sound("sorry.wav"));
+        for (const QString &s : p.sounds)
+            QVERIFY(QFileInfo(s).isFile()); // the delivered recordings
         QCOMPARE(p.dialogs.texts(), QStringList{"密码错误，请重新录入！"});
         QCOMPARE(p.dialogs.lastBox().request.caption, QStringLiteral("提示"));
         QCOMPARE(p.dialogs.lastBox().request.icon, platform::DialogIcon::Information);

@@ -3,7 +3,7 @@
 // the card windows that register their handlers.
 #include "cards/form_dorv_rl.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "platform/system/clock.h"
 #include "platform/db/db.h"
 #include "platform/ui/grid.h"

@@ -4,7 +4,7 @@
 #include "cards/form_dorv_rl.h"
 #include "cards/form_dorv_sk.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "platform/system/clock.h"
 #include "platform/db/db.h"
 #include "platform/ui/grid.h"

@@ -4,14 +4,15 @@
 #include "cards/form_dorv_rl.h"
 #include "cards/form_dorv_sk.h"
 #include "consumption/commands.h"
-#include "consumption/form_ckywcl.h"
+#include "consumption/counter/form_ckywcl.h"
 #include "core/tabbedchildwindow.h"
-#include "core/form_report.h"
+#include "core/reports/form_report.h"
 #include "ui_form_report.h"
 #include "ui_form_dorv_rl.h"
 #include "ui_form_xfjr.h"
 #include "ui_form_dorv_sk.h"
 #include "queries/commands.h"
+#include "program/install.h"
 #include "queries/form_xfjr.h"
 #include "ui_form_ckywcl.h"
 #include "support/fixture.h"
@@ -19,6 +20,8 @@
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 
+#include <QFile>
+#include <QKeySequence>
 #include <QTabBar>
 #include <QtTest>
 
@@ -264,6 +267,46 @@ private slots:
         QCOMPARE(category, QStringLiteral("会员资料打印"));
         QCOMPARE(bufferCard, QStringLiteral("8801"));
         sale->close();
+    }
+
+    // The newcomers' map names every command by its caption and shortcut and
+    // the files of its window: each row must name a command the program
+    // installs, as the menu shows it, and files that exist.
+    void windowMapMatchesTheCommands()
+    {
+        ProgramFolder folder;
+        testsupport::RecordingShell shell;
+        ScriptedDialogs dialogs;
+        MainProgram p;
+        program::installCommands(*p.main);
+
+        QFile map(QStringLiteral(KORVANTA_SOURCE_DIR "/docs/windows.md"));
+        QVERIFY(map.open(QIODevice::ReadOnly | QIODevice::Text));
+        static const QRegularExpression row(QStringLiteral("^\\| ([Nn][0-9]+) \\| ([^|]+) \\| [^|]+ \\| ([^|]+) \\|$"));
+        static const QRegularExpression file(QStringLiteral("^[a-z]+(/[a-z_]+)+$"));
+        int rows = 0;
+        while (!map.atEnd()) {
+            const QString line = QString::fromUtf8(map.readLine()).trimmed();
+            const QRegularExpressionMatch m = row.match(line);
+            if (!m.hasMatch())
+                continue;
+            ++rows;
+            const QString item = m.captured(1);
+            const QStringList caption = m.captured(2).trimmed().split(QStringLiteral(" · "));
+            QVERIFY2(p.main->commandAction(item), qPrintable(item));
+            QCOMPARE(p.main->commandCaption(item), caption.first());
+            const QString shortcut = caption.size() > 1 ? caption.at(1) : QString();
+            QCOMPARE(QKeySequence(p.main->commandShortcut(item)).toString(), shortcut);
+            QVERIFY2(p.main->isCommandEnabled(item), qPrintable(item + QStringLiteral(" is not installed")));
+            for (const QString &f : m.captured(3).split(QLatin1Char(','))) {
+                const QString name = f.trimmed();
+                QVERIFY2(file.match(name).hasMatch(), qPrintable(name));
+                QVERIFY2(QFile::exists(QStringLiteral(KORVANTA_SOURCE_DIR "/src/") + name + QStringLiteral(".h"))
+                             || QFile::exists(QStringLiteral(KORVANTA_SOURCE_DIR "/src/") + name + QStringLiteral(".cpp")),
+                         qPrintable(name));
+            }
+        }
+        QVERIFY(rows > 40);
     }
 };
 

@@ -1,6 +1,6 @@
 // "压缩数据库" in the main window: the question, the recorded use, and the
 // close that starts the compaction program in place of the compressor.
-#include "core/compaction_command.h"
+#include "core/maintenance/compaction_command.h"
 #include "platform/system/shell.h"
 #include "support/fixture.h"
 #include "support/main_program.h"

@@ -4,7 +4,7 @@
 #include "ui_form_ckywcl.h"
 
 #include "consumption_fixture.h"
-#include "consumption/consumption_posting.h"
+#include "consumption/counter/consumption_posting.h"
 #include "core/ownerwindowlock.h"
 #include "platform/ui/guard.h"
 

@@ -6,9 +6,9 @@
 #include "ui_form_xtds.h"
 
 #include "consumption_fixture.h"
-#include "consumption/form_khjs.h"
-#include "consumption/form_mmxz.h"
-#include "consumption/form_xtds.h"
+#include "consumption/counter/form_khjs.h"
+#include "consumption/counter/form_mmxz.h"
+#include "consumption/counter/form_xtds.h"
 #include "cards/form_ckck.h"
 #include "ui_form_ckck.h"
 #include "platform/ui/guard.h"
@@ -68,6 +68,8 @@ private slots:
         QCOMPARE(c.dialogs.texts(), QStringList{"密码错误，请重新录入！"});
         QCOMPARE(c.dialogs.lastBox().request.kind, DialogKind::Plain);
         QCOMPARE(c.sounds.last(), c.folder.file("sound/woman/sorry.wav"));
+        for (const QString &s : c.sounds)
+            QVERIFY(QFileInfo(s).isFile()); // the delivered recordings
         QVERIFY(dialog->form()->Edit1->text().isEmpty());
         QVERIFY(dialog->isVisible());
         QVERIFY(!c.window->isEnabled());

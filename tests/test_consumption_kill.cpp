@@ -6,7 +6,7 @@
 //
 // The posting process is this program run again with
 // "--post-loop <program folder>"; it never returns by itself.
-#include "consumption/consumption_posting.h"
+#include "consumption/counter/consumption_posting.h"
 #include "platform/db/db.h"
 #include "platform/values/money.h"
 #include "support/fixture.h"

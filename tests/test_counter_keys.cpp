@@ -10,7 +10,7 @@
 #include "cards/form_ckck.h"
 #include "cards/form_dorv_rl.h"
 #include "cards/form_dorv_sk.h"
-#include "consumption/form_khjs.h"
+#include "consumption/counter/form_khjs.h"
 #include "consumption_fixture.h"
 #include "core/tabbedchildwindow.h"
 #include "platform/system/clock.h"

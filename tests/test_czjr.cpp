@@ -3,7 +3,7 @@
 // operator list, clearing the log (its question, its one row, a failure
 // that leaves the log whole) and the print's date range.
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "platform/db/db.h"
 #include "platform/system/clock.h"
 #include "platform/ui/grid.h"

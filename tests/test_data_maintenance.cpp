@@ -1,12 +1,12 @@
 // The data maintenance window (deleting journal, log and timing rows of a
 // date range) and the data initialization window (emptying the database and
 // ending the program), opened from their commands.
-#include "core/data_maintenance.h"
-#include "core/form_main.h"
-#include "core/form_sjcsh.h"
-#include "core/form_sjkwh.h"
-#include "core/form_user.h"
-#include "core/maintenance_commands.h"
+#include "core/maintenance/data_maintenance.h"
+#include "core/mainwindow/form_main.h"
+#include "core/maintenance/form_sjcsh.h"
+#include "core/maintenance/form_sjkwh.h"
+#include "core/operators/form_user.h"
+#include "core/maintenance/maintenance_commands.h"
 #include "platform/system/clock.h"
 #include "platform/values/password.h"
 #include "support/filebytes.h"

@@ -2,11 +2,11 @@
 // detail query's filter and search, the deletes in one transaction each, the
 // bill shown read-only, the remark panel and the prints' date pair.
 #include "consumption/commands.h"
-#include "consumption/exchange.h"
-#include "consumption/form_ckcx_jf.h"
-#include "consumption/form_ckcx_qb_jf.h"
-#include "consumption/form_gyscx.h"
-#include "consumption/form_hpck_jf.h"
+#include "consumption/exchange/exchange.h"
+#include "consumption/exchange/form_ckcx_jf.h"
+#include "consumption/exchange/form_ckcx_qb_jf.h"
+#include "consumption/goods/form_gyscx.h"
+#include "consumption/exchange/form_hpck_jf.h"
 #include "core/form_data.h"
 #include "core/services.h"
 #include "platform/db/db.h"

@@ -3,8 +3,8 @@
 // history, and the login that opens it once.
 #include "cards/form_dorv_rl.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
-#include "core/form_user.h"
+#include "core/mainwindow/form_main.h"
+#include "core/operators/form_user.h"
 #include "platform/db/db.h"
 #include "platform/files/paths.h"
 #include "platform/ini/ini.h"

@@ -3,9 +3,9 @@
 // the two buttons that open it.
 #include "cards/form_dorv_sk.h"
 #include "consumption/commands.h"
-#include "consumption/form_cwg.h"
-#include "consumption/form_cwggl.h"
-#include "consumption/lockers.h"
+#include "consumption/lockers/form_cwg.h"
+#include "consumption/lockers/form_cwggl.h"
+#include "consumption/lockers/lockers.h"
 #include "ui_form_ckywcl.h"
 #include "consumption_fixture.h"
 #include "ui_form_cwg.h"

@@ -1,8 +1,8 @@
 // The login window at start, at the operator switch and at the lock: the
 // password check, what a successful login opens, and Cancel in each mode.
 #include "core/apptitle.h"
-#include "core/form_main.h"
-#include "core/form_user.h"
+#include "core/mainwindow/form_main.h"
+#include "core/operators/form_user.h"
 #include "core/tabbedchildwindow.h"
 #include "platform/ini/ini.h"
 #include "platform/values/password.h"

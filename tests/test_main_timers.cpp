@@ -5,7 +5,7 @@
 
 #include "cards/commands.h"
 #include "consumption/commands.h"
-#include "consumption/form_jsxfcx.h"
+#include "consumption/rooms/form_jsxfcx.h"
 #include "consumption_fixture.h"
 #include "platform/media/media.h"
 #include "platform/ui/grid.h"

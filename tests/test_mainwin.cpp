@@ -3,7 +3,7 @@
 // its child windows, the window lock, the clock and the report operator row.
 #include "core/captionmode.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "core/tabbedchildwindow.h"
 #include "platform/system/clock.h"

@@ -1,8 +1,8 @@
 // The navigation chart: the pictures and links with the items they run
 // through the main window (rights and disabled items included), the group
 // labels and hover colours, the resize rule, and that it cannot be closed.
-#include "core/form_dht.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_dht.h"
+#include "core/mainwindow/form_main.h"
 #include "core/tabbedchildwindow.h"
 #include "support/program.h"
 

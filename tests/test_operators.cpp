@@ -1,10 +1,10 @@
 // The operator windows: adding an operator with his 110 rights, changing the
 // own password, and the rights window (grant, delete behind the password).
-#include "core/form_user.h"
-#include "core/form_xzyh.h"
-#include "core/form_yhsq.h"
-#include "core/operator_commands.h"
-#include "core/operators.h"
+#include "core/operators/form_user.h"
+#include "core/operators/form_xzyh.h"
+#include "core/operators/form_yhsq.h"
+#include "core/operators/operator_commands.h"
+#include "core/operators/operators.h"
 #include "platform/values/password.h"
 #include "support/fixture.h"
 #include "support/main_program.h"

@@ -7,10 +7,10 @@
 #include "ui_form_ssjs_js.h"
 
 #include "consumption_fixture.h"
-#include "consumption/form_hplb.h"
-#include "consumption/form_ssjs.h"
-#include "consumption/form_ssjs_js.h"
-#include "consumption/roomwindows.h"
+#include "consumption/rooms/form_hplb.h"
+#include "consumption/rooms/form_ssjs.h"
+#include "consumption/rooms/form_ssjs_js.h"
+#include "consumption/rooms/roomwindows.h"
 #include "platform/ui/guard.h"
 
 #include <QTreeWidget>

@@ -3,8 +3,8 @@
 // and a hundred rows of the real tables, leaves no expression unresolved,
 // prints every row once, and reads back equal after saving.
 #include "core/form_data.h"
-#include "core/form_report.h"
-#include "core/reportdata.h"
+#include "core/reports/form_report.h"
+#include "core/reports/reportdata.h"
 #include "platform/db/db.h"
 #include "report/report.h"
 #include "support/fixture.h"

@@ -4,8 +4,8 @@
 #include "ui_form_hplb.h"
 
 #include "consumption_fixture.h"
-#include "consumption/form_hplb.h"
-#include "consumption/roomwindows.h"
+#include "consumption/rooms/form_hplb.h"
+#include "consumption/rooms/roomwindows.h"
 #include "core/ownerwindowlock.h"
 #include "platform/ui/guard.h"
 

@@ -3,8 +3,8 @@
 // backup reminder and the start of the compressor.
 #include "core/apptitle.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
-#include "core/form_sjbfdhk.h"
+#include "core/mainwindow/form_main.h"
+#include "core/maintenance/form_sjbfdhk.h"
 #include "platform/db/db.h"
 #include "platform/db/dblock.h"
 #include "platform/files/files.h"

@@ -1,8 +1,8 @@
 // The system parameters window: five tabs, each saved on its own into
 // card_cssz.ini, the cssd row or an operator's cssd_jsxf row, and what a save
 // changes at once in the main window.
-#include "core/form_cssd.h"
-#include "core/operator_commands.h"
+#include "core/settings/form_cssd.h"
+#include "core/operators/operator_commands.h"
 #include "platform/ini/ini.h"
 #include "platform/media/media.h"
 #include "support/filesizelimit.h"
@@ -320,6 +320,7 @@ private slots:
         w->BitBtn3Click();
         QCOMPARE(played.size(), 1);
         QVERIFY(played.first().endsWith("sound/woman/sorry.wav"));
+        QVERIFY(s.dialogs.texts().isEmpty()); // the delivered recording is there
         QFile::remove(s.folder.file("sound/woman/sorry.wav"));
         w->BitBtn3Click();
         QCOMPARE(s.dialogs.lastBox().text(), QString("声音文件不存在或出错！"));

@@ -6,8 +6,8 @@
 
 #include "cards/commands.h"
 #include "consumption/commands.h"
-#include "consumption/form_jsxfcx.h"
-#include "consumption/form_syjsxfcx.h"
+#include "consumption/rooms/form_jsxfcx.h"
+#include "consumption/rooms/form_syjsxfcx.h"
 #include "consumption_fixture.h"
 #include "core/tabbedchildwindow.h"
 #include "platform/media/media.h"
@@ -47,12 +47,6 @@ struct Timings {
     }
     qint64 add(const QVariantMap &row) { return platform::db::insertRow(c.conn(), "card_js", row); }
     void exec(const QString &sql) { c.exec(sql); }
-    void writeFile(const QString &relative)
-    {
-        QFile f(c.folder.file(relative));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("RIFF");
-    }
     Ui::TForm_jsxfcx *ui() const { return prepaid->form(); }
     QStringList listed(platform::DataGrid *grid, const QString &field = "kh")
     {
@@ -273,9 +267,8 @@ void TestTimingQueries::rowCommandsNeedTheRight()
 
 void TestTimingQueries::spokenCardNumber()
 {
+    // The delivered recordings of the program folder.
     Timings t;
-    for (const char *f : {"tsy", "tzkh", "0", "1", "6", "8"})
-        t.writeFile(QString("sound/woman/%1.wav").arg(f));
     t.add(timing("8016", "2026-12-13 20:00:00", "2026-12-13 22:00:00"));
     t.add(timing("", "2026-12-13 20:00:00", "2026-12-13 22:00:00"));
     t.add(timing("801", "2026-12-13 20:00:00", "2026-12-13 22:00:00", "是"));
@@ -297,7 +290,8 @@ void TestTimingQueries::spokenCardNumber()
     QCOMPARE(schedule, (QStringList{"tsy.wav/3000", "8.wav/600", "0.wav/600", "1.wav/600", "6.wav/600",
                                     "tzkh.wav/5000", "8.wav/600", "0.wav/600", "1.wav/600", "6.wav/600", "tzkh.wav/-"}));
     for (const QString &s : t.c.sounds)
-        QVERIFY(s.startsWith(t.c.folder.file("sound/woman/")));
+        QVERIFY(s.startsWith(t.c.folder.file("sound/woman/")) && QFileInfo(s).isFile());
+    QVERIFY(t.c.dialogs.texts().isEmpty());
 
     // No card number: tsy.wav, then the failure.
     t.prepaid->grid()->setCurrentRow(1);

@@ -1,7 +1,7 @@
 // "智能升级" in the main window: right check, recorded use, the question,
 // then Updrell started by full path and the main window closed without the
 // exit question.
-#include "core/upgradecommand.h"
+#include "core/maintenance/upgradecommand.h"
 #include "support/fixture.h"
 #include "support/main_program.h"
 #include "support/recording_shell.h"

@@ -2,8 +2,8 @@
 // served page loaded with its status texts, an empty or missing list, an
 // address that cannot be loaded, F6, closing with its tab page, and the login
 // that opens it.
-#include "core/form_main.h"
-#include "core/form_user.h"
+#include "core/mainwindow/form_main.h"
+#include "core/operators/form_user.h"
 #include "platform/ini/ini.h"
 #include "support/program.h"
 #include "ui_form_user.h"

@@ -3,7 +3,7 @@
 // filter, the totals row and summary line, the summary group, the card
 // history from a row and from the totals row, and the print buffer.
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "platform/db/db.h"
 #include "platform/system/clock.h"
 #include "platform/ui/grid.h"

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "core/mainwindow/startup.h"
 #include "dbtools/zipmorn.h"
 #include "platform/db/dblock.h"
 #include "platform/files/files.h"

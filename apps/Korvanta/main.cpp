@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "core/mainwindow/startup.h"
 #include "platform/ui/guard.h"
 #include "program/install.h"
 

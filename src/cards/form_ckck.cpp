@@ -7,7 +7,7 @@
 #include "cards/plainreceipt.h"
 #include "core/captionmode.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "platform/system/clock.h"
 #include "platform/db/db.h"

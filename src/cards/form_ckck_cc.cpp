@@ -6,7 +6,7 @@
 #include "cards/plainreceipt.h"
 #include "core/captionmode.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
 #include "core/windowkit.h"

@@ -5,7 +5,7 @@
 #include "cards/ledger.h"
 #include "core/captionmode.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
 #include "core/windowkit.h"

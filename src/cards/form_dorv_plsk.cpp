@@ -5,7 +5,7 @@
 #include "cards/form_dorv_rl.h"
 #include "cards/ledger.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "core/services.h"
 #include "core/windowkit.h"
 #include "platform/db/db.h"

@@ -3,7 +3,7 @@
 
 #include "cards/ledger.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "core/services.h"
 #include "platform/system/clock.h"
 #include "platform/values/datetext.h"

@@ -6,7 +6,7 @@
 #include "cards/form_ckjy.h"
 #include "cards/form_dorv_sk.h"
 #include "cards/form_xgczmm.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "cards/ledger.h"
 #include "core/captionmode.h"
 #include "core/form_data.h"

@@ -1,7 +1,7 @@
 #include "core/form_data.h"
 
-#include "core/form_main.h"
-#include "core/reportdata.h"
+#include "core/mainwindow/form_main.h"
+#include "core/reports/reportdata.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/files/paths.h"

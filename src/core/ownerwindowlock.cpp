@@ -1,6 +1,6 @@
 #include "core/ownerwindowlock.h"
 
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "core/tabbedchildwindow.h"
 
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "platform/ui/guard.h"
 
 #include <QCloseEvent>

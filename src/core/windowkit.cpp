@@ -1,7 +1,7 @@
 #include "core/windowkit.h"
 
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"

@@ -1,5 +1,5 @@
 #include "queries/cardhistory.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "core/services.h"
 #include "core/windowkit.h"
 

@@ -1,6 +1,6 @@
 #include "queries/commands.h"
 
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "core/services.h"
 #include "queries/cardhistory.h"
 #include "queries/form_ckzl_cx.h"

@@ -3,8 +3,8 @@
 
 #include "cards/form_dorv_sk.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
-#include "core/reportdata.h"
+#include "core/mainwindow/form_main.h"
+#include "core/reports/reportdata.h"
 #include "core/services.h"
 #include "platform/db/db.h"
 #include "platform/system/clock.h"

@@ -1,7 +1,7 @@
 #include "queries/form_tsck.h"
 
 #include "core/form_data.h"
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "core/services.h"
 #include "platform/db/db.h"
 #include "platform/files/paths.h"

@@ -1,8 +1,8 @@
 #include "queries/form_xfjr.h"
 #include "core/services.h"
-#include "core/form_main.h"
-#include "core/form_report.h"
-#include "core/reportdata.h"
+#include "core/mainwindow/form_main.h"
+#include "core/reports/form_report.h"
+#include "core/reports/reportdata.h"
 
 #include "core/form_data.h"
 #include "platform/system/clock.h"

@@ -2,8 +2,8 @@
 
 #include "core/captionmode.h"
 #include "core/form_data.h"
-#include "core/form_main.h"
-#include "core/reportdata.h"
+#include "core/mainwindow/form_main.h"
+#include "core/reports/reportdata.h"
 #include "core/services.h"
 #include "core/windowkit.h"
 #include "platform/db/db.h"

@@ -1,6 +1,6 @@
 #include "web/form_ie.h"
 
-#include "core/form_main.h"
+#include "core/mainwindow/form_main.h"
 #include "core/services.h"
 #include "core/windowkit.h"
 #include "platform/files/paths.h"

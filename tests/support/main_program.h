@@ -1,7 +1,7 @@
 #pragma once
 #include "core/form_data.h"
-#include "core/form_main.h"
-#include "core/reportdata.h"
+#include "core/mainwindow/form_main.h"
+#include "core/reports/reportdata.h"
 #include "core/services.h"
 #include "platform/db/db.h"
 

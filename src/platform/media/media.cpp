@@ -155,4 +155,9 @@ qint64 MusicPlayer::position() const
     return m_player ? m_player->position() : 0;
 }
 
+qint64 MusicPlayer::duration() const
+{
+    return m_player ? m_player->duration() : 0;
+}
+
 } // namespace platform

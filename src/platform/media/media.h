@@ -61,6 +61,9 @@ public:
     QString errorText() const { return m_error; }
     // Milliseconds played of the current file.
     qint64 position() const;
+    // Length of the current file in milliseconds, once the player has read it
+    // (0 before).
+    qint64 duration() const;
 
     // Tests: while a recorder is set, play() hands it the path instead of
     // playing and answers whether the file exists; the state follows the
