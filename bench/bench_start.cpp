@@ -42,7 +42,7 @@ namespace {
 using bench::die;
 using bench::run;
 
-using bench::median;
+double median(const QList<double> &v) { return bench::medianOf(v); }
 
 // The monotonic clock, which parent and child share.
 double monotonicSeconds()
