@@ -96,6 +96,19 @@ public:
         m_model->forEachRow(columns, row);
     }
 
+    // Without a copy, the model's statement ordered by the keys first.
+    bool forEachRowFrom(const QList<int> &keys, const QList<int> &columns, qint64 first,
+                        const std::function<bool(const QVector<QVariant> &)> &row) const override
+    {
+        if (m_copy || !m_model)
+            return ReportDataSet::forEachRowFrom(keys, columns, first, row);
+        QStringList order;
+        for (int k : keys)
+            order << m_model->fieldNames().value(k);
+        m_model->forEachRow(columns, row, order, first);
+        return true;
+    }
+
     int rowCount() const override
     {
         if (m_copy)
