@@ -81,9 +81,13 @@ inline void traceConnection(platform::db::Connection &conn)
 // state the round started from: it runs after the untimed run and again
 // after the timed one, so that the timed statements change what the
 // program's changed and the next round starts from the same state.
-inline double shellSeconds(const QString &db, const QStringList &statements, const QStringList &reset = {})
+// `setup` runs first, untimed (a temporary table the statements read).
+inline double shellSeconds(const QString &db, const QStringList &statements, const QStringList &reset = {},
+                           const QStringList &setup = {})
 {
     QString script = QStringLiteral(".output /dev/null\n");
+    for (const QString &s : setup)
+        script += s + QStringLiteral(";\n");
     for (const QString &s : statements)
         script += s + QStringLiteral(";\n");
     for (const QString &s : reset)

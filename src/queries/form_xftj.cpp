@@ -12,7 +12,6 @@
 #include "queries/cardhistory.h"
 #include "ui_form_xftj.h"
 
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -42,7 +41,7 @@ QString units(const QString &column, const QString &condition = {})
 
 // --- the run ----------------------------------------------------------------
 
-StatisticsStatement statisticsStatement(const StatisticsFilter &filter, const QString &schema)
+StatisticsStatement statisticsStatement(const StatisticsFilter &filter)
 {
     QStringList where;
     QVariantMap binds;
@@ -78,8 +77,7 @@ StatisticsStatement statisticsStatement(const StatisticsFilter &filter, const QS
     // in a sorter: visiting it in card order through the index on the card
     // number reads its pages at random, about twice as slow. A filter keeps
     // to its index.
-    const QString journalTable = schema + QStringLiteral("card_xf");
-    const QString table = where.isEmpty() ? journalTable + QStringLiteral(" not indexed") : journalTable;
+    const QString table = where.isEmpty() ? QStringLiteral("card_xf not indexed") : QStringLiteral("card_xf");
     const QString journal =
         QStringLiteral("select kh, %1, count(*) as n, count(case when ckje <> 0 then 1 end) as dep from %2%3 "
                        "group by kh%4")
@@ -88,25 +86,32 @@ StatisticsStatement statisticsStatement(const StatisticsFilter &filter, const QS
     const QString cardJoin = filter.ckr ? QStringLiteral("c.kh = g.kh and c.ckr = :ckr") : QStringLiteral("c.kh = g.kh");
     return {QStringLiteral("select g.kh as kh, g.xf as xf, g.ck as ck, g.n as n, g.dep as dep, "
                            "c.kh is not null as has, c.ckr as ckr, c.gklx as gklx, c.je as je from (%1) g "
-                           "left join %2card c on %3 order by g.kh")
-                .arg(journal, schema, cardJoin),
+                           "left join card c on %2 order by g.kh")
+                .arg(journal, cardJoin),
             binds};
 }
 
 std::vector<CardStatistics> readStatistics(platform::db::Connection &conn, const StatisticsFilter &filter)
 {
     const StatisticsStatement statement = statisticsStatement(filter);
-    const QString &sql = statement.sql;
-    const QVariantMap &binds = statement.binds;
 
-    // Read forward once, straight into the rows.
+    // The run's rows are kept on the connection (temp.xftj_run), in order,
+    // for the print to copy; the grid reads them from there, forward once.
+    {
+        QSqlQuery drop(conn.database());
+        if (!drop.exec(QStringLiteral("drop table if exists temp.xftj_run")))
+            throw platform::db::DbError(drop.lastError().text());
+        QSqlQuery keep(conn.database());
+        if (!keep.prepare(QStringLiteral("create temp table xftj_run as ") + statement.sql))
+            throw platform::db::DbError(keep.lastError().text());
+        for (auto it = statement.binds.cbegin(); it != statement.binds.cend(); ++it)
+            keep.bindValue(it.key(), it.value());
+        if (!keep.exec())
+            throw platform::db::DbError(keep.lastError().text());
+    }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw platform::db::DbError(q.lastError().text());
-    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
+    if (!q.exec(QStringLiteral("select kh, xf, ck, n, dep, has, ckr, gklx, je from temp.xftj_run order by rowid")))
         throw platform::db::DbError(q.lastError().text());
 
     std::vector<CardStatistics> rows;
@@ -377,56 +382,40 @@ void TForm_XFTJ::BitBtn10Click()
         core::writeReportDateRanges(
             {{ui->CheckBox4->isChecked(), ui->DateTimePicker1->date(), ui->DateTimePicker2->date()}});
         // One buffer row per card row of the last run, in grid order: the
-        // run's statement again, its rows streamed into the buffer by one
-        // insert ... select with the journal's database attached. The cells
-        // as the grid shows them: amounts to two decimals (half away from
-        // zero), an empty text as NULL, no balance without a card row (the
-        // column's default).
-        platform::db::Connection &buffer = core::dataModule().reportOneConn;
+        // run's rows, kept on the connection, copied into the buffer by one
+        // insert ... select (the run's statement again should the
+        // connection have been opened anew since). The cells as the grid
+        // shows them: amounts to two decimals (half away from zero), an
+        // empty text as NULL, no balance without a card row (the column's
+        // default).
         const bool ran = m_model->hasTotals();
-        // The journal's database beside the buffer's (outside the
-        // transaction: a database is attached only outside one).
-        struct Attachment {
-            platform::db::Connection &conn;
-            bool attached = false;
-            ~Attachment()
-            {
-                if (!attached)
-                    return;
-                try {
-                    platform::db::Query q(conn);
-                    q.setSql(QStringLiteral("detach database venue"));
-                    q.execSql();
-                } catch (const platform::db::DbError &) {
-                }
-            }
-        } attachment{buffer};
-        if (ran) {
-            platform::db::Query attach(buffer);
-            attach.setSql(QStringLiteral("attach database :file as venue"));
-            attach.bind(QStringLiteral(":file"), QFileInfo(core::dataModule().conn.fileName()).absoluteFilePath());
-            attach.execSql();
-            attachment.attached = true;
-        }
-        core::refillReportRows(QStringLiteral("report_xftj"), [&](platform::db::Connection &conn) {
+        core::refillReportRows(core::dataModule().conn, QStringLiteral("report_xftj"),
+                               [&](platform::db::Connection &conn, const QString &buffer) {
             if (!ran)
                 return; // no run: an empty buffer
-            const StatisticsStatement statement = statisticsStatement(m_lastFilter, QStringLiteral("venue."));
+            const bool kept = platform::db::aggregate(conn, QStringLiteral("select count(*) from temp.sqlite_master "
+                                                                           "where type = 'table' and name = 'xftj_run'"))
+                                  .value(0)
+                                  .toInt()
+                              > 0;
+            const StatisticsStatement statement = statisticsStatement(m_lastFilter);
             const auto cents = [](const QString &units) {
                 return QStringLiteral("((case when %1 < 0 then -((50 - %1) / 100) else (%1 + 50) / 100 end) / 100.0)")
                     .arg(units);
             };
             platform::db::Query fill(conn);
-            fill.setSql(QStringLiteral("insert into report_xftj (卡号, 持卡人, 顾客类型, 消费次数, 存款次数, 消费总额, "
+            fill.setSql(QStringLiteral("insert into %1report_xftj (卡号, 持卡人, 顾客类型, 消费次数, 存款次数, 消费总额, "
                                        "存款总额, 余额) "
                                        "select nullif(s.kh, ''), case when s.has then nullif(s.ckr, '') end, "
-                                       "case when s.has then nullif(s.gklx, '') end, s.n - s.dep, s.dep, %1, %2, "
-                                       "case when s.has then %3 else 0 end from (%4) s order by s.kh")
-                            .arg(cents(QStringLiteral("s.xf")), cents(QStringLiteral("s.ck")),
+                                       "case when s.has then nullif(s.gklx, '') end, s.n - s.dep, s.dep, %2, %3, "
+                                       "case when s.has then %4 else 0 end from %5 s order by %6")
+                            .arg(buffer, cents(QStringLiteral("s.xf")), cents(QStringLiteral("s.ck")),
                                  cents(QStringLiteral("cast(round(coalesce(s.je, 0) * 10000) as integer)")),
-                                 statement.sql));
-            for (auto it = statement.binds.cbegin(); it != statement.binds.cend(); ++it)
-                fill.bind(it.key(), it.value());
+                                 kept ? QStringLiteral("temp.xftj_run") : QStringLiteral("(%1)").arg(statement.sql),
+                                 kept ? QStringLiteral("s.rowid") : QStringLiteral("s.kh")));
+            if (!kept)
+                for (auto it = statement.binds.cbegin(); it != statement.binds.cend(); ++it)
+                    fill.bind(it.key(), it.value());
             fill.execSql();
         });
     });

@@ -6,6 +6,7 @@
 #include "platform/db/db.h"
 #include "report/report_data.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
 
@@ -280,16 +281,37 @@ void writeReportRows(const QString &table, int count, const std::function<QMap<Q
     openOn(data.ADOreport_one, table);
 }
 
-void refillReportRows(const QString &table, const std::function<void(platform::db::Connection &)> &fill)
+void refillReportRows(platform::db::Connection &source, const QString &table,
+                      const std::function<void(platform::db::Connection &, const QString &)> &fill)
 {
     if (table != QLatin1String("report_xftj"))
         throw std::invalid_argument("not a per-card print buffer");
     TForm_data &data = dataModule();
-    platform::db::transaction(data.reportOneConn, [&] {
-        Query empty(data.reportOneConn);
-        empty.setSql(QStringLiteral("delete from ") + table);
+    // The buffer's database beside the source's (attached outside any
+    // transaction: SQLite attaches only there), detached again in any case.
+    {
+        Query attach(source);
+        attach.setSql(QStringLiteral("attach database :file as buffer"));
+        attach.bind(QStringLiteral(":file"), QFileInfo(data.reportOneConn.fileName()).absoluteFilePath());
+        attach.execSql();
+    }
+    struct Detach {
+        platform::db::Connection &conn;
+        ~Detach()
+        {
+            try {
+                Query q(conn);
+                q.setSql(QStringLiteral("detach database buffer"));
+                q.execSql();
+            } catch (const DbError &) {
+            }
+        }
+    } detach{source};
+    platform::db::transaction(source, [&] {
+        Query empty(source);
+        empty.setSql(QStringLiteral("delete from buffer.") + table);
         empty.execSql();
-        fill(data.reportOneConn);
+        fill(source, QStringLiteral("buffer."));
     });
     openOn(data.ADOreport_one, table);
 }
