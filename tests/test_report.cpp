@@ -1,4 +1,5 @@
 #include "report/report.h"
+#include "report/report_canvas.h"
 #include "report/report_designer.h"
 #include "report/report_preview.h"
 #include "support/cups_pdf.h"
@@ -108,41 +109,36 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// Qt's PDF writer labels each glyph with the lowest code point that the font
-// maps to it, so ideographs that share a glyph with a CJK radical come back
-// from pdftotext as the radical (页 as U+2EDA). Maps them back through the
-// same font; the printed page itself is unaffected.
-QString unifyRadicals(const QString &s)
-{
-    static const QHash<QChar, QChar> map = [] {
-        QHash<QChar, QChar> m;
-        const QRawFont raw = QRawFont::fromFont(QFont("Noto Sans CJK SC"));
-        QHash<quint32, QChar> ideographOfGlyph;
-        for (char16_t u = 0x4E00; u <= 0x9FFF; ++u) {
-            const auto g = raw.glyphIndexesForString(QString(QChar(u)));
-            if (!g.isEmpty() && g[0] && !ideographOfGlyph.contains(g[0]))
-                ideographOfGlyph.insert(g[0], QChar(u));
-        }
-        for (char16_t u = 0x2E80; u <= 0x2FDF; ++u) {
-            const auto g = raw.glyphIndexesForString(QString(QChar(u)));
-            if (!g.isEmpty() && ideographOfGlyph.contains(g[0]))
-                m.insert(QChar(u), ideographOfGlyph.value(g[0]));
-        }
-        return m;
-    }();
-    QString out = s;
-    for (QChar &c : out)
-        c = map.value(c, c);
-    return out;
-}
-
 QString pdfText(const QString &pdf)
 {
     QProcess p;
     p.start("pdftotext", {"-layout", pdf, "-"});
     if (!p.waitForFinished(60000))
         return {};
-    return unifyRadicals(QString::fromUtf8(p.readAllStandardOutput()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The bounding box of the dark pixels (text ink) inside an area of an image.
+QRect inkBox(const QImage &image, const QRect &area)
+{
+    QRect box;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The bounding box of the white pixels: the paper in a preview.
+QRect paperBox(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) == 0xffffff)
+                box |= QRect(x, y, 1, 1);
+    return box;
 }
 
 } // namespace
@@ -760,6 +756,51 @@ private slots:
         QCOMPARE(painted, expected);
         QCOMPARE(image.size(), expectedImage.size());
         QCOMPARE(image.convertToFormat(QImage::Format_RGB32), expectedImage.convertToFormat(QImage::Format_RGB32));
+    }
+
+    // At 100 % the preview shows a text as large as the designer draws it,
+    // whatever resolution the preview's printer has: the same ink, in the
+    // screen's pixels.
+    void previewShowsTextAsTheDesignerDrawsIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.apt");
+        Template t;
+        t.title = "字号";
+        Item big = text(40, 20, 120, "国国国国");
+        big.h = 20;
+        big.font.size = 24;
+        t.reportHeader = Band{60, {big}};
+        QVERIFY(t.save(path, nullptr));
+
+        ReportDesigner designer(t, path, nullptr, dir.path(), nullptr);
+        auto *canvas = designer.findChild<ReportCanvas *>();
+        QVERIFY(canvas);
+        canvas->resize(canvas->sizeHint());
+        const QRect item = canvas->itemRect({BandKind::ReportHeader, -1}, 0).toAlignedRect().adjusted(2, 2, -2, -2);
+        const QRect drawn = inkBox(canvas->grab().toImage(), item);
+        QVERIFY2(drawn.height() > 20, qPrintable(QString::number(drawn.height())));
+
+        Report report;
+        QVERIFY(report.loadFromFile(path));
+        QRect shown;
+        setModalHook([&](QDialog &dialog) {
+            auto *preview = qobject_cast<PreviewDialog *>(&dialog);
+            if (!preview)
+                return int(QDialog::Rejected);
+            dialog.resize(1100, 1500);
+            dialog.show();
+            preview->view()->setZoom(1.0);
+            QCoreApplication::processEvents();
+            const QImage image = preview->view()->viewport()->grab().toImage();
+            shown = inkBox(image, paperBox(image).adjusted(3, 3, -3, -3));
+            dialog.hide();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(report.preview());
+        QVERIFY2(std::abs(shown.height() - drawn.height()) <= 2 && std::abs(shown.width() - drawn.width()) <= 3,
+                 qPrintable(QStringLiteral("preview %1x%2, designer %3x%4")
+                                .arg(shown.width()).arg(shown.height()).arg(drawn.width()).arg(drawn.height())));
     }
 
     void designerEditIsSavedToTheSameFile()

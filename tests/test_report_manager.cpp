@@ -27,8 +27,13 @@
 #include "platform/ui/guard.h"
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
+
+#include <cups/cups.h>
 
 using namespace core;
 using platform::DialogAnswer;
@@ -566,6 +571,102 @@ private slots:
         p.manager->ToolButton6Click();
         QCOMPARE(p.dialogs.texts(), QStringList{"没有安装打印机，无法打印！"});
         QCOMPARE(p.dialogs.lastBox().request.icon, DialogIcon::Warning);
+    }
+
+    // A long print cancelled in its progress dialog: the dialog is on the
+    // screen when the operator reaches it, the cancel is told as information,
+    // and no job reaches the printer, not even the pages already laid out.
+    void aCancelledPrintSendsNothing()
+    {
+        if (QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("no default printer (the test services set up a PDF printer)");
+        Program p;
+        const int rows = 20000;
+        platform::db::transaction(p.data->conn, [&] {
+            Query q(p.data->conn);
+            q.setSql("delete from card_xf");
+            q.execSql();
+            q.setSql("insert into card_xf (kh, xfje, xfrq) values (:kh, 1.25, '2024-01-01 10:00:00')");
+            for (int i = 0; i < rows; ++i) {
+                q.bind(":kh", QStringLiteral("C%1").arg(i, 5, 10, QChar('0')));
+                q.execSql();
+            }
+        });
+        p.data->ADOxfjr.setQuery("*", "card_xf");
+        const QString title = QStringLiteral("kvcancel%1x%2")
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(QDateTime::currentMSecsSinceEpoch());
+        platform::report::Template t;
+        t.title = title;
+        t.master = QStringLiteral("会员消费记录");
+        platform::report::Item line;
+        line.type = platform::report::ItemType::Text;
+        line.w = 60;
+        line.h = 5;
+        line.text = QStringLiteral("[会员消费记录.kh] [会员消费记录.xfje]");
+        t.detail = platform::report::Band{5, {line}};
+        QString error;
+        QVERIFY2(t.save(p.folder.file("report/cancel.apt"), &error), qPrintable(error));
+        p.addReport("取消测试", "会员消费报表打印", "report\\", "cancel.apt");
+        p.showCategory("会员消费报表打印", "取消测试");
+
+        // The layout goes on only once the dialog is on the screen; the
+        // operator cancels it there.
+        bool progressedUnseen = false;
+        QString label;
+        QTimer cancel;
+        cancel.setInterval(10);
+        connect(&cancel, &QTimer::timeout, this, [&] {
+            auto *progress = testsupport::shownWindow<QProgressDialog>();
+            if (!progress || progress->wasCanceled())
+                return;
+            if (!progress->windowHandle() || !progress->windowHandle()->isExposed()) {
+                progressedUnseen = progressedUnseen || progress->value() > 0;
+                return;
+            }
+            label = progress->labelText();
+            progress->cancel();
+        });
+        cancel.start();
+        p.manager->ToolButton6Click();
+        cancel.stop();
+        QCOMPARE(label, QStringLiteral("正在生成报表，请稍候……"));
+        QVERIFY(!progressedUnseen);
+        QCOMPARE(p.dialogs.texts(), QStringList{"报表已取消"});
+        QCOMPARE(p.dialogs.lastBox().request.icon, DialogIcon::Information);
+
+        // The print system never saw the job, nor does the printer's folder.
+        cups_job_t *jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+        QStringList titles;
+        for (int i = 0; i < count; ++i)
+            titles << QString::fromUtf8(jobs[i].title);
+        cupsFreeJobs(count, jobs);
+        QVERIFY2(!titles.contains(title), qPrintable(titles.join(", ")));
+        QTest::qWait(2000);
+        QVERIFY(QDir(testsupport::printedPdfFolder()).entryList({title + "*"}, QDir::Files).isEmpty());
+    }
+
+    // The report windows stay above what they were opened from: the manager
+    // above the main window, its entry and import dialogs above it.
+    void reportWindowsStayAboveTheirOwners()
+    {
+        Program p;
+        QWindow *managerOwner = nullptr, *entryOwner = nullptr;
+        p.dialogs.answerModal([&](QDialog &manager) {
+            managerOwner = manager.windowHandle() ? manager.windowHandle()->transientParent() : nullptr;
+            p.manager->ToolButton3Click(); // 另存为
+            return int(QDialog::Rejected);
+        });
+        p.dialogs.answerModal([&](QDialog &entry) {
+            entryOwner = entry.windowHandle() ? entry.windowHandle()->transientParent() : nullptr;
+            return int(QDialog::Rejected);
+        });
+        OpenReportManager("储物柜明细报表");
+        QVERIFY(managerOwner);
+        QCOMPARE(managerOwner, p.main->windowHandle());
+        QVERIFY(entryOwner);
+        QCOMPARE(entryOwner, p.manager->windowHandle());
     }
 
     void saveAsFilesACopyUnderTheNextCode()

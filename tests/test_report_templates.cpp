@@ -12,9 +12,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace core;
 using platform::db::Connection;
@@ -112,6 +118,77 @@ QString bufferOf(const QString &dataSet)
     return map.value(dataSet);
 }
 
+// The data module on the program folder, with a company name and a date range
+// for the reports that print them.
+void openData(TForm_data &data)
+{
+    setForm_data(&data);
+    data.FormCreate();
+    QVERIFY(data.mainDatabaseOpen() && data.reportDatabasesOpen());
+    platform::db::RowBuffer company(data.conn, "系统信息表");
+    company.setValue("ksmc", "星光会所");
+    company.post();
+    data.ADOksmc.refresh();
+    writeReportDateRanges({{true, QDate(2024, 3, 1), QDate(2024, 3, 31)}, {false, {}, {}}});
+}
+
+// Fills every table a template reads with `rows` rows and lets the data sets
+// read them as the windows select them.
+void bindRows(TForm_data &data, const QString &master, int rows)
+{
+    fillMain(data.conn, rows);
+    fillBuffers(data.reportOneConn, rows);
+    for (platform::db::LazyTableModel *m : {&data.ADOdorv, &data.ADOxfjr, &data.ADOczjr, &data.ADOcwg, &data.ADOhp,
+                                            &data.ADOhpck_jf, &data.ADOckcx_jf})
+        m->refresh();
+    data.ADOjsxf.setQuery("*", "card_js where tzjs = '是'");
+    data.ADOsyjsxf.setQuery("*", "card_js");
+    if (!bufferOf(master).isEmpty()) {
+        data.ADOreport_one.setSql("select * from " + bufferOf(master));
+        data.ADOreport_one.open();
+    }
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Word {
+    QString text;
+    double height = 0; // points
+};
+
+// The words of a PDF page with their heights, as pdftotext -bbox reads them.
+QList<Word> pdfWords(const QString &pdf, int page)
+{
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[-\\d.]+\" yMin=\"([-\\d.]+)\" xMax=\"[-\\d.]+\" yMax=\"([-\\d.]+)\">([^<]*)</word>"));
+    const QString n = QString::number(page);
+    QList<Word> out;
+    const QString html = run("pdftotext", {"-bbox", "-f", n, "-l", n, pdf, "-"});
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        QString text = m.captured(3);
+        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
+        out.append({text, m.captured(2).toDouble() - m.captured(1).toDouble()});
+    }
+    return out;
+}
+
+// The characters of the CJK blocks (radicals and ideographs) in a text.
+QSet<QChar> hanOf(const QString &text)
+{
+    QSet<QChar> out;
+    for (QChar c : text)
+        if (c.unicode() >= 0x2E80 && c.unicode() <= 0x9FFF && c.unicode() != 0x3000 && !c.isPunct())
+            out.insert(c);
+    return out;
+}
 
 } // namespace
 
@@ -144,14 +221,7 @@ private slots:
         ProgramFolder program;
         ScriptedDialogs dialogs;
         TForm_data data;
-        setForm_data(&data);
-        data.FormCreate();
-        QVERIFY(data.mainDatabaseOpen() && data.reportDatabasesOpen());
-        platform::db::RowBuffer company(data.conn, "系统信息表");
-        company.setValue("ksmc", "星光会所");
-        company.post();
-        data.ADOksmc.refresh();
-        writeReportDateRanges({{true, QDate(2024, 3, 1), QDate(2024, 3, 31)}, {false, {}, {}}});
+        openData(data);
 
         QString error;
         const QString path = Tform_report::templatePath(folder, file, &error);
@@ -170,18 +240,7 @@ private slots:
         const QString usesCompany = QString::fromUtf8(original->toJson()).contains("[公司信息.ksmc]") ? "星光会所" : "";
         const bool usesRange = QString::fromUtf8(original->toJson()).contains("[查询日期.date1]");
         for (int rows : {0, 1, 100}) {
-            fillMain(data.conn, rows);
-            fillBuffers(data.reportOneConn, rows);
-            // The windows' own selections of their datasets.
-            for (platform::db::LazyTableModel *m : {&data.ADOdorv, &data.ADOxfjr, &data.ADOczjr, &data.ADOcwg,
-                                                    &data.ADOhp, &data.ADOhpck_jf, &data.ADOckcx_jf})
-                m->refresh();
-            data.ADOjsxf.setQuery("*", "card_js where tzjs = '是'");
-            data.ADOsyjsxf.setQuery("*", "card_js");
-            if (!bufferOf(master).isEmpty()) {
-                data.ADOreport_one.setSql("select * from " + bufferOf(master));
-                data.ADOreport_one.open();
-            }
+            bindRows(data, master, rows);
 
             // Every field the template names exists in the bound data.
             QVERIFY2(data.AcReport1.loadFromFile(path), qPrintable(data.AcReport1.errorString()));
@@ -222,6 +281,78 @@ private slots:
                 QVERIFY(original->page.continuous() ? doc->pageCount() == 1 : doc->pageCount() > 1);
         }
         QVERIFY(dialogs.calls().isEmpty());
+        setForm_data(nullptr);
+    }
+
+    // Laid out to PDF, a template's texts stand at the point sizes it gives
+    // them (a word's box is the face's ascent and descent at that size) and
+    // the text layer reads back the Chinese characters printed, not radicals
+    // that share their glyphs.
+    void aPdfShowsTheTemplatesSizesAndCharacters_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("list") << "hyxfbbdyyb1.apt";
+        QTest::newRow("grouped") << "hyxfbbdyyb2.apt";
+        QTest::newRow("card data") << "hyzlbbdyyb1.apt";
+        QTest::newRow("receipt") << "xfywybpj.apt";
+    }
+
+    void aPdfShowsTheTemplatesSizesAndCharacters()
+    {
+        QFETCH(QString, file);
+        ProgramFolder program;
+        ScriptedDialogs dialogs;
+        TForm_data data;
+        openData(data);
+        QString error;
+        const QString path = Tform_report::templatePath("report\\", file, &error);
+        const auto original = Template::load(path, &error);
+        QVERIFY2(original, qPrintable(error));
+        bindRows(data, original->master, 10);
+        QVERIFY2(data.AcReport1.loadFromFile(path), qPrintable(data.AcReport1.errorString()));
+        auto doc = data.AcReport1.render();
+        QVERIFY2(doc, qPrintable(data.AcReport1.errorString()));
+        QTemporaryDir tmp;
+        const QString pdf = tmp.filePath("r.pdf");
+        QVERIFY2(data.AcReport1.exportPdf(pdf), qPrintable(data.AcReport1.errorString()));
+
+        // Each word of the first page against the sizes of the items it
+        // stands in.
+        QHash<QString, QList<double>> heights;
+        for (const DisplayItem &d : doc->pages[0].items) {
+            if (d.type != ItemType::Text || d.font < 0)
+                continue;
+            const FontSpec &f = doc->fonts[d.font];
+            const QRawFont face = QRawFont::fromFont(fontOf(f));
+            const double perPoint = (face.ascent() + face.descent()) / face.pixelSize();
+            for (const QString &w : d.text.split(' ', Qt::SkipEmptyParts))
+                heights[w] << f.size * perPoint;
+        }
+        int checked = 0;
+        for (const Word &w : pdfWords(pdf, 1)) {
+            if (!heights.contains(w.text))
+                continue;
+            bool near = false;
+            for (double expected : heights[w.text])
+                near = near || std::abs(w.height / expected - 1) <= 0.15;
+            QVERIFY2(near, qPrintable(QStringLiteral("%1: %2 pt tall").arg(w.text).arg(w.height)));
+            ++checked;
+        }
+        QVERIFY2(checked >= 5, qPrintable(QString::number(checked)));
+
+        QSet<QChar> printed;
+        for (const QString &t : doc->texts(0))
+            printed += hanOf(t);
+        const QSet<QChar> read = hanOf(run("pdftotext", {"-f", "1", "-l", "1", pdf, "-"}));
+        QVERIFY(!printed.isEmpty());
+        auto sorted = [](const QSet<QChar> &set) {
+            QString out;
+            for (QChar c : set)
+                out += c;
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QCOMPARE(sorted(read), sorted(printed));
         setForm_data(nullptr);
     }
 };

@@ -9,18 +9,14 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QThread>
+#include <QWindow>
 
 #include <memory>
 
 namespace platform::report {
 
 namespace {
-ModalHook &modalHook()
-{
-    static ModalHook hook;
-    return hook;
-}
-
 const ReportData &noData()
 {
     static const ReportData empty;
@@ -32,7 +28,12 @@ const ReportData &noData()
 // (a program without widgets) it only counts.
 class ProgressShown {
 public:
-    ProgressShown() { m_clock.start(); }
+    explicit ProgressShown(bool *cancelled)
+        : m_cancelled(cancelled)
+    {
+        *m_cancelled = false;
+        m_clock.start();
+    }
 
     Progress callback()
     {
@@ -50,28 +51,42 @@ public:
                 m_dialog->setMinimumDuration(0);
                 m_dialog->setAutoClose(false);
                 m_dialog->setAutoReset(false);
-                m_dialog->show();
+                m_dialog->setValue(0);
+                showPainted(*m_dialog);
             }
             m_dialog->setValue(total > 0 ? int(qMin<qint64>(done * 1000 / total, 1000)) : 0);
             QCoreApplication::processEvents();
-            return !m_dialog->wasCanceled();
+            if (m_dialog->wasCanceled())
+                *m_cancelled = true;
+            return !*m_cancelled;
         };
     }
 
 private:
+    // The work goes on only once the dialog is on the screen and drawn: the
+    // window system shows a window when it is ready, and until the next
+    // look at the events it would stand there blank.
+    static void showPainted(QWidget &dialog)
+    {
+        dialog.show();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1000) {
+            QCoreApplication::processEvents();
+            const QWindow *window = dialog.windowHandle();
+            if (window && window->isExposed())
+                break;
+            QThread::msleep(5);
+        }
+        dialog.repaint();
+        QCoreApplication::processEvents();
+    }
+
+    bool *m_cancelled;
     QElapsedTimer m_clock;
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 } // namespace
-
-void setModalHook(ModalHook hook) { modalHook() = std::move(hook); }
-
-int execModal(QDialog &dialog)
-{
-    if (modalHook())
-        return modalHook()(dialog);
-    return dialog.exec();
-}
 
 const Template &Report::templ() const
 {
@@ -100,6 +115,7 @@ bool Report::loadFromFile(const QString &path)
 
 bool Report::ready()
 {
+    m_cancelled = false;
     if (m_template)
         return true;
     if (m_error.isEmpty())
@@ -113,7 +129,7 @@ std::optional<Document> Report::render()
         return std::nullopt;
     LayoutOptions options;
     options.pictureFolder = m_pictureFolder;
-    ProgressShown progress;
+    ProgressShown progress(&m_cancelled);
     options.progress = progress.callback();
     return layout(*m_template, m_data ? *m_data : noData(), &m_error, options);
 }
@@ -124,7 +140,7 @@ bool Report::print()
         return false;
     LayoutOptions options;
     options.pictureFolder = m_pictureFolder;
-    ProgressShown progress;
+    ProgressShown progress(&m_cancelled);
     options.progress = progress.callback();
     return printReportToDefaultPrinter(*m_template, m_data ? *m_data : noData(), &m_error, options);
 }
@@ -139,7 +155,7 @@ bool Report::preview(QWidget *parent)
     {
         LayoutOptions options;
         options.pictureFolder = m_pictureFolder;
-        ProgressShown progress;
+        ProgressShown progress(&m_cancelled);
         options.progress = progress.callback();
         paged = PagedReport::prepare(*m_template, m_data ? *m_data : noData(), &m_error, options);
     }
@@ -156,7 +172,7 @@ bool Report::exportPdf(const QString &path)
         return false;
     LayoutOptions options;
     options.pictureFolder = m_pictureFolder;
-    ProgressShown progress;
+    ProgressShown progress(&m_cancelled);
     options.progress = progress.callback();
     return writeReportPdf(*m_template, m_data ? *m_data : noData(), path, &m_error, options);
 }

@@ -9,6 +9,7 @@
 //   else if (!report.print()) show(report.errorString());   // or preview() / design()
 
 #include "report/report_data.h"
+#include "report/report_modal.h"
 #include "report/report_render.h"
 #include "report/report_template.h"
 
@@ -21,13 +22,6 @@ class QDialog;
 class QWidget;
 
 namespace platform::report {
-
-// Modal windows of this layer (preview, designer) are shown through this hook,
-// so that tests can look at them and answer instead of running their loop.
-// The default runs dialog.exec().
-using ModalHook = std::function<int(QDialog &)>;
-void setModalHook(ModalHook hook);
-int execModal(QDialog &dialog);
 
 class Report {
 public:
@@ -59,6 +53,9 @@ public:
     bool exportPdf(const QString &path);
 
     QString errorString() const { return m_error; }
+    // Whether the last render, print, preview or export ended because the
+    // operator cancelled it (errorString() is then "报表已取消").
+    bool wasCancelled() const { return m_cancelled; }
 
 private:
     bool ready();
@@ -68,6 +65,7 @@ private:
     QString m_fileName;
     std::optional<Template> m_template;
     QString m_error;
+    bool m_cancelled = false;
 };
 
 // A modal print preview of rendered pages.

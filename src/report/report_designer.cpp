@@ -1,8 +1,8 @@
 #include "report/report_designer.h"
 
-#include "report/report.h"
 #include "report/report_canvas.h"
 #include "report/report_data.h"
+#include "report/report_modal.h"
 #include "report/report_render.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "report/report_preview.h"
 
 #include "platform/ui/dialogs.h"
-#include "report/report.h"
+#include "report/report_modal.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -330,7 +330,7 @@ bool PreviewDialog::print()
     if (execModal(dialog) != QDialog::Accepted)
         return false;
     QString error;
-    if (!printReport(m_report->templ(), m_report->data(), printer, &error)) {
+    if (!printReportOn(m_report->templ(), m_report->data(), printer, &error)) {
         platform::dialogs().error(error.isEmpty() ? QStringLiteral("打印失败") : error);
         return false;
     }

@@ -92,8 +92,9 @@ public:
     int pageCount() const;
     // Shows page `index` (0-based) at the top of the view.
     void showPage(int index);
-    // Prints every page through the print dialog, laid out again page by
-    // page as a print is; false when cancelled or failed.
+    // Prints every page on the printer chosen in the print dialog, the job
+    // written whole into a PDF first, as every print; false when cancelled
+    // or failed.
     bool print();
 
 private:

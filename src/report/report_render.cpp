@@ -1,6 +1,7 @@
 #include "report/report_render.h"
 
 #include "platform/files/paths.h"
+#include "platform/print/pdfjob.h"
 #include "report/report_data.h"
 
 #include <QCache>
@@ -16,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -1180,11 +1182,30 @@ bool isWestern(QChar c)
 
 } // namespace
 
-void setTextFaces(QTextLayout &layout, const FontSpec &f)
+namespace {
+
+// The font resolved for the device, its point size scaled so that it spans
+// as many device units as the painter draws for that many points.
+QFont forDevice(const QFont &font, const QPaintDevice *device, double dotsPerMm)
 {
-    layout.setFont(fontOf(f));
+    if (!device || dotsPerMm <= 0)
+        return font;
+    QFont out(font, device);
+    const int dpi = device->logicalDpiY();
+    if (dpi > 0)
+        out.setPointSizeF(font.pointSizeF() * dotsPerMm * 25.4 / dpi);
+    return out;
+}
+
+} // namespace
+
+void setTextFaces(QTextLayout &layout, const FontSpec &f, const QPaintDevice *device, double dotsPerMm)
+{
+    // Both faces for the same device: a format's font that is not resolved
+    // for it would be measured at the screen's resolution.
+    layout.setFont(forDevice(fontOf(f), device, dotsPerMm));
     QTextCharFormat latin;
-    latin.setFont(latinFontOf(f));
+    latin.setFont(forDevice(latinFontOf(f), device, dotsPerMm));
     QList<QTextLayout::FormatRange> ranges;
     const QString text = layout.text();
     for (qsizetype i = 0; i < text.size();) {
@@ -1228,6 +1249,7 @@ public:
 
     void paint(int index, QPainter &p, double sx, double sy)
     {
+        m_dotsPerMm = sy;
         p.save();
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -1282,8 +1304,8 @@ private:
     {
         QString text = d.text;
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(text, QFont(), p.device());
-        setTextFaces(layout, d.font >= 0 ? m_doc.fonts[d.font] : FontSpec());
+        QTextLayout layout(text);
+        setTextFaces(layout, d.font >= 0 ? m_doc.fonts[d.font] : FontSpec(), p.device(), m_dotsPerMm);
         QTextOption option(d.align == HAlign::Left     ? Qt::AlignLeft
                            : d.align == HAlign::Center ? Qt::AlignHCenter
                                                        : Qt::AlignRight);
@@ -1324,6 +1346,7 @@ private:
     }
 
     const Document &m_doc;
+    double m_dotsPerMm = 0;
     QCache<QString, QImage> m_images;
     QSet<QString> m_missing;
 };
@@ -1353,14 +1376,11 @@ Document pageSetupOf(const Template &t)
     return doc;
 }
 
-// Lays out and paints page by page on a device that the painter has begun.
+// Lays out and paints page by page on a device that the painter has begun
+// (a template on paged paper: a continuous one has its size only at the end).
 bool paintStreamed(const Template &t, const ReportData &data, QPagedPaintDevice &device, QPainter &p,
                    QString *error, const LayoutOptions &options)
 {
-    if (t.page.continuous()) { // its one page has its height only at the end
-        const auto doc = layout(t, data, error, options);
-        return doc && paintAll(*doc, device, p);
-    }
     Layouter l(t, data, options);
     std::unique_ptr<PagePainter> painter;
     const double sx = device.logicalDpiX() / 25.4;
@@ -1426,27 +1446,6 @@ std::optional<Document> PagedReport::pageDocument(int index, QString *error)
     return doc;
 }
 
-bool printReport(const Template &t, const ReportData &data, QPrinter &printer, QString *error,
-                 const LayoutOptions &options)
-{
-    const Document setup = pageSetupOf(t);
-    preparePrinter(setup, printer);
-    QPainter p;
-    if (!p.begin(&printer)) {
-        if (error)
-            *error = QStringLiteral("无法开始打印");
-        return false;
-    }
-    QString why;
-    const bool ok = paintStreamed(t, data, printer, p, &why, options);
-    if (!ok)
-        printer.abort();
-    p.end();
-    if (!ok && error)
-        *error = why.isEmpty() ? QStringLiteral("打印失败") : why;
-    return ok;
-}
-
 namespace {
 
 // The default printer at high resolution; none (with the reason) when no
@@ -1468,18 +1467,78 @@ std::unique_ptr<QPrinter> defaultPrinter(QString *error)
     return printer;
 }
 
+// Prints on the default printer what `write` puts into a PDF file: the whole
+// job is written into a temporary file first and sent only when complete, so
+// a failure or a cancel sends nothing.
+bool printThroughPdf(const Document &setup, const std::function<bool(const QString &, QString *)> &write,
+                     QString *error, QPrinter *chosen = nullptr)
+{
+    std::unique_ptr<QPrinter> byDefault;
+    if (!chosen) {
+        byDefault = defaultPrinter(error);
+        if (!byDefault)
+            return false;
+    }
+    QPrinter *printer = chosen ? chosen : byDefault.get();
+    preparePrinter(setup, *printer); // the printer's own name for the paper
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        if (error)
+            *error = QStringLiteral("无法创建打印用的临时文件");
+        return false;
+    }
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    if (!write(path, error))
+        return false;
+    return platform::printPdfFile(path, printer->printerName(), printer->docName(),
+                                  printer->pageLayout().pageSize().key(),
+                                  printer->pageLayout().orientation() == QPageLayout::Landscape, error);
+}
+
 } // namespace
 
 bool printReportToDefaultPrinter(const Template &t, const ReportData &data, QString *error,
                                  const LayoutOptions &options)
 {
-    const std::unique_ptr<QPrinter> printer = defaultPrinter(error);
-    return printer && printReport(t, data, *printer, error, options);
+    if (t.page.continuous()) { // its one page, and so its paper, has its height only at the end
+        const auto doc = layout(t, data, error, options);
+        return doc && printToDefaultPrinter(*doc, error);
+    }
+    return printThroughPdf(
+        pageSetupOf(t),
+        [&](const QString &path, QString *why) { return writeReportPdf(t, data, path, why, options); }, error);
+}
+
+bool printReportOn(const Template &t, const ReportData &data, QPrinter &printer, QString *error,
+                   const LayoutOptions &options)
+{
+    if (printer.printerName().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有安装打印机，无法打印！");
+        return false;
+    }
+    if (t.page.continuous()) {
+        const auto doc = layout(t, data, error, options);
+        return doc
+               && printThroughPdf(*doc, [&](const QString &path, QString *why) { return writePdf(*doc, path, why); },
+                                  error, &printer);
+    }
+    return printThroughPdf(
+        pageSetupOf(t),
+        [&](const QString &path, QString *why) { return writeReportPdf(t, data, path, why, options); }, error,
+        &printer);
 }
 
 bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,
                     const LayoutOptions &options)
 {
+    if (t.page.continuous()) { // its one page has its height only at the end
+        const auto doc = layout(t, data, error, options);
+        if (doc && writePdf(*doc, path, error))
+            return true;
+        QFile::remove(path);
+        return false;
+    }
     const Document setup = pageSetupOf(t);
     bool ok = false;
     QString why;
@@ -1495,6 +1554,8 @@ bool writeReportPdf(const Template &t, const ReportData &data, const QString &pa
             p.end();
         }
     }
+    if (ok)
+        ok = platform::repairPdfTextLayer(path, &why);
     if (!ok) {
         QFile::remove(path); // a report cut short is no report
         if (error)
@@ -1548,27 +1609,29 @@ bool printDocument(const Document &doc, QPrinter &printer, QString *error)
 
 bool printToDefaultPrinter(const Document &doc, QString *error)
 {
-    const std::unique_ptr<QPrinter> printer = defaultPrinter(error);
-    return printer && printDocument(doc, *printer, error);
+    return printThroughPdf(doc, [&](const QString &path, QString *why) { return writePdf(doc, path, why); }, error);
 }
 
 bool writePdf(const Document &doc, const QString &path, QString *error)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setTitle(doc.title);
-    writer.setCreator(QStringLiteral("Korvanta"));
-    writer.setPageLayout(QPageLayout(pageSizeOf(doc), orientationOf(doc), QMarginsF()));
-    QPainter p;
-    if (!p.begin(&writer)) {
-        if (error)
-            *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
-        return false;
+    bool ok = false;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(600);
+        writer.setTitle(doc.title);
+        writer.setCreator(QStringLiteral("Korvanta"));
+        writer.setPageLayout(QPageLayout(pageSizeOf(doc), orientationOf(doc), QMarginsF()));
+        QPainter p;
+        if (p.begin(&writer)) {
+            ok = paintAll(doc, writer, p);
+            p.end();
+        }
     }
-    const bool ok = paintAll(doc, writer, p);
-    p.end();
+    QString why;
+    if (ok)
+        ok = platform::repairPdfTextLayer(path, &why);
     if (!ok && error)
-        *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
+        *error = why.isEmpty() ? QStringLiteral("无法写入 PDF 文件 %1").arg(path) : why;
     return ok;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QPaintDevice;
 class QPainter;
 class QTextLayout;
 class QPrinter;
@@ -78,11 +79,15 @@ std::optional<Document> layout(const Template &t, const ReportData &data, QStrin
 // holding one page at a time, so that memory stays flat however many rows
 // the data holds (a continuous-paper template is laid out whole first). A
 // failure or a cancel through options.progress paints nothing further; a PDF
-// cut short is removed.
-bool printReport(const Template &t, const ReportData &data, QPrinter &printer, QString *error,
-                 const LayoutOptions &options = {});
+// cut short is removed. A print is written whole into a temporary PDF and
+// sent to the printer only when complete: a failed or cancelled print sends
+// nothing. A PDF's text reads back the characters printed.
 bool printReportToDefaultPrinter(const Template &t, const ReportData &data, QString *error,
                                  const LayoutOptions &options = {});
+// The same on a printer chosen by the operator (a print dialog's): the job is
+// written whole into a PDF first and sent only when complete.
+bool printReportOn(const Template &t, const ReportData &data, QPrinter &printer, QString *error,
+                   const LayoutOptions &options = {});
 bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,
                     const LayoutOptions &options = {});
 
@@ -119,8 +124,9 @@ private:
 void preparePrinter(const Document &doc, QPrinter &printer);
 // Paints every page on the printer (already prepared or not).
 bool printDocument(const Document &doc, QPrinter &printer, QString *error);
-// Paints on the default printer without a dialog; fails with a message and
-// prints nothing when no printer is installed.
+// Paints on the default printer without a dialog (through a temporary PDF,
+// as above); fails with a message and prints nothing when no printer is
+// installed.
 bool printToDefaultPrinter(const Document &doc, QString *error);
 bool writePdf(const Document &doc, const QString &path, QString *error);
 QImage renderPage(const Document &doc, int page, double dpi = 96);
@@ -137,8 +143,13 @@ void paintPage(const Document &doc, int page, QPainter &painter, double dotsPerM
 // PostScript (cups-pdf) keeps the two sets apart and the text reads back.
 QFont fontOf(const FontSpec &f);
 QFont latinFontOf(const FontSpec &f);
-// Gives the layout (its text already set) those faces.
-void setTextFaces(QTextLayout &layout, const FontSpec &f);
+// Gives the layout (its text already set) those faces. For a painter on
+// `device` that draws `dotsPerMm` of its units to the millimetre, the faces
+// are resolved for that device at the size that keeps a point 1/72 inch on
+// paper, whatever the device's resolution (a printer's, a PDF's, an image's
+// or the screen's at any zoom); without a device, at the screen's.
+void setTextFaces(QTextLayout &layout, const FontSpec &f, const QPaintDevice *device = nullptr,
+                  double dotsPerMm = 0);
 
 // A value as text under an item format ("0.00", "#,##0.00", "yyyy-MM-dd", or
 // empty for the plain form). Numbers round half away from zero.

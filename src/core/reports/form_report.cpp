@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QWindow>
 
 namespace core {
 
@@ -31,6 +32,31 @@ Tform_report *g_report = nullptr;
 const QString kAllReports = QStringLiteral("全部报表");
 const QString kSuperOperator = QStringLiteral("超级管理员");
 const QString kHint = QStringLiteral("查看预览报表时，如果第一次无法显示，请多点击一次即可。");
+
+// Keeps a window above its owner: the window system stacks a window over the
+// one it is transient for. The report windows have no parent widget (the
+// manager lives apart from the main window, and its dialogs stay enabled
+// while it is disabled), so they name their owner themselves; without one a
+// dialog would be transient for a hidden window and fall behind the rest.
+void stackOver(QWidget &window, QWidget *owner)
+{
+    if (!owner)
+        return;
+    window.winId();
+    owner->window()->winId();
+    if (QWindow *handle = window.windowHandle())
+        handle->setTransientParent(owner->window()->windowHandle());
+}
+
+// Why a print or preview did not happen: the operator's own cancel is told,
+// anything else is an error.
+void showReportFailure(const platform::report::Report &report)
+{
+    if (report.wasCancelled())
+        platform::dialogs().information(report.errorString());
+    else
+        platform::dialogs().errorBox(report.errorString());
+}
 
 } // namespace
 
@@ -288,7 +314,7 @@ void Tform_report::ToolButton6Click()
     }
     TForm_data &data = dataModule();
     if (!data.AcReport1.print())
-        platform::dialogs().errorBox(data.AcReport1.errorString());
+        showReportFailure(data.AcReport1);
 }
 
 void Tform_report::ToolButton10Click()
@@ -297,7 +323,7 @@ void Tform_report::ToolButton10Click()
         return;
     TForm_data &data = dataModule();
     if (!data.AcReport1.preview(this))
-        platform::dialogs().errorBox(data.AcReport1.errorString());
+        showReportFailure(data.AcReport1);
 }
 
 void Tform_report::ToolButton1Click()
@@ -323,6 +349,7 @@ void Tform_report::ToolButton3Click()
     if (ui->ComboBox1->currentText() != kAllReports)
         entry.setCategory(ui->ComboBox1->currentText());
     entry.form()->ComboBox1->setEnabled(true);
+    stackOver(entry, this);
     setEnabled(false);
     platform::dialogs().execModal(entry);
     setEnabled(true);
@@ -341,6 +368,7 @@ void Tform_report::ToolButton8Click()
         entry.form()->Edit1->setText(platform::db::textOf(currentValue(QStringLiteral("bbmc"))));
         entry.setCategory(platform::db::textOf(currentValue(QStringLiteral("bblb"))));
     }
+    stackOver(entry, this);
     setEnabled(false);
     platform::dialogs().execModal(entry);
     setEnabled(true);
@@ -358,6 +386,7 @@ void Tform_report::ToolButton2Click()
     TForm_bbyj &import = importDialog();
     import.form()->Edit1->clear();
     import.form()->Edit2->setText(chooser.selectedFiles().first());
+    stackOver(import, this);
     setEnabled(false);
     platform::dialogs().execModal(import);
     setEnabled(true);
@@ -419,6 +448,7 @@ void OpenReportManager(const QString &category, const std::function<void()> &pre
     manager->form()->ComboBox1->setEnabled(false);
     manager->ComboBox1Change();
     manager->FormShow();
+    stackOver(*manager, form_main());
     platform::dialogs().execModal(*manager);
 }
 

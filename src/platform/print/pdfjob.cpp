@@ -1,0 +1,264 @@
+#include "platform/print/pdfjob.h"
+
+#include <QFile>
+#include <QFont>
+#include <QHash>
+#include <QRawFont>
+
+#include <cups/cups.h>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Radicals (CJK Radicals Supplement, Kangxi Radicals) to the ideograph with
+// the same glyph, read from the faces Han is drawn with.
+const QHash<char16_t, char16_t> &radicalMap()
+{
+    static const QHash<char16_t, char16_t> map = [] {
+        QHash<char16_t, char16_t> m;
+        QString ideographs;
+        for (char16_t u = 0x3400; u <= 0x4DBF; ++u)
+            ideographs += QChar(u);
+        for (char16_t u = 0x4E00; u <= 0x9FFF; ++u)
+            ideographs += QChar(u);
+        QString radicals;
+        for (char16_t u = 0x2E80; u <= 0x2FDF; ++u)
+            radicals += QChar(u);
+        for (const char *family : {"Noto Sans CJK SC", "Noto Serif CJK SC"}) {
+            QFont font;
+            font.setFamily(QString::fromLatin1(family));
+            const QRawFont raw = QRawFont::fromFont(font);
+            if (!raw.isValid() || raw.familyName() != font.family())
+                continue;
+            const QList<quint32> glyphs = raw.glyphIndexesForString(ideographs);
+            QHash<quint32, char16_t> ideographOfGlyph;
+            for (qsizetype i = 0; i < glyphs.size() && i < ideographs.size(); ++i)
+                if (glyphs[i] && !ideographOfGlyph.contains(glyphs[i]))
+                    ideographOfGlyph.insert(glyphs[i], ideographs.at(i).unicode());
+            const QList<quint32> shared = raw.glyphIndexesForString(radicals);
+            for (qsizetype i = 0; i < shared.size() && i < radicals.size(); ++i) {
+                const auto it = ideographOfGlyph.constFind(shared[i]);
+                if (shared[i] && it != ideographOfGlyph.constEnd() && !m.contains(radicals.at(i).unicode()))
+                    m.insert(radicals.at(i).unicode(), *it);
+            }
+        }
+        return m;
+    }();
+    return map;
+}
+
+// The ideograph that shares its glyph with a radical; the radical itself
+// when none does.
+char16_t ideographOfRadical(char16_t radical) { return radicalMap().value(radical, radical); }
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The code of a four-digit <XXXX> at p (p at '<'), or -1.
+int codeAt(const char *p, const char *end)
+{
+    if (end - p < 6 || p[0] != '<' || p[5] != '>')
+        return -1;
+    int v = 0;
+    for (int i = 1; i <= 4; ++i) {
+        const int h = hexValue(p[i]);
+        if (h < 0)
+            return -1;
+        v = v * 16 + h;
+    }
+    return v;
+}
+
+void writeCode(char *p, int code)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 4; i >= 1; --i) {
+        p[i] = digits[code & 0xF];
+        code >>= 4;
+    }
+}
+
+// The name a glyph should have in place of `code`, or -1 to keep it.
+int repaired(int code)
+{
+    if (code == 0x09)
+        return 0x20;
+    if (code >= 0x2E80 && code <= 0x2FDF) {
+        const char16_t ideograph = ideographOfRadical(char16_t(code));
+        if (ideograph != code)
+            return ideograph;
+    }
+    return -1;
+}
+
+void repairCode(char *p, char *end, int *changed)
+{
+    const int code = codeAt(p, end);
+    const int to = code < 0 ? -1 : repaired(code);
+    if (to >= 0) {
+        writeCode(p, to);
+        ++*changed;
+    }
+}
+
+// Skips blanks; returns the next non-blank position.
+char *skipBlanks(char *p, char *end)
+{
+    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+        ++p;
+    return p;
+}
+
+// One bfrange section [p, end): entries "<lo> <hi> <dst>" or "<lo> <hi> [<d>...]".
+// A range of several glyphs onto consecutive codes is kept: its names follow
+// from the first.
+void repairRanges(char *p, char *end, int *changed)
+{
+    for (;;) {
+        p = skipBlanks(p, end);
+        const int lo = codeAt(p, end);
+        if (lo < 0)
+            return;
+        p = skipBlanks(p + 6, end);
+        const int hi = codeAt(p, end);
+        if (hi < 0)
+            return;
+        p = skipBlanks(p + 6, end);
+        if (p < end && *p == '[') {
+            ++p;
+            for (;;) {
+                p = skipBlanks(p, end);
+                if (p >= end || *p == ']')
+                    break;
+                if (codeAt(p, end) < 0)
+                    return;
+                repairCode(p, end, changed);
+                p += 6;
+            }
+            ++p;
+        } else {
+            if (codeAt(p, end) < 0)
+                return;
+            if (lo == hi)
+                repairCode(p, end, changed);
+            p += 6;
+        }
+    }
+}
+
+// One bfchar section: entries "<src> <dst>".
+void repairChars(char *p, char *end, int *changed)
+{
+    for (;;) {
+        p = skipBlanks(p, end);
+        if (codeAt(p, end) < 0)
+            return;
+        p = skipBlanks(p + 6, end);
+        if (codeAt(p, end) < 0)
+            return;
+        repairCode(p, end, changed);
+        p += 6;
+    }
+}
+
+char *find(char *from, char *end, const char *what)
+{
+    const size_t n = std::strlen(what);
+    for (char *p = from; end - p >= qsizetype(n);) {
+        p = static_cast<char *>(std::memchr(p, what[0], size_t(end - p)));
+        if (!p || end - p < qsizetype(n))
+            return nullptr;
+        if (std::memcmp(p, what, n) == 0)
+            return p;
+        ++p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool repairPdfTextLayer(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.size() == 0) {
+        if (error)
+            *error = QStringLiteral("无法读取 PDF 文件 %1").arg(path);
+        return false;
+    }
+    uchar *data = file.map(0, file.size());
+    if (!data) {
+        if (error)
+            *error = QStringLiteral("无法读取 PDF 文件 %1").arg(path);
+        return false;
+    }
+    char *begin = reinterpret_cast<char *>(data);
+    char *const end = begin + file.size();
+    int changed = 0;
+    // Each text map: "begincmap" ... "endcmap", uncompressed as Qt writes it.
+    for (char *cmap = find(begin, end, "begincmap"); cmap; cmap = find(cmap, end, "begincmap")) {
+        char *const stop = find(cmap, end, "endcmap");
+        if (!stop)
+            break;
+        for (char *s = find(cmap, stop, "beginbfrange"); s; s = find(s, stop, "beginbfrange")) {
+            s += std::strlen("beginbfrange");
+            char *const e = find(s, stop, "endbfrange");
+            if (!e)
+                break;
+            repairRanges(s, e, &changed);
+            s = e;
+        }
+        for (char *s = find(cmap, stop, "beginbfchar"); s; s = find(s, stop, "beginbfchar")) {
+            s += std::strlen("beginbfchar");
+            char *const e = find(s, stop, "endbfchar");
+            if (!e)
+                break;
+            repairChars(s, e, &changed);
+            s = e;
+        }
+        cmap = stop;
+    }
+    file.unmap(data);
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool printPdfFile(const QString &path, const QString &printerName, const QString &title, const QString &mediaKey,
+                  bool landscape, QString *error)
+{
+    cups_option_t *options = nullptr;
+    int count = 0;
+    if (!mediaKey.isEmpty())
+        count = cupsAddOption("media", mediaKey.toUtf8().constData(), count, &options);
+    if (landscape)
+        count = cupsAddOption("landscape", "true", count, &options);
+    // The print system takes the printer's own name, without an instance.
+    const QByteArray printer = printerName.section(QLatin1Char('/'), 0, 0).toUtf8();
+    const int job = cupsPrintFile(printer.constData(), QFile::encodeName(path).constData(),
+                                  title.toUtf8().constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (job <= 0) {
+        if (error)
+            *error = QStringLiteral("打印机 %1 拒绝了打印作业：%2")
+                         .arg(printerName, QString::fromUtf8(cupsLastErrorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform
