@@ -6,7 +6,9 @@
 //     sqlite3 shell's PRAGMA integrity_check;
 //   - the whole backup (copy, check, rename) and the staging of a restore
 //     (copy, check, rename), beside cp plus sync plus the shell's check.
-// Figures are the medians of alternating rounds, wall time against wall time.
+// Figures are the medians of rounds that alternate which side runs first,
+// wall time against wall time, beside the median of the per-round ratios and
+// the load average.
 //
 //   bench_backup [--db FILE] [--journal N] [--log N] [--rounds N] [--copy-only]
 // Without --db, build/bench/venue_backup.dll is generated first when missing,
@@ -78,7 +80,7 @@ int main(int argc, char *argv[])
     const QString benchDir = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = benchDir + "/venue_backup.dll";
     QString journal = "2200000", log = "850000";
-    int rounds = 5;
+    int rounds = 6;
     bool copyOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -118,8 +120,19 @@ int main(int argc, char *argv[])
     Row restoreRow{"restore staging / cp+sync+check", {}, {}, ""};
     const QString ours = folder + "/out/ours.BF";
     const QString theirs = folder + "/out/theirs.BF";
+    QList<double> loads;
     for (int r = 0; r < rounds; ++r) {
-        // Copy phase, ours then theirs, alternating which goes first.
+        // Each pair alternates which side goes first from round to round.
+        const bool oursFirst = r % 2 == 0;
+        auto pair = [oursFirst](const std::function<void()> &ours, const std::function<void()> &theirs) {
+            if (oursFirst) {
+                ours();
+                theirs();
+            } else {
+                theirs();
+                ours();
+            }
+        };
         auto oursCopy = [&] {
             QFile::remove(ours);
             copyRow.ours.push_back(timed([&] {
@@ -131,42 +144,54 @@ int main(int argc, char *argv[])
             QFile::remove(theirs);
             copyRow.theirs.push_back(timed([&] { cpAndSync(live, theirs); }));
         };
-        if (r % 2) { theirsCopy(); oursCopy(); } else { oursCopy(); theirsCopy(); }
+        pair(oursCopy, theirsCopy);
         if (!run("cmp", {"-s", live, ours}))
             die("the copy differs from the database");
 
-        if (copyOnly)
+        if (copyOnly) {
+            loads << bench::loadAverage();
             continue;
-        checkRow.ours.push_back(timed([&] {
-            const QString problem = platform::dbfile::checkDatabaseFile(ours, platform::dbfile::mainTables());
-            if (!problem.isEmpty())
-                die("check failed: " + problem);
-        }));
-        checkRow.theirs.push_back(timed([&] { shellCheck(theirs); }));
+        }
+        pair([&] {
+            checkRow.ours.push_back(timed([&] {
+                const QString problem = platform::dbfile::checkDatabaseFile(ours, platform::dbfile::mainTables());
+                if (!problem.isEmpty())
+                    die("check failed: " + problem);
+            }));
+        }, [&] { checkRow.theirs.push_back(timed([&] { shellCheck(theirs); })); });
 
         QFile::remove(ours);
         QFile::remove(theirs);
-        backupRow.ours.push_back(timed([&] { backup::backupDatabase(&window, live, ours); }));
-        backupRow.theirs.push_back(timed([&] { cpAndSync(live, theirs); shellCheck(theirs); }));
+        pair([&] { backupRow.ours.push_back(timed([&] { backup::backupDatabase(&window, live, ours); })); },
+             [&] { backupRow.theirs.push_back(timed([&] { cpAndSync(live, theirs); shellCheck(theirs); })); });
 
+        // The restore stages our backup; the reference copies the same file.
         QFile::remove(theirs);
-        restoreRow.ours.push_back(timed([&] {
-            if (!backup::stageRestore(&window, ours, folder).isEmpty())
-                die("the staging refused the backup");
-        }));
-        restoreRow.theirs.push_back(timed([&] { cpAndSync(ours, theirs); shellCheck(theirs); }));
+        pair([&] {
+            restoreRow.ours.push_back(timed([&] {
+                if (!backup::stageRestore(&window, ours, folder).isEmpty())
+                    die("the staging refused the backup");
+            }));
+        }, [&] { restoreRow.theirs.push_back(timed([&] { cpAndSync(ours, theirs); shellCheck(theirs); })); });
+        loads << bench::loadAverage();
         QFile::remove(platform::dbfile::stagedRestore(folder));
         QFile::remove(ours);
         QFile::remove(theirs);
     }
 
-    std::printf("%-34s %10s %10s %8s %8s  %s\n", "", "ours s", "theirs s", "ratio", "MB/s", "bar");
+    std::printf("medians of %d rounds alternating which side runs first, %s\n", rounds,
+                qPrintable(bench::loadText(loads)));
+    std::printf("%-34s %10s %10s %8s %11s %8s  %s\n", "", "ours s", "theirs s", "ratio", "ratio/round", "MB/s", "bar");
     for (const Row *row : {&copyRow, &checkRow, &backupRow, &restoreRow}) {
         if (row->ours.empty())
             continue;
         const double o = median(row->ours), t = median(row->theirs);
-        std::printf("%-34s %10.3f %10.3f %8.3f %8.1f  %s\n", row->name, o, t, o / t, mb / o, row->bar);
+        std::printf("%-34s %10.3f %10.3f %8.3f %11.3f %8.1f  %s\n", row->name, o, t, o / t,
+                    bench::medianOfRatios(QList<double>(row->ours.begin(), row->ours.end()),
+                                          QList<double>(row->theirs.begin(), row->theirs.end())),
+                    mb / o, row->bar);
     }
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / theirs)\n");
     QDir(folder).removeRecursively();
     return 0;
 }

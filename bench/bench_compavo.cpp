@@ -3,7 +3,8 @@
 // the folder) beside VACUUM INTO run by the sqlite3 shell on a copy of the
 // same file, synced. The check of the result (integrity check, tables and row
 // counts) is timed apart, beside the shell's PRAGMA integrity_check on its
-// result. Figures are medians of alternating rounds.
+// result. Figures are medians of rounds that alternate which side runs first,
+// beside the median of the per-round ratios and the load average.
 //
 //   bench_compavo [--mb N] [--rounds N] [--db FILE]
 // Without --db a venue of about N MB (default 1000) is generated into
@@ -69,7 +70,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     double mb = 1000;
-    int rounds = 5;
+    int rounds = 6;
     QString db;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -105,19 +106,21 @@ int main(int argc, char *argv[])
     const QString ours = work + "/data/dorvxt.dll";
     const QString shellIn = work + "/shell.dll";
     const QString shellOut = work + "/shell-out.dll";
-    std::vector<double> tOurs, tShell, tCheck, tShellCheck;
+    std::vector<double> tOurs, tShell, tCheck, tShellCheck, tInPlace;
+    QList<double> loads;
     qint64 sizeOurs = 0, sizeShell = 0;
     for (int r = 0; r < rounds; ++r) {
         const auto oursRound = [&] {
             copyUntimed(base, ours);
             QString temporary;
-            double t = timed([&] {
+            const double copy = timed([&] {
                 temporary = platform::files::createTemporaryBeside(ours);
                 dbtools::compaction::vacuumInto(ours, temporary);
             });
             tCheck.push_back(timed([&] { dbtools::compaction::checkResult(ours, temporary); }));
-            t += timed([&] { dbtools::compaction::putInPlace(temporary, ours); });
-            tOurs.push_back(t);
+            const double inPlace = timed([&] { dbtools::compaction::putInPlace(temporary, ours); });
+            tOurs.push_back(copy + inPlace);
+            tInPlace.push_back(inPlace);
             sizeOurs = QFileInfo(ours).size();
         };
         const auto shellRound = [&] {
@@ -140,8 +143,11 @@ int main(int argc, char *argv[])
             shellRound();
             oursRound();
         }
-        std::printf("round %d: ours %.2fs (check %.2fs), shell %.2fs (check %.2fs)\n", r + 1, tOurs.back(),
-                    tCheck.back(), tShell.back(), tShellCheck.back());
+        loads << bench::loadAverage();
+        std::printf("round %d (%s first): ours %.2fs (of it in place %.3fs; check %.2fs), shell %.2fs (check %.2fs), "
+                    "load %.2f\n",
+                    r + 1, r % 2 == 0 ? "ours" : "shell", tOurs.back(), tInPlace.back(), tCheck.back(), tShell.back(),
+                    tShellCheck.back(), loads.last());
         std::fflush(stdout);
     }
     if (sqlite3(ours, "select count(*) from card_xf") != journalAfter)
@@ -150,12 +156,17 @@ int main(int argc, char *argv[])
     const double o = median(tOurs), s = median(tShell), c = median(tCheck), sc = median(tShellCheck);
     std::printf("\nDatabase %s: %.1f MB, journal %s rows, %s after deleting a fifth (%.1f MB)\n", qPrintable(db),
                 double(QFileInfo(db).size()) / 1e6, qPrintable(journalBefore), qPrintable(journalAfter), baseMb);
-    std::printf("median of %d alternating rounds\n\n", rounds);
-    std::printf("%-40s %10s %10s %8s %8s\n", "measure", "ours", "limit", "ratio", "bar");
-    std::printf("%-40s %9.2fs %9.2fs %8.3f %8s\n", "compaction / sqlite3 vacuum into + sync", o, s, o / s, "<= 1.20");
-    std::printf("%-40s %9.2fs %9.2fs %8.3f %8s\n", "check / sqlite3 integrity_check", c, sc, c / sc, "-");
+    std::printf("medians of %d rounds alternating which side runs first, %s\n\n", rounds,
+                qPrintable(bench::loadText(loads)));
+    const auto list = [](const std::vector<double> &v) { return QList<double>(v.begin(), v.end()); };
+    std::printf("%-40s %10s %10s %8s %11s %8s\n", "measure", "ours", "limit", "ratio", "ratio/round", "bar");
+    std::printf("%-40s %9.2fs %9.2fs %8.3f %11.3f %8s\n", "compaction / sqlite3 vacuum into + sync", o, s, o / s,
+                bench::medianOfRatios(list(tOurs), list(tShell)), "<= 1.20");
+    std::printf("%-40s %9.2fs %9.2fs %8.3f %11.3f %8s\n", "check / sqlite3 integrity_check", c, sc, c / sc,
+                bench::medianOfRatios(list(tCheck), list(tShellCheck)), "-");
     std::printf("%-40s %10lld %10lld %8.4f\n", "result size (bytes) / shell's", sizeOurs, sizeShell,
                 double(sizeOurs) / double(sizeShell));
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / shell)\n");
 
     QDir(work).removeRecursively();
     return 0;

@@ -7,10 +7,17 @@
 // Bars: under 2 s and under 200 MB for the plain list of 10,000 rows.
 //
 //   bench_report --scaling [--rounds N]
-// Growth with the rows, each figure the median of alternating rounds of fresh
-// processes at 10,000 and 100,000 rows (wall time of the list as the report
-// manager prints it), then the peak memory of one process at 200,000 rows.
-// Bars: 100,000 rows within 10 x the time of 10,000; under 200 MB at 200,000.
+// What the operator waits for as the rows grow, each run a fresh process (so
+// that its peak memory is its own): the list (hyxfbbdyyb1) and the
+// date-grouped template (hyxfbbdyyb5), each written to PDF as the report
+// manager prints it and opened in the preview (from the call to the first
+// page on screen). Figures are medians of rounds whose order of runs turns
+// from round to round, with the load average; then one run of each at
+// 200,000 rows for the peak memory.
+// Bars: the list's PDF at 100,000 rows within 10 x the time of 10,000; the
+// preview at 100,000 rows within 1.2 x the time of the same template's PDF
+// (the median of the rounds' ratios) and under 200 MB, at 200,000 rows still
+// under 200 MB; the grouped PDF under 100 MB at 200,000 rows.
 #include "benchutil.h"
 #include "core/form_data.h"
 #include "core/reports/reportdata.h"
@@ -19,6 +26,7 @@
 #include "report/report.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -108,41 +117,114 @@ Figure timeReport(core::TForm_data &data, const QString &file, const QString &pd
     return f;
 }
 
-// One fresh process: "seconds-of-the-list peak-MB" on its last line.
-QPair<double, double> child(int rows)
+// The preview as the report manager opens it, timed from the call until its
+// first page is on screen; the window is then closed.
+Figure timePreview(core::TForm_data &data, const QString &file)
+{
+    Figure f;
+    f.what = file + " preview";
+    QElapsedTimer t;
+    t.start();
+    const double cpu = cpuSeconds();
+    if (!data.AcReport1.loadFromFile(platform::Paths::inProgram("report/" + file)))
+        die(data.AcReport1.errorString());
+    bool shown = false;
+    platform::report::setModalHook([&](QDialog &dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialog.grab(); // painted, the first page included
+        f.seconds = double(t.nsecsElapsed()) / 1e9;
+        shown = true;
+        dialog.close();
+        return 0;
+    });
+    if (!data.AcReport1.preview())
+        die(data.AcReport1.errorString());
+    platform::report::setModalHook({});
+    if (!shown)
+        die("the preview did not open");
+    f.cpu = cpuSeconds() - cpu;
+    return f;
+}
+
+struct Run {
+    const char *label;
+    int rows;
+    QString templ;
+    bool preview;
+};
+
+// One fresh process: "seconds peak-MB" on its last line.
+QPair<double, double> child(const Run &run)
 {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {"--rows", QString::number(rows), "--brief"});
-    if (!p.waitForFinished(1800000))
-        die("a report run did not end");
+    QStringList args{"--rows", QString::number(run.rows), "--brief", "--template", run.templ};
+    if (run.preview)
+        args << "--preview";
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(1800000) || p.exitCode() != 0)
+        die("a report run did not end: " + QString::fromLocal8Bit(p.readAllStandardError()));
     const QStringList last = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split('\n').last().split(' ');
     if (last.size() != 2)
         die("a report run printed no figures");
     return {last[0].toDouble(), last[1].toDouble()};
 }
 
-double medianOf(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 int scaling(int rounds)
 {
-    QList<double> small, large;
+    const QString list = "hyxfbbdyyb1.apt", grouped = "hyxfbbdyyb5.apt";
+    const QList<Run> runs{
+        {"list, 10,000 rows, PDF", 10000, list, false},
+        {"list, 100,000 rows, PDF", 100000, list, false},
+        {"list, 100,000 rows, preview", 100000, list, true},
+        {"grouped, 100,000 rows, PDF", 100000, grouped, false},
+        {"grouped, 100,000 rows, preview", 100000, grouped, true},
+    };
+    QList<QList<double>> seconds(runs.size()), peaks(runs.size()), loads(runs.size());
     for (int round = 0; round < rounds; ++round) {
-        small << child(10000).first;
-        large << child(100000).first;
-        std::printf("round %d: 10,000 rows %.3f s, 100,000 rows %.3f s\n", round + 1, small.last(), large.last());
+        std::printf("round %d:", round + 1);
+        for (int k = 0; k < runs.size(); ++k) {
+            const int at = (round + k) % int(runs.size());
+            const auto figures = child(runs[at]);
+            seconds[at] << figures.first;
+            peaks[at] << figures.second;
+            loads[at] << bench::loadAverage();
+        }
+        for (int k = 0; k < runs.size(); ++k)
+            std::printf(" %s %.3f s;", runs[k].label, seconds[k].last());
+        std::printf(" load %.2f\n", bench::loadAverage());
         std::fflush(stdout);
     }
-    const auto big = child(200000);
-    const double a = medianOf(small), b = medianOf(large);
-    std::printf("\nconsumption-records list (hyxfbbdyyb1.apt) to PDF, median of %d alternating rounds\n", rounds);
-    std::printf("%-36s %10.3f s\n", "10,000 rows", a);
-    std::printf("%-36s %10.3f s\n", "100,000 rows", b);
-    std::printf("%-36s %10.2f   (bar <= 10)\n", "ratio 100,000 / 10,000", b / a);
-    std::printf("%-36s %10.3f s, peak %.0f MB (bar < 200 MB)\n", "200,000 rows", big.first, big.second);
+    std::printf("\nconsumption-records reports, medians of %d rounds (each run a fresh process)\n", rounds);
+    std::printf("%-34s %10s %10s  %s\n", "run", "seconds", "peak MB", "load");
+    for (int k = 0; k < runs.size(); ++k)
+        std::printf("%-34s %10.3f %10.0f  %s\n", runs[k].label, bench::medianOf(seconds[k]), bench::medianOf(peaks[k]),
+                    qPrintable(bench::loadText(loads[k])));
+    std::printf("\n%-46s %8s %11s %s\n", "ratio", "medians", "ratio/round", "bar");
+    std::printf("%-46s %8.2f %11.2f %s\n", "list PDF, 100,000 / 10,000 rows", bench::medianOf(seconds[1]) / bench::medianOf(seconds[0]),
+                bench::medianOfRatios(seconds[1], seconds[0]), "<= 10");
+    std::printf("%-46s %8.2f %11.2f %s\n", "list, 100,000 rows: preview / PDF", bench::medianOf(seconds[2]) / bench::medianOf(seconds[1]),
+                bench::medianOfRatios(seconds[2], seconds[1]), "<= 1.2");
+    std::printf("%-46s %8.2f %11.2f %s\n", "grouped, 100,000 rows: preview / PDF",
+                bench::medianOf(seconds[4]) / bench::medianOf(seconds[3]), bench::medianOfRatios(seconds[4], seconds[3]),
+                "<= 1.2");
+
+    std::printf("\n200,000 rows, one run each (peak memory)\n");
+    const QList<Run> big{
+        {"list, 200,000 rows, PDF", 200000, list, false},
+        {"list, 200,000 rows, preview", 200000, list, true},
+        {"grouped, 200,000 rows, PDF", 200000, grouped, false},
+        {"grouped, 200,000 rows, preview", 200000, grouped, true},
+    };
+    const char *bars[] = {"< 200 MB", "< 200 MB", "< 100 MB", "< 200 MB"};
+    for (int k = 0; k < big.size(); ++k) {
+        const auto figures = child(big[k]);
+        std::printf("%-34s %10.3f s, peak %5.0f MB (bar %s), load %.2f\n", big[k].label, figures.first,
+                    figures.second, bars[k], bench::loadAverage());
+        std::fflush(stdout);
+    }
+    std::printf("(seconds: PDF, from loading the template to the file written; preview, from the call to the first\n"
+                " page on screen. ratio/round: the median of each round's ratio)\n");
     return 0;
 }
 
@@ -153,20 +235,25 @@ int main(int argc, char *argv[])
     bench::offscreenByDefault();
     QApplication app(argc, argv);
     int rows = 10000;
-    int rounds = 5;
-    bool brief = false, scale = false;
+    int rounds = 3;
+    bool brief = false, scale = false, preview = false;
+    QString templ = "hyxfbbdyyb1.apt";
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--rows" && i + 1 < args.size())
             rows = args[++i].toInt();
         else if (args[i] == "--rounds" && i + 1 < args.size())
-            rounds = qMax(5, args[++i].toInt());
+            rounds = qMax(1, args[++i].toInt());
         else if (args[i] == "--brief")
             brief = true;
+        else if (args[i] == "--template" && i + 1 < args.size())
+            templ = args[++i];
+        else if (args[i] == "--preview")
+            preview = true;
         else if (args[i] == "--scaling")
             scale = true;
         else
-            die("usage: bench_report [--rows N] | --scaling [--rounds N]");
+            die("usage: bench_report [--rows N] [--brief [--template FILE] [--preview]] | --scaling [--rounds N]");
     }
     if (scale)
         return scaling(rounds);
@@ -206,14 +293,15 @@ int main(int argc, char *argv[])
     data.ADOxfjr.setQuery("*", "card_xf"); // the records window's listing
     const double before = peakMb();
 
-    QList<Figure> figures;
-    figures << timeReport(data, "hyxfbbdyyb1.apt", dir.filePath("list.pdf"));
-    const double peakList = peakMb();
     if (brief) {
-        std::printf("%.4f %.1f\n", figures[0].seconds, peakList);
+        const Figure f = preview ? timePreview(data, templ) : timeReport(data, templ, dir.filePath("out.pdf"));
+        std::printf("%.4f %.1f\n", f.seconds, peakMb());
         core::setForm_data(nullptr);
         return 0;
     }
+    QList<Figure> figures;
+    figures << timeReport(data, "hyxfbbdyyb1.apt", dir.filePath("list.pdf"));
+    const double peakList = peakMb();
     figures << timeReport(data, "hyxfbbdyyb5.apt", dir.filePath("by-date.pdf"));
     const double peakAll = peakMb();
 
@@ -225,6 +313,7 @@ int main(int argc, char *argv[])
     std::printf("sqlite3 shell reading the same rows: %.3f s\n", shellSeconds);
     std::printf("peak memory: %.0f MB before the reports, %.0f MB after the list, %.0f MB after both\n", before,
                 peakList, peakAll);
+    std::printf("load average %.2f\n", bench::loadAverage());
     const bool ok = figures[0].seconds < 2.0 && peakList < 200.0;
     std::printf("bar (list of %d rows under 2 s and 200 MB): %s\n", rows, ok ? "met" : "NOT met");
     core::setForm_data(nullptr);

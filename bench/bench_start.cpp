@@ -1,9 +1,17 @@
 // Times a start of the main program up to its login window on a large venue,
-// side by side in one run: a start from rest (the database compressed, as the
-// last close left it) against a start while the Zipmorn of the last close is
-// still compressing (the start asks it to stop and waits for the lock). Each
-// figure is the median of alternating rounds; every round is a fresh process
-// of the real start-up (splash, main window, data module, login window).
+// side by side in one run, each start timed by this (parent) process from
+// the moment it launches the program's process to the moment the login
+// window is on screen:
+//   - a start on the plain database (as after a close that left it plain):
+//     the start-up's own cost, the reference;
+//   - a start from rest (the database compressed, as the last close left it):
+//     the start inflates it first;
+//   - a start while the Zipmorn of the last close is still compressing (the
+//     start asks it to stop and waits for the lock).
+// Every round is a fresh process of the real start-up (splash, main window,
+// data module, login window); the order of the three turns from round to
+// round. Figures are medians, with the median of the per-round ratios and the
+// load average.
 //
 //   bench_start --db FILE [--rounds N]
 #include "benchutil.h"
@@ -25,6 +33,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -32,25 +42,28 @@ namespace {
 using bench::die;
 using bench::run;
 
-double median(QList<double> v)
+double median(const QList<double> &v) { return bench::medianOf(v); }
+
+// The monotonic clock, which parent and child share.
+double monotonicSeconds()
 {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 // The child: the program's own start-up in a program folder, ended as soon
-// as the login window is on screen; prints the seconds since it began.
+// as the login window is on screen; prints the monotonic clock at that
+// moment.
 int child(int argc, char *argv[], const QString &folder)
 {
-    QElapsedTimer clock;
-    clock.start();
     platform::GuardedApplication app(argc, argv);
     platform::Paths::setProgramFolder(folder);
     auto *poll = new QTimer(&app);
     QObject::connect(poll, &QTimer::timeout, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<core::TForm_user *>(w) && w->isVisible()) {
-                std::printf("%.4f\n", double(clock.nsecsElapsed()) / 1e9);
+                std::printf("%.6f\n", monotonicSeconds());
                 std::fflush(stdout);
                 ::_exit(0); // the lock goes with the process
             }
@@ -59,18 +72,20 @@ int child(int argc, char *argv[], const QString &folder)
     return core::runKorvanta(app, program::installCommands);
 }
 
+// Seconds from the launch of the program's process to its login window.
 double startOnce(const QString &self, const QString &folder)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    const double launched = monotonicSeconds();
     p.start(self, {"--child", folder});
     if (!p.waitForFinished(600000) || p.exitCode() != 0)
         die("the start did not reach the login window: " + QString::fromLocal8Bit(p.readAllStandardError()));
     bool ok = false;
-    const double s = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split('\n').last().toDouble(&ok);
+    const double shown = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split('\n').last().toDouble(&ok);
     if (!ok)
         die("the start printed no time");
-    return s;
+    return shown - launched;
 }
 
 void copyUntimed(const QString &from, const QString &to)
@@ -90,15 +105,15 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     QString db;
-    int rounds = 5;
+    int rounds = 6;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--db" && i + 1 < args.size())
             db = args[++i];
         else if (args[i] == "--rounds" && i + 1 < args.size())
-            rounds = qMax(5, args[++i].toInt());
+            rounds = qMax(3, args[++i].toInt());
         else
-            die("usage: bench_start --db FILE [--rounds N (at least 5)]");
+            die("usage: bench_start --db FILE [--rounds N (at least 3)]");
     }
     if (db.isEmpty() || !QFileInfo::exists(db))
         die("a generated venue is needed: --db FILE");
@@ -123,16 +138,24 @@ int main(int argc, char *argv[])
         die("cannot keep the compressed venue");
 
     const QString self = QCoreApplication::applicationFilePath();
-    QList<double> fromRest, duringZipmorn;
-    for (int round = 0; round < rounds; ++round) {
-        // From rest: only the compressed file; the start inflates it.
+    QList<double> plainStart, fromRest, duringZipmorn, loads;
+    // A start on the plain database: nothing to inflate, nobody to stop.
+    auto startPlain = [&] {
+        QFile::remove(packed);
+        copyUntimed(db, plain);
+        ::sync();
+        plainStart << startOnce(self, work);
+    };
+    // From rest: only the compressed file; the start inflates it.
+    auto startFromRest = [&] {
         QFile::remove(plain);
         copyUntimed(rest, packed);
         ::sync();
         fromRest << startOnce(self, work);
-
-        // During the compression of the last close: the plain file, Zipmorn
-        // at work on it when the program starts.
+    };
+    // During the compression of the last close: the plain file, Zipmorn at
+    // work on it when the program starts.
+    auto startDuringZipmorn = [&] {
         QFile::remove(packed);
         copyUntimed(db, plain);
         ::sync();
@@ -155,17 +178,31 @@ int main(int argc, char *argv[])
         zip.waitForFinished(60000);
         if (QFileInfo::exists(packed) || !QFileInfo::exists(plain))
             die("the start did not stop Zipmorn");
-        std::printf("round %d: from rest %.3f s, during Zipmorn %.3f s\n", round + 1, fromRest.last(),
-                    duringZipmorn.last());
+    };
+    const std::function<void()> kinds[] = {startPlain, startFromRest, startDuringZipmorn};
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 0; k < 3; ++k)
+            kinds[(round + k) % 3]();
+        loads << bench::loadAverage();
+        std::printf("round %d: plain %.3f s, from rest %.3f s, during Zipmorn %.3f s, load %.2f\n", round + 1,
+                    plainStart.last(), fromRest.last(), duringZipmorn.last(), loads.last());
         std::fflush(stdout);
     }
 
-    const double a = median(fromRest), b = median(duringZipmorn);
-    std::printf("\nVenue %s: %.1f MB; start to the login window, median of %d alternating rounds\n",
-                qPrintable(db), double(QFileInfo(db).size()) / 1e6, rounds);
-    std::printf("%-44s %10.3f s\n", "from rest (inflating the database)", a);
-    std::printf("%-44s %10.3f s\n", "during Zipmorn (asking it to stop)", b);
-    std::printf("%-44s %10.3f   (bar <= 1.50)\n", "ratio during / from rest", b / a);
+    const double p = median(plainStart), a = median(fromRest), b = median(duringZipmorn);
+    std::printf("\nVenue %s: %.1f MB; launch of the process to the login window, medians of %d rounds, %s\n",
+                qPrintable(db), double(QFileInfo(db).size()) / 1e6, rounds, qPrintable(bench::loadText(loads)));
+    std::printf("%-46s %10.3f s\n", "on the plain database (the reference)", p);
+    std::printf("%-46s %10.3f s\n", "from rest (inflating the database first)", a);
+    std::printf("%-46s %10.3f s\n", "during Zipmorn (asking it to stop)", b);
+    std::printf("%-46s %10s %11s\n", "", "ratio", "ratio/round");
+    std::printf("%-46s %10.3f %11.3f\n", "from rest / plain (the inflation's share)", a / p,
+                bench::medianOfRatios(fromRest, plainStart));
+    std::printf("%-46s %10.3f %11.3f\n", "during Zipmorn / plain (the stop's share)", b / p,
+                bench::medianOfRatios(duringZipmorn, plainStart));
+    std::printf("%-46s %10.3f %11.3f   (bar <= 1.50)\n", "during Zipmorn / from rest", b / a,
+                bench::medianOfRatios(duringZipmorn, fromRest));
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ratio)\n");
     QDir(work).removeRecursively();
     return 0;
 }

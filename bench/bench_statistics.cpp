@@ -174,25 +174,54 @@ int main(int argc, char *argv[])
     }
     delete log;
 
-    // The print after a run over the whole journal: the buffer refilled with
-    // a row per card in one transaction (no shell figure: the rows come from
-    // the grid).
+    // The print after a run over the whole journal: the run's rows, kept on
+    // the connection as a temporary table, copied into the buffer by one
+    // insert ... select (the buffer's database attached), then read back for
+    // the report; beside the shell running the very statements of the copy
+    // on the venue, with the run's temporary table made first (untimed). The
+    // shell does not read the buffer back.
     stats->form()->CheckBox4->setChecked(false);
+    g_statements.clear();
     stats->BitBtn8Click();
-    QElapsedTimer printTimer;
-    printTimer.start();
-    stats->BitBtn10Click();
-    const double printSeconds = double(printTimer.nsecsElapsed()) / 1e9;
+    QStringList runSetup;
+    for (const QString &s : g_statements)
+        if (s.contains("xftj_run") && !s.startsWith("select"))
+            runSetup << s;
+    QList<double> printTimes, printShell, printLoads, printInSql;
+    QStringList printStatements;
+    for (int round = 0; round < rounds; ++round) {
+        g_statements.clear();
+        g_statementNs = 0;
+        QElapsedTimer printTimer;
+        printTimer.start();
+        stats->BitBtn10Click();
+        printTimes << double(printTimer.nsecsElapsed()) / 1e9;
+        printStatements = g_statements;
+        printInSql << double(g_statementNs) / 1e9;
+        printShell << shellSeconds(db, printStatements, {}, runSetup);
+        printLoads << bench::loadAverage();
+    }
     const qint64 printed =
         platform::db::aggregate(data.reportOneConn, "select count(*) from report_xftj").value(0).toLongLong();
     if (printed != stats->model()->cardRows())
         die(QString("the print buffer holds %1 rows, the grid %2").arg(printed).arg(stats->model()->cardRows()));
+    std::printf("  print buffer refill statements:\n");
+    for (const QString &s : printStatements)
+        std::printf("      %s\n", qPrintable(s.left(200)));
     delete stats;
 
     const double peakMb = bench::peakMemoryMb();
 
     const bool allMet = bench::printResults(results);
-    std::printf("%-52s %10.4f s (%lld buffer rows)\n", "statistics, print buffer refilled", printSeconds, printed);
+    const double printSeconds = bench::medianOf(printTimes), printShellSeconds = bench::medianOf(printShell);
+    const double printStatementsSeconds = bench::medianOf(printInSql);
+    std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f), %lld buffer rows, %s\n",
+                "statistics print (refill and reading it back)", printSeconds, printShellSeconds,
+                printSeconds / printShellSeconds, bench::medianOfRatios(printTimes, printShell), printed,
+                qPrintable(bench::loadText(printLoads)));
+    std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f, bar 1.5)\n",
+                "  of it the refill's statements", printStatementsSeconds, printShellSeconds,
+                printStatementsSeconds / printShellSeconds, bench::medianOfRatios(printInSql, printShell));
     std::printf("%-52s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"

@@ -8,7 +8,10 @@
 //   bench_timing [--db FILE] [--rounds N]
 // Without --db, build/bench/venue_timing.dll is used, generated first when
 // missing (100,000 cards, 1,000,000 timing rows); the bench then lets the
-// last 2,000 prepaid timings run and locks 1,000 cards.
+// last 2,000 prepaid timings run and locks 1,000 cards, on a fresh copy of the
+// venue (build/bench/timing-run.dll). The two passes write: before each round
+// the timings they end and the cards they unlock are set back, and the shell
+// runs the program's statements from that same state.
 #include "benchutil.h"
 #include "querybench.h"
 #include "cards/ledger.h"
@@ -63,10 +66,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_timing.dll");
-    const QString db = options.db;
     const int rounds = options.rounds;
-    bench::ensureVenue(db, {"--cards", QString::number(kCards), "--journal", "1000", "--log", "1000",
-                            "--timings", QString::number(kTimings)});
+    bench::ensureVenue(options.db, {"--cards", QString::number(kCards), "--journal", "1000", "--log", "1000",
+                                    "--timings", QString::number(kTimings)});
+    // The bench writes (running timings, locked cards, the passes): it works
+    // on a fresh copy, never on the venue itself.
+    const QString db = bench + "/timing-run.dll";
+    QFile::remove(db);
+    if (!run("cp", {options.db, db}))
+        die("cannot copy the venue");
 
     FailingDialogs dialogs;
     platform::setDialogs(&dialogs);
@@ -179,6 +187,8 @@ int main(int argc, char *argv[])
                                   44);
     }
     delete all;
+    data.conn.close();
+    QFile::remove(db);
 
     const double peakMb = bench::peakMemoryMb();
 

@@ -2,9 +2,9 @@
 // the compression at close (the real Zipmorn program, on every core) against
 // pigz -9 -z on the same file and cores, and the inflation at start
 // (inflateDatabaseAtStart, as the main program runs it) against pigz -dc.
-// Each step is the median of alternating rounds (ours, then the reference,
-// with the same load on the machine), wall time against wall time, both
-// sides syncing their output to disk. gzip -9's size is the size reference.
+// Each step is the median of rounds that alternate which side runs first,
+// wall time against wall time, both sides syncing their output to disk,
+// beside the median of the per-round ratios and the load average. gzip -9's size is the size reference.
 // pigz comes from Debian (scripts/bench.sh installs it).
 //
 //   bench_zipmorn [--db FILE] [--min-mb N] [--rounds N]
@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = bench + "/venue.dll";
     double minMb = 500;
-    int rounds = 5;
+    int rounds = 6;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--db" && i + 1 < args.size())
@@ -70,9 +70,9 @@ int main(int argc, char *argv[])
         else if (args[i] == "--min-mb" && i + 1 < args.size())
             minMb = args[++i].toDouble();
         else if (args[i] == "--rounds" && i + 1 < args.size())
-            rounds = qMax(5, args[++i].toInt());
+            rounds = qMax(2, args[++i].toInt());
         else
-            die("usage: bench_zipmorn [--db FILE] [--min-mb N] [--rounds N (at least 5)]");
+            die("usage: bench_zipmorn [--db FILE] [--min-mb N] [--rounds N (at least 2)]");
     }
     if (QStandardPaths::findExecutable("pigz").isEmpty())
         die("pigz is not installed (scripts/bench.sh installs it)");
@@ -101,59 +101,88 @@ int main(int argc, char *argv[])
     const qint64 sizeGzip = QFileInfo(gzOut).size();
     QFile::remove(gzOut);
 
-    QList<double> zip, pigz, inflate, unpigz;
+    QList<double> zip, pigz, inflate, unpigz, loads;
     qint64 sizeZip = 0, sizePigz = 0;
     for (int round = 0; round < rounds; ++round) {
-        // Close: Zipmorn, then pigz -9 -z on the same cores.
+        // Close: Zipmorn and pigz -9 -z on the same cores; start: the main
+        // program's inflation and pigz -dc. Which side goes first alternates
+        // from round to round, so that neither always meets a cooler cache.
+        const bool oursFirst = round % 2 == 0;
         copyUntimed(db, plain);
         copyUntimed(db, refIn);
-        zip << timed([&] {
-            if (!run(work + "/Zipmorn", {}))
-                die("Zipmorn failed");
-        });
-        if (!QFileInfo::exists(packed) || QFileInfo::exists(plain))
-            die("Zipmorn did not compress the database");
-        pigz << timed([&] {
-            if (!run("sh", {"-c", "pigz -9 -z -p \"$2\" -c \"$1\" > \"$1.zz\" && sync \"$1.zz\"", "sh", refIn,
-                            cores}))
-                die("pigz -9 -z failed");
-        });
+        auto ourClose = [&] {
+            zip << timed([&] {
+                if (!run(work + "/Zipmorn", {}))
+                    die("Zipmorn failed");
+            });
+            if (!QFileInfo::exists(packed) || QFileInfo::exists(plain))
+                die("Zipmorn did not compress the database");
+        };
+        auto theirClose = [&] {
+            pigz << timed([&] {
+                if (!run("sh", {"-c", "pigz -9 -z -p \"$2\" -c \"$1\" > \"$1.zz\" && sync \"$1.zz\"", "sh", refIn,
+                                cores}))
+                    die("pigz -9 -z failed");
+            });
+        };
+        if (oursFirst) {
+            ourClose();
+            theirClose();
+        } else {
+            theirClose();
+            ourClose();
+        }
         sizeZip = QFileInfo(packed).size();
         sizePigz = QFileInfo(refOut).size();
         QFile::remove(refIn);
 
-        // Start: the main program's inflation, then pigz -dc.
-        QString error;
-        platform::files::StartInflation outcome{};
-        inflate << timed([&] { outcome = platform::files::inflateDatabaseAtStart(work, &error); });
-        if (outcome != platform::files::StartInflation::Inflated)
-            die("inflation failed: " + error);
-        unpigz << timed([&] {
-            if (!run("sh", {"-c", "pigz -dc \"$1\" > \"$2\" && sync \"$2\"", "sh", refOut, refPlain}))
-                die("pigz -dc failed");
-        });
+        auto ourStart = [&] {
+            QString error;
+            platform::files::StartInflation outcome{};
+            inflate << timed([&] { outcome = platform::files::inflateDatabaseAtStart(work, &error); });
+            if (outcome != platform::files::StartInflation::Inflated)
+                die("inflation failed: " + error);
+        };
+        auto theirStart = [&] {
+            unpigz << timed([&] {
+                if (!run("sh", {"-c", "pigz -dc \"$1\" > \"$2\" && sync \"$2\"", "sh", refOut, refPlain}))
+                    die("pigz -dc failed");
+            });
+        };
+        if (oursFirst) {
+            ourStart();
+            theirStart();
+        } else {
+            theirStart();
+            ourStart();
+        }
         if (round == 0 && (!sameContent(db, plain) || !sameContent(db, refPlain)))
             die("a round trip did not give the database back");
         QFile::remove(refPlain);
         QFile::remove(refOut);
-        std::printf("round %d: Zipmorn %.2f s, pigz -9 -z %.2f s, inflation %.2f s, pigz -dc %.2f s\n", round + 1,
-                    zip.last(), pigz.last(), inflate.last(), unpigz.last());
+        loads << bench::loadAverage();
+        std::printf("round %d (%s first): Zipmorn %.2f s, pigz -9 -z %.2f s, inflation %.2f s, pigz -dc %.2f s, "
+                    "load %.2f\n",
+                    round + 1, oursFirst ? "ours" : "reference", zip.last(), pigz.last(), inflate.last(),
+                    unpigz.last(), loads.last());
         std::fflush(stdout);
     }
 
     const double tZip = median(zip), tPigz = median(pigz), tInflate = median(inflate), tUnpigz = median(unpigz);
-    std::printf("\nDatabase %s: %.1f MB, %s cores, median of %d alternating rounds\n\n", qPrintable(db), mb,
-                qPrintable(cores), rounds);
-    std::printf("%-38s %12s %12s %9s %9s\n", "measure", "ours", "reference", "ratio", "bar");
-    std::printf("%-38s %11.2fs %11.2fs %9.3f %9s\n", "close: Zipmorn / pigz -9 -z", tZip, tPigz, tZip / tPigz,
-                "<= 1.20");
-    std::printf("%-38s %12lld %12lld %9.4f %9s\n", "compressed size / gzip -9 (bytes)", sizeZip, sizeGzip,
-                double(sizeZip) / double(sizeGzip), "<= 1.01");
-    std::printf("%-38s %12lld %12lld %9.4f %9s\n", "compressed size / pigz -9 -z (bytes)", sizeZip, sizePigz,
-                double(sizeZip) / double(sizePigz), "");
-    std::printf("%-38s %11.2fs %11.2fs %9.3f %9s\n", "start: inflation / pigz -dc", tInflate, tUnpigz,
-                tInflate / tUnpigz, "<= 1.00");
+    std::printf("\nDatabase %s: %.1f MB, %s cores, %d rounds alternating which side runs first, %s\n\n",
+                qPrintable(db), mb, qPrintable(cores), rounds, qPrintable(bench::loadText(loads)));
+    std::printf("%-38s %12s %12s %9s %11s %9s\n", "measure (medians)", "ours", "reference", "ratio",
+                "ratio/round", "bar");
+    std::printf("%-38s %11.2fs %11.2fs %9.3f %11.3f %9s\n", "close: Zipmorn / pigz -9 -z", tZip, tPigz, tZip / tPigz,
+                bench::medianOfRatios(zip, pigz), "<= 1.20");
+    std::printf("%-38s %12lld %12lld %9.4f %11s %9s\n", "compressed size / gzip -9 (bytes)", sizeZip, sizeGzip,
+                double(sizeZip) / double(sizeGzip), "", "<= 1.01");
+    std::printf("%-38s %12lld %12lld %9.4f %11s %9s\n", "compressed size / pigz -9 -z (bytes)", sizeZip, sizePigz,
+                double(sizeZip) / double(sizePigz), "", "");
+    std::printf("%-38s %11.2fs %11.2fs %9.3f %11.3f %9s\n", "start: inflation / pigz -dc", tInflate, tUnpigz,
+                tInflate / tUnpigz, bench::medianOfRatios(inflate, unpigz), "<= 1.00");
     std::printf("\ncompression ratio %.2f:1\n", double(QFileInfo(db).size()) / double(sizeZip));
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / reference)\n");
 
     QDir(work).removeRecursively();
     return 0;

@@ -1,11 +1,14 @@
 #pragma once
 // Small pieces every benchmark program uses.
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,6 +53,48 @@ inline void ensureVenue(const QString &db, const QStringList &generatorArgs)
     if (!run(QCoreApplication::applicationDirPath() + QStringLiteral("/venue_generator"),
              QStringList{QStringLiteral("--out"), db} + generatorArgs))
         die(QStringLiteral("the venue generator failed"));
+}
+
+// The machine's one-minute load average, as /proc/loadavg gives it (-1 when
+// it cannot be read). Benchmarks print it beside every figure: other work on
+// the machine moves the figures.
+inline double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double load = QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+    return ok ? load : -1;
+}
+
+// The median of the values (0 for none).
+inline double medianOf(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The median of the per-round ratios ours[i] / reference[i]: unlike the
+// ratio of the medians, it pairs each of our rounds with the reference's
+// round run beside it, under the same load.
+inline double medianOfRatios(const QList<double> &ours, const QList<double> &reference)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < std::min(ours.size(), reference.size()); ++i)
+        if (reference[i] > 0)
+            ratios << ours[i] / reference[i];
+    return medianOf(ratios);
+}
+
+// Load figures of the rounds: "load 3.1 (2.4-4.0)", the median and range.
+inline QString loadText(const QList<double> &loads)
+{
+    if (loads.isEmpty())
+        return QStringLiteral("load ?");
+    const auto [lo, hi] = std::minmax_element(loads.begin(), loads.end());
+    return QStringLiteral("load %1 (%2-%3)").arg(medianOf(loads), 0, 'f', 2).arg(*lo, 0, 'f', 2).arg(*hi, 0, 'f', 2);
 }
 
 } // namespace bench

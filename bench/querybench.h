@@ -76,14 +76,27 @@ inline void traceConnection(platform::db::Connection &conn)
 // the millisecond; below 5 ms it is its user plus system time, which the
 // shell writes to the microsecond. The statements run once untimed first, so
 // that the shell starts as warm as the program's connection, which has read
-// the schema and ran the step in the earlier rounds.
-inline double shellSeconds(const QString &db, const QStringList &statements)
+// the schema and ran the step in the earlier rounds. Statements that write
+// are given `reset`, the statements that bring the database back to the
+// state the round started from: it runs after the untimed run and again
+// after the timed one, so that the timed statements change what the
+// program's changed and the next round starts from the same state.
+// `setup` runs first, untimed (a temporary table the statements read).
+inline double shellSeconds(const QString &db, const QStringList &statements, const QStringList &reset = {},
+                           const QStringList &setup = {})
 {
     QString script = QStringLiteral(".output /dev/null\n");
+    for (const QString &s : setup)
+        script += s + QStringLiteral(";\n");
     for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    for (const QString &s : reset)
         script += s + QStringLiteral(";\n");
     script += QStringLiteral(".timer on\n");
     for (const QString &s : statements)
+        script += s + QStringLiteral(";\n");
+    script += QStringLiteral(".timer off\n");
+    for (const QString &s : reset)
         script += s + QStringLiteral(";\n");
     QProcess p;
     p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db});
@@ -119,7 +132,10 @@ inline void warmPageCache(const QString &path)
 struct Step {
     QString name;
     std::function<void()> action;      // timed; leaves the first screen to paint
-    std::function<void()> prepare = {}; // untimed, before each round
+    // Untimed, before each round; a step that writes brings the database
+    // back to the state the round starts from, so that every round (and the
+    // shell's run after it) does the same work.
+    std::function<void()> prepare = {};
 };
 
 struct Result {
@@ -130,6 +146,8 @@ struct Result {
     double shell = 0;
     int statements = 0;
     int rows = 0;
+    double perRound = 0; // the median of the rounds' painted / shell
+    double load = 0;     // the median load average of the rounds
 };
 
 inline double median(QList<double> values)
@@ -156,18 +174,23 @@ inline QByteArray padded(const QString &name, int width)
 // Runs a step `rounds` times: its preparation untimed, then its action timed
 // until `paint` has painted the first screen; right after each round the
 // shell runs the statements the round ran, so that both sides see the same
-// load of the machine. The medians of the rounds, the rows `rows` counts
+// load of the machine, from the same starting state (the preparation's
+// statements, captured, run before the shell's timed run). The medians of the rounds, the rows `rows` counts
 // after the last round; prints the step's line and its statements.
 inline Result measure(const QString &db, const Step &step, int rounds, const std::function<void()> &paint,
                       const std::function<int()> &rows, int nameWidth = 52)
 {
     Result r;
     r.name = step.name;
-    QList<double> times, inStatements, ready, shell;
+    QList<double> times, inStatements, ready, shell, loads;
     QStringList statements;
     for (int round = 0; round < rounds; ++round) {
-        if (step.prepare)
+        QStringList reset;
+        if (step.prepare) {
+            g_statements.clear();
             step.prepare();
+            reset = g_statements;
+        }
         QCoreApplication::processEvents();
         g_statements.clear();
         g_statementNs = 0;
@@ -180,7 +203,8 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
         times << double(t.nsecsElapsed()) / 1e9;
         inStatements << double(g_statementNs) / 1e9;
         statements = g_statements;
-        shell << shellSeconds(db, statements);
+        shell << shellSeconds(db, statements, reset);
+        loads << loadAverage();
     }
     r.program = median(times);
     r.inStatements = median(inStatements);
@@ -188,8 +212,11 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
     r.statements = int(statements.size());
     r.rows = rows();
     r.shell = median(shell);
-    std::printf("  %s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows)\n",
-                padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows);
+    r.perRound = medianOfRatios(times, shell);
+    r.load = medianOf(loads);
+    std::printf("  %s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows, %s)\n",
+                padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows,
+                qPrintable(loadText(loads)));
     for (const QString &s : statements)
         std::printf("      %s\n", qPrintable(s.left(200)));
     std::fflush(stdout);
@@ -200,16 +227,19 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
 // shell); true when every step meets it.
 inline bool printResults(const QList<Result> &results, int nameWidth = 52)
 {
-    std::printf("\n%-*s %10s %10s %10s %10s %7s %7s %6s\n", nameWidth, "step (median of rounds)", "painted s",
-                "ready s", "in SQLite", "shell s", "painted", "ready", "bar");
-    std::printf("%-*s %10s %10s %10s %10s %7s %7s\n", nameWidth, "", "", "", "", "", "/shell", "/shell");
+    std::printf("\n%-*s %10s %10s %10s %10s %7s %7s %7s %6s %6s\n", nameWidth, "step (median of rounds)",
+                "painted s", "ready s", "in SQLite", "shell s", "painted", "ready", "round", "load", "bar");
+    std::printf("%-*s %10s %10s %10s %10s %7s %7s %7s\n", nameWidth, "", "", "", "", "", "/shell", "/shell", "/shell");
     bool allMet = true;
     for (const Result &r : results) {
         const bool met = r.program <= 1.5 * r.shell;
         allMet = allMet && met;
-        std::printf("%s %10.4f %10.4f %10.4f %10.4f %7.2f %7.2f %6s\n", padded(r.name, nameWidth).constData(), r.program,
-                    r.ready, r.inStatements, r.shell, r.program / r.shell, r.ready / r.shell, met ? "ok" : "MISSED");
+        std::printf("%s %10.4f %10.4f %10.4f %10.4f %7.2f %7.2f %7.2f %6.2f %6s\n", padded(r.name, nameWidth).constData(),
+                    r.program, r.ready, r.inStatements, r.shell, r.program / r.shell, r.ready / r.shell, r.perRound,
+                    r.load, met ? "ok" : "MISSED");
     }
+    std::printf("(painted/shell and ready/shell: of the medians; round/shell: the median of each round's painted /\n"
+                " shell; load: the median one-minute load average of the rounds)\n");
     return allMet;
 }
 

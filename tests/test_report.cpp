@@ -1,18 +1,16 @@
 #include "report/report.h"
 #include "report/report_canvas.h"
 #include "report/report_designer.h"
+#include "report/report_preview.h"
 #include "support/cups_pdf.h"
 #include "support/noprinter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGlyphRun>
-#include <QGraphicsView>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainterPath>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRawFont>
@@ -680,18 +678,84 @@ private slots:
         Report report;
         report.setData(data.get());
         QVERIFY(report.loadFromFile(path));
+        auto full = layout(journalTemplate(), *data, nullptr);
+        QVERIFY(full);
         int pages = -1;
-        bool modal = false;
+        QStringList lastPage;
         setModalHook([&](QDialog &dialog) {
-            modal = qobject_cast<QPrintPreviewDialog *>(&dialog) != nullptr;
-            auto *widget = dialog.findChild<QPrintPreviewWidget *>();
-            widget->updatePreview();
-            pages = widget->pageCount();
+            auto *preview = qobject_cast<PreviewDialog *>(&dialog);
+            if (!preview)
+                return int(QDialog::Rejected);
+            pages = preview->pageCount();
+            preview->showPage(pages - 1);
+            lastPage = preview->view()->pageTexts(pages - 1);
             return int(QDialog::Rejected);
         });
         QVERIFY(report.preview());
-        QVERIFY(modal);
+        setModalHook({});
         QCOMPARE(pages, 3);
+        QCOMPARE(lastPage, full->texts(2));
+    }
+
+    // Pages on demand: a page far into a long report, laid out and painted
+    // alone, is the page a whole layout gives, with its own rows.
+    void previewPaintsAPageFarIntoALongReport()
+    {
+        Template t;
+        t.master = kJournal;
+        t.pageHeader = Band{10, {text(0, 0, 60, "第[PAGE]页/共[PAGES]页"), text(100, 0, 90, "页首行：[会员消费记录.kh]")}};
+        t.detail = Band{6, {text(0, 0, 60, "明细 [会员消费记录.ckr]"), text(60, 0, 30, "[会员消费记录.XFJE]", "0.00")}};
+        t.pageFooter = Band{10, {text(0, 0, 190, "本页小计：[SUM(会员消费记录.xfje)] 笔数：[COUNT]", "0.00")}};
+        t.reportFooter = Band{10, {text(0, 0, 190, "总计：[SUM(会员消费记录.xfje)]", "0.00")}};
+        constexpr int kRows = 100000;
+        auto data = reportData(kRows);
+        QString error;
+        auto full = layout(t, *data, &error);
+        QVERIFY2(full, qPrintable(error));
+        QVERIFY(full->pageCount() > 2000);
+        const int page = 1999; // page 2,000
+        const QStringList expected = full->texts(page);
+        const QImage expectedImage = renderPage(*full, page, 48);
+        full.reset();
+
+        // Rows per page from the template: page 2,000 shows rows
+        // [1999 * perPage, 2000 * perPage).
+        const int perPage = int((297 - t.page.marginTop - t.page.marginBottom - 10 - 10) / 6);
+        QVERIFY(expected.contains(QStringLiteral("明细 持卡人%1").arg(page * perPage)));
+        QVERIFY(expected.contains(QStringLiteral("明细 持卡人%1").arg((page + 1) * perPage - 1)));
+        QVERIFY(expected.contains(QStringLiteral("第2000页/共%1页").arg((kRows + perPage - 1) / perPage)));
+
+        Report report;
+        report.setData(data.get());
+        QTemporaryDir dir;
+        QVERIFY(t.save(dir.filePath("long.apt"), nullptr));
+        QVERIFY(report.loadFromFile(dir.filePath("long.apt")));
+        QStringList painted;
+        QList<int> paintedPages, held;
+        QImage image;
+        setModalHook([&](QDialog &dialog) {
+            auto *preview = qobject_cast<PreviewDialog *>(&dialog);
+            if (!preview)
+                return int(QDialog::Rejected);
+            dialog.resize(700, 900);
+            dialog.show();
+            preview->showPage(page);
+            const QPixmap screen = preview->view()->viewport()->grab(); // painted as on screen
+            paintedPages = preview->view()->paintedPages();
+            held = preview->view()->heldPages();
+            painted = preview->view()->pageTexts(page);
+            preview->view()->setZoom(48 / double(preview->view()->logicalDpiY()));
+            image = preview->view()->pageImage(page);
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(report.preview());
+        setModalHook({});
+        QVERIFY(!paintedPages.isEmpty());
+        QCOMPARE(paintedPages.first(), page);
+        QVERIFY2(held.size() <= 8, "only the pages on screen and a few around are kept");
+        QCOMPARE(painted, expected);
+        QCOMPARE(image.size(), expectedImage.size());
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), expectedImage.convertToFormat(QImage::Format_RGB32));
     }
 
     // At 100 % the preview shows a text as large as the designer draws it,
@@ -721,14 +785,14 @@ private slots:
         QVERIFY(report.loadFromFile(path));
         QRect shown;
         setModalHook([&](QDialog &dialog) {
-            auto *widget = dialog.findChild<QPrintPreviewWidget *>();
+            auto *preview = qobject_cast<PreviewDialog *>(&dialog);
+            if (!preview)
+                return int(QDialog::Rejected);
             dialog.resize(1100, 1500);
             dialog.show();
-            widget->setZoomFactor(1.0);
-            widget->updatePreview();
+            preview->view()->setZoom(1.0);
             QCoreApplication::processEvents();
-            QWidget *view = widget->findChild<QGraphicsView *>()->viewport();
-            const QImage image = view->grab().toImage();
+            const QImage image = preview->view()->viewport()->grab().toImage();
             shown = inkBox(image, paperBox(image).adjusted(3, 3, -3, -3));
             dialog.hide();
             return int(QDialog::Rejected);

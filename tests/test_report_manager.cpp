@@ -12,6 +12,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "report/report_designer.h"
+#include "report/report_preview.h"
 #include "support/cups_pdf.h"
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
@@ -24,7 +25,6 @@
 #include <QFileDialog>
 #include "platform/system/clock.h"
 #include "platform/ui/guard.h"
-#include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
@@ -437,12 +437,75 @@ private slots:
             QCOMPARE(b.request.kind, DialogKind::ErrorBox);
     }
 
+    // A sorting group over a grid's data set: the grid's statement delivers
+    // the rows in the group's order (ties in the grid's own order), as the
+    // layout's sort of the same rows held in memory does; a page laid out
+    // alone reads its rows again in that order.
+    void aSortingGroupReadsTheGridInItsOrder()
+    {
+        using namespace platform::report;
+        Program p;
+        platform::db::transaction(p.data->conn, [&] {
+            for (int i = 0; i < 30; ++i) {
+                const QDate day(2024, 3, 1 + (i * 7) % 5);
+                platform::db::insertRow(p.data->conn, "card_xf",
+                                        {{"kh", QStringLiteral("K%1").arg(i, 2, 10, QChar('0'))}, {"ckr", "持卡人"},
+                                         {"xfrq", QDateTime(day, QTime(10, 0))}, {"xfrqrq", day}, {"xfje", 1.0 + i},
+                                         {"ckje", 0.0}, {"czy", "营业员"}});
+            }
+        });
+        p.data->ADOxfjr.setQuery("*", "card_xf");
+        const QString set = QStringLiteral("会员消费记录");
+        Template t;
+        t.master = set;
+        Group byDay;
+        byDay.field = set + ".xfrqrq";
+        byDay.sort = true;
+        byDay.header = Band{40, {Item{ItemType::Text, 0, 0, 100, 5, "[会员消费记录.xfrqrq]"}}};
+        byDay.footer = Band{40, {Item{ItemType::Text, 0, 0, 100, 5, "[COUNT] [SUM(会员消费记录.xfje)]"}}};
+        t.groups = {byDay};
+        t.detail = Band{40, {Item{ItemType::Text, 0, 0, 100, 5, "[会员消费记录.kh]"}}};
+        QString error;
+        auto fromDatabase = layout(t, p.data->reportData, &error);
+        QVERIFY2(fromDatabase, qPrintable(error));
+
+        auto rows = std::make_shared<MemoryDataSet>(p.data->ADOxfjr.fieldNames());
+        p.data->ADOxfjr.forEachRow({}, [&](const QVector<QVariant> &v) {
+            rows->appendRow(v);
+            return true;
+        });
+        ReportData memory;
+        memory.bind(set, rows);
+        auto fromMemory = layout(t, memory, &error);
+        QVERIFY2(fromMemory, qPrintable(error));
+        QCOMPARE(fromDatabase->pageCount(), fromMemory->pageCount());
+        QVERIFY(fromDatabase->pageCount() > 4);
+        QStringList headers;
+        for (int page = 0; page < fromDatabase->pageCount(); ++page) {
+            QCOMPARE(fromDatabase->texts(page), fromMemory->texts(page));
+            for (const DisplayItem &d : fromDatabase->pages[page].items)
+                if (d.band == BandKind::GroupHeader)
+                    headers << d.text;
+        }
+        QCOMPARE(headers, QStringList({"2024-03-01 00:00:00", "2024-03-02 00:00:00", "2024-03-03 00:00:00",
+                                       "2024-03-04 00:00:00", "2024-03-05 00:00:00"}));
+
+        auto paged = PagedReport::prepare(t, p.data->reportData, &error);
+        QVERIFY2(paged, qPrintable(error));
+        QCOMPARE(paged->pageCount(), fromDatabase->pageCount());
+        for (int page : {paged->pageCount() - 1, 0, paged->pageCount() / 2}) {
+            const auto one = paged->pageDocument(page, &error);
+            QVERIFY2(one, qPrintable(error));
+            QCOMPARE(one->texts(0), fromDatabase->texts(page));
+        }
+    }
+
     void previewAndDesignAreModal()
     {
         Program p;
         QStringList shown;
         auto record = [&](QDialog &d) {
-            if (qobject_cast<QPrintPreviewDialog *>(&d))
+            if (qobject_cast<platform::report::PreviewDialog *>(&d))
                 shown << "preview";
             else if (qobject_cast<platform::report::ReportDesigner *>(&d))
                 shown << "designer";

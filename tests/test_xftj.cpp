@@ -276,18 +276,27 @@ private slots:
             platform::db::aggregate(p.program.data->dateConn, "select date1, date2, yhmc from report_sys");
         QCOMPARE(dates, (QVariantList{"2024-03-01", "2024-03-31", "超级管理员"}));
 
-        platform::db::Query q(p.program.data->reportOneConn);
-        q.setSql("select 卡号, 持卡人, 顾客类型, 消费次数, 存款次数, 消费总额, 存款总额, 余额 from report_xftj order by ID");
-        q.open();
-        QStringList rows;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList cells;
-            for (const QString &f : q.fieldNames())
-                cells << (q.value(f).isNull() ? QStringLiteral("-") : q.value(f).toString());
-            rows << cells.join('|');
-        }
-        QCOMPARE(rows, (QStringList{"8001|张三|普通|3|2|0.3|120.01|88.5", "8002|-|-|1|1|7.5|-7.5|0",
-                                    "8004|O'Brien|VIP|1|0|2|0|10"}));
+        auto buffer = [&] {
+            platform::db::Query q(p.program.data->reportOneConn);
+            q.setSql("select 卡号, 持卡人, 顾客类型, 消费次数, 存款次数, 消费总额, 存款总额, 余额 from report_xftj order by ID");
+            q.open();
+            QStringList rows;
+            for (q.first(); !q.eof(); q.next()) {
+                QStringList cells;
+                for (const QString &f : q.fieldNames())
+                    cells << (q.value(f).isNull() ? QStringLiteral("-") : q.value(f).toString());
+                rows << cells.join('|');
+            }
+            return rows;
+        };
+        const QStringList printed{"8001|张三|普通|3|2|0.3|120.01|88.5", "8002|-|-|1|1|7.5|-7.5|0",
+                                  "8004|O'Brien|VIP|1|0|2|0|10"};
+        QCOMPARE(buffer(), printed);
+        // A connection opened anew since the run (the rows it kept are gone)
+        // prints the same rows by the run's statement.
+        p.program.data->conn.close();
+        w->form()->BitBtn10->click();
+        QCOMPARE(buffer(), printed);
 
         // A holder and a type as long as the card's columns hold print.
         w->form()->CheckBox4->setChecked(false);

@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 
 
+#include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dbtools {
@@ -140,6 +142,11 @@ void vacuumInto(const QString &database, const QString &target)
     // Read and write, never create: a missing file is an error, and a journal
     // left by an unfinished transaction is rolled back before the copy.
     Sqlite db(database, SQLITE_OPEN_READWRITE);
+    // The copy takes the connection's sync setting. It is synced once, as a
+    // whole, when it takes the database's place (putInPlace); SQLite's own
+    // syncs of it, of its journal and of the folder would each wait for the
+    // disk again, and a copy that is not in place yet needs none of them.
+    db.rows(QStringLiteral("pragma synchronous = off"));
     db.rows(QStringLiteral("vacuum into ?1"), target);
 }
 
@@ -161,7 +168,20 @@ void checkResult(const QString &database, const QString &result)
 
 void putInPlace(const QString &result, const QString &database)
 {
-    platform::files::replaceFile(result, database);
+    // The old file is held open while the result takes its place, so that
+    // its blocks are given back to the file system when it is closed, after
+    // the compaction, and not inside the rename the operator waits for: on
+    // a database of gigabytes that release takes as long as a sync.
+    const int old = ::open(native(database).constData(), O_RDONLY | O_CLOEXEC);
+    try {
+        platform::files::replaceFile(result, database);
+    } catch (...) {
+        if (old >= 0)
+            ::close(old);
+        throw;
+    }
+    if (old >= 0)
+        std::thread([old] { ::close(old); }).detach();
 }
 
 } // namespace compaction

@@ -42,7 +42,8 @@ private:
 
 // Removes what a killed compaction may have left beside the database.
 void removeLeftovers(const QString &database);
-// Writes the compacted copy of the database into the empty file target.
+// Writes the compacted copy of the database into the empty file target,
+// unsynced: putInPlace syncs it.
 void vacuumInto(const QString &database, const QString &target);
 // Throws unless result passes the integrity check and holds the same tables
 // with the same row counts as the database.

@@ -41,7 +41,7 @@ QString units(const QString &column, const QString &condition = {})
 
 // --- the run ----------------------------------------------------------------
 
-std::vector<CardStatistics> readStatistics(platform::db::Connection &conn, const StatisticsFilter &filter)
+StatisticsStatement statisticsStatement(const StatisticsFilter &filter)
 {
     QStringList where;
     QVariantMap binds;
@@ -58,15 +58,18 @@ std::vector<CardStatistics> readStatistics(platform::db::Connection &conn, const
     // sums start at 2000-01-01 while the counts take every row of the card.
     QString groupSums;
     QString having;
+    const auto day = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd 00:00:00")); };
     if (filter.days) {
         where << QStringLiteral("xfrqrq >= :from and xfrqrq <= :to");
-        binds.insert(QStringLiteral(":from"), filter.days->first);
-        binds.insert(QStringLiteral(":to"), filter.days->second);
-        groupSums = units(QStringLiteral("xfje")) + QStringLiteral(", ") + units(QStringLiteral("ckje"));
+        binds.insert(QStringLiteral(":from"), day(filter.days->first));
+        binds.insert(QStringLiteral(":to"), day(filter.days->second));
+        groupSums = units(QStringLiteral("xfje")) + QStringLiteral(" as xf, ") + units(QStringLiteral("ckje"))
+                    + QStringLiteral(" as ck");
     } else {
         const QString dated = QStringLiteral("xfrqrq >= :since");
-        binds.insert(QStringLiteral(":since"), QDate(2000, 1, 1));
-        groupSums = units(QStringLiteral("xfje"), dated) + QStringLiteral(", ") + units(QStringLiteral("ckje"), dated);
+        binds.insert(QStringLiteral(":since"), day(QDate(2000, 1, 1)));
+        groupSums = units(QStringLiteral("xfje"), dated) + QStringLiteral(" as xf, ") + units(QStringLiteral("ckje"), dated)
+                    + QStringLiteral(" as ck");
         having = QStringLiteral(" having count(case when %1 then 1 end) > 0").arg(dated);
     }
 
@@ -76,26 +79,39 @@ std::vector<CardStatistics> readStatistics(platform::db::Connection &conn, const
     // to its index.
     const QString table = where.isEmpty() ? QStringLiteral("card_xf not indexed") : QStringLiteral("card_xf");
     const QString journal =
-        QStringLiteral("select kh, %1, count(*), count(case when ckje <> 0 then 1 end) from %2%3 group by kh%4")
+        QStringLiteral("select kh, %1, count(*) as n, count(case when ckje <> 0 then 1 end) as dep from %2%3 "
+                       "group by kh%4")
             .arg(groupSums, table,
                  where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")), having);
     const QString cardJoin = filter.ckr ? QStringLiteral("c.kh = g.kh and c.ckr = :ckr") : QStringLiteral("c.kh = g.kh");
-    const QString sql = QStringLiteral("select g.*, c.kh is not null, c.ckr, c.gklx, c.je from (%1) g "
-                                       "left join card c on %2 order by g.kh")
-                            .arg(journal, cardJoin);
+    return {QStringLiteral("select g.kh as kh, g.xf as xf, g.ck as ck, g.n as n, g.dep as dep, "
+                           "c.kh is not null as has, c.ckr as ckr, c.gklx as gklx, c.je as je from (%1) g "
+                           "left join card c on %2 order by g.kh")
+                .arg(journal, cardJoin),
+            binds};
+}
 
-    // Read forward once, straight into the rows.
+std::vector<CardStatistics> readStatistics(platform::db::Connection &conn, const StatisticsFilter &filter)
+{
+    const StatisticsStatement statement = statisticsStatement(filter);
+
+    // The run's rows are kept on the connection (temp.xftj_run), in order,
+    // for the print to copy; the grid reads them from there, forward once.
+    {
+        QSqlQuery drop(conn.database());
+        if (!drop.exec(QStringLiteral("drop table if exists temp.xftj_run")))
+            throw platform::db::DbError(drop.lastError().text());
+        QSqlQuery keep(conn.database());
+        if (!keep.prepare(QStringLiteral("create temp table xftj_run as ") + statement.sql))
+            throw platform::db::DbError(keep.lastError().text());
+        for (auto it = statement.binds.cbegin(); it != statement.binds.cend(); ++it)
+            keep.bindValue(it.key(), it.value());
+        if (!keep.exec())
+            throw platform::db::DbError(keep.lastError().text());
+    }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw platform::db::DbError(q.lastError().text());
-    for (auto it = binds.cbegin(); it != binds.cend(); ++it) {
-        const QVariant &v = it.value();
-        q.bindValue(it.key(), v.typeId() == QMetaType::QDate
-                                  ? QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")))
-                                  : v);
-    }
-    if (!q.exec())
+    if (!q.exec(QStringLiteral("select kh, xf, ck, n, dep, has, ckr, gklx, je from temp.xftj_run order by rowid")))
         throw platform::db::DbError(q.lastError().text());
 
     std::vector<CardStatistics> rows;
@@ -331,6 +347,7 @@ void TForm_XFTJ::BitBtn8Click()
         filter.days = std::make_pair(ui->DateTimePicker1->date(), ui->DateTimePicker2->date());
 
     m_model->setRows(readStatistics(core::dataModule().conn, filter));
+    m_lastFilter = filter;
     m_summary->setText(statisticsSummaryLine(m_model->cardRows(), m_model->totals()));
     // The summary group shows the first row (the totals row when there is
     // no card row).
@@ -364,24 +381,42 @@ void TForm_XFTJ::BitBtn10Click()
     m_services.openReportManager(QStringLiteral("会员消费统计报表打印"), [this] {
         core::writeReportDateRanges(
             {{ui->CheckBox4->isChecked(), ui->DateTimePicker1->date(), ui->DateTimePicker2->date()}});
-        // One buffer row per card row, in grid order, made as it is written;
-        // a cell left empty leaves its column to the table's default.
-        const QString kh = QStringLiteral("卡号"), ckr = QStringLiteral("持卡人"), gklx = QStringLiteral("顾客类型");
-        const std::pair<QString, int> counted[] = {{QStringLiteral("消费次数"), StatisticsModel::Consumptions},
-                                                   {QStringLiteral("存款次数"), StatisticsModel::Deposits},
-                                                   {QStringLiteral("消费总额"), StatisticsModel::Xfje},
-                                                   {QStringLiteral("存款总额"), StatisticsModel::Ckje},
-                                                   {QStringLiteral("余额"), StatisticsModel::Balance}};
-        core::writeReportRows(QStringLiteral("report_xftj"), m_model->cardRows(), [&](int r) {
-            QMap<QString, QString> row{{kh, m_model->cell(r, StatisticsModel::Kh)},
-                                       {ckr, m_model->cell(r, StatisticsModel::Ckr)},
-                                       {gklx, m_model->cell(r, StatisticsModel::Gklx)}};
-            for (const auto &[column, cell] : counted) {
-                const QString text = m_model->cell(r, cell);
-                if (!text.isEmpty())
-                    row.insert(column, text);
-            }
-            return row;
+        // One buffer row per card row of the last run, in grid order: the
+        // run's rows, kept on the connection, copied into the buffer by one
+        // insert ... select (the run's statement again should the
+        // connection have been opened anew since). The cells as the grid
+        // shows them: amounts to two decimals (half away from zero), an
+        // empty text as NULL, no balance without a card row (the column's
+        // default).
+        const bool ran = m_model->hasTotals();
+        core::refillReportRows(core::dataModule().conn, QStringLiteral("report_xftj"),
+                               [&](platform::db::Connection &conn, const QString &buffer) {
+            if (!ran)
+                return; // no run: an empty buffer
+            const bool kept = platform::db::aggregate(conn, QStringLiteral("select count(*) from temp.sqlite_master "
+                                                                           "where type = 'table' and name = 'xftj_run'"))
+                                  .value(0)
+                                  .toInt()
+                              > 0;
+            const StatisticsStatement statement = statisticsStatement(m_lastFilter);
+            const auto cents = [](const QString &units) {
+                return QStringLiteral("((case when %1 < 0 then -((50 - %1) / 100) else (%1 + 50) / 100 end) / 100.0)")
+                    .arg(units);
+            };
+            platform::db::Query fill(conn);
+            fill.setSql(QStringLiteral("insert into %1report_xftj (卡号, 持卡人, 顾客类型, 消费次数, 存款次数, 消费总额, "
+                                       "存款总额, 余额) "
+                                       "select nullif(s.kh, ''), case when s.has then nullif(s.ckr, '') end, "
+                                       "case when s.has then nullif(s.gklx, '') end, s.n - s.dep, s.dep, %2, %3, "
+                                       "case when s.has then %4 else 0 end from %5 s order by %6")
+                            .arg(buffer, cents(QStringLiteral("s.xf")), cents(QStringLiteral("s.ck")),
+                                 cents(QStringLiteral("cast(round(coalesce(s.je, 0) * 10000) as integer)")),
+                                 kept ? QStringLiteral("temp.xftj_run") : QStringLiteral("(%1)").arg(statement.sql),
+                                 kept ? QStringLiteral("s.rowid") : QStringLiteral("s.kh")));
+            if (!kept)
+                for (auto it = statement.binds.cbegin(); it != statement.binds.cend(); ++it)
+                    fill.bind(it.key(), it.value());
+            fill.execSql();
         });
     });
 }

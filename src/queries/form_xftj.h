@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -39,8 +40,18 @@ struct StatisticsFilter {
     std::optional<std::pair<QDate, QDate>> days; // xfrqrq from, through
 };
 
+// The statement of a statistics run and its bound values. Columns: kh, xf
+// and ck (sums in ten-thousandths), n (rows), dep (rows whose ckje is not
+// 0), has (the card row was found), ckr, gklx, je.
+struct StatisticsStatement {
+    QString sql;
+    QVariantMap binds;
+};
+StatisticsStatement statisticsStatement(const StatisticsFilter &filter);
+
 // The statistics per card number, in one grouped statement ordered by card
-// number. Groups and sums take the rows of the date range, or without one
+// number, kept on the connection as the temporary table xftj_run (in that
+// order) for the print. Groups and sums take the rows of the date range, or without one
 // the rows dated 2000-01-01 or later; the counts take the same rows with a
 // date range and every row of the card without one. Sums are summed in
 // ten-thousandths.
@@ -120,6 +131,7 @@ private:
     core::Services &m_services;
     std::unique_ptr<Ui::TForm_XFTJ> ui;
     StatisticsModel *m_model = nullptr;
+    StatisticsFilter m_lastFilter; // of the rows the grid shows
     QLabel *m_summary = nullptr;
 };
 

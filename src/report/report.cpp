@@ -1,6 +1,7 @@
 #include "report/report.h"
 
 #include "report/report_designer.h"
+#include "report/report_preview.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -146,8 +147,23 @@ bool Report::print()
 
 bool Report::preview(QWidget *parent)
 {
-    auto doc = render();
-    return doc && previewDocument(*doc, parent);
+    if (!ready())
+        return false;
+    // The pages are found first (with the progress of a long read); each
+    // is laid out and painted when it comes on screen.
+    std::unique_ptr<PagedReport> paged;
+    {
+        LayoutOptions options;
+        options.pictureFolder = m_pictureFolder;
+        ProgressShown progress(&m_cancelled);
+        options.progress = progress.callback();
+        paged = PagedReport::prepare(*m_template, m_data ? *m_data : noData(), &m_error, options);
+    }
+    if (!paged)
+        return false;
+    PreviewDialog dialog(std::move(paged), parent);
+    execModal(dialog);
+    return true;
 }
 
 bool Report::exportPdf(const QString &path)

@@ -44,7 +44,8 @@ public:
     std::optional<Document> render();
     // Every page once on the default printer, no dialog.
     bool print();
-    // The print preview, modal.
+    // The print preview, modal: the pages are found by one pass over the
+    // data, then each is laid out and painted when it comes on screen.
     bool preview(QWidget *parent = nullptr);
     // The designer, modal; what the operator saves there is written back to
     // fileName() and loaded again.

@@ -33,6 +33,16 @@ void ReportDataSet::forEachRow(const QList<int> &columns,
     }
 }
 
+bool ReportDataSet::forEachRowFrom(const QList<int> &keys, const QList<int> &columns, qint64 first,
+                                   const std::function<bool(const QVector<QVariant> &)> &row) const
+{
+    if (!keys.isEmpty())
+        return false;
+    qint64 at = 0;
+    forEachRow(columns, [&](const QVector<QVariant> &values) { return at++ < first || row(values); });
+    return true;
+}
+
 MemoryDataSet::MemoryDataSet(QStringList columns, QVector<QVector<QVariant>> rows)
     : m_columns(std::move(columns))
     , m_rows(std::move(rows))

@@ -46,6 +46,16 @@ public:
     // value().
     virtual void forEachRow(const QList<int> &columns, const std::function<bool(const QVector<QVariant> &)> &row) const;
 
+    // Every row from the `first` on, read once in order like forEachRow, but
+    // ordered by the `keys` columns first: by their values as text, compared
+    // code unit by code unit, key after key, rows alike in every key keeping
+    // the data set's own order. False, reading nothing, when the data set
+    // cannot give that order itself (the caller then sorts the rows); a data
+    // set over a database lets its statement's ORDER BY do it. Without keys
+    // the default skips `first` rows of forEachRow.
+    virtual bool forEachRowFrom(const QList<int> &keys, const QList<int> &columns, qint64 first,
+                                const std::function<bool(const QVector<QVariant> &)> &row) const;
+
     // Index of a column compared without regard to case; -1 when absent.
     int columnIndex(const QString &name) const;
 };

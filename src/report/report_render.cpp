@@ -304,12 +304,16 @@ public:
             m_pictures += '/';
     }
 
-    std::optional<Document> run(QString *error)
+    // Checks and compiles the template and reads what the layout needs
+    // before the first page: the groups and sums. False (and the error)
+    // when the template is unsound, names what the data lacks, or the read
+    // was cancelled.
+    bool begin(QString *error)
     {
-        auto refuse = [&](const QString &why) -> std::optional<Document> {
+        auto refuse = [&](const QString &why) {
             if (error)
                 *error = why;
-            return std::nullopt;
+            return false;
         };
         QString problem = m_t.check();
         if (!problem.isEmpty())
@@ -336,21 +340,31 @@ public:
         if (m_continuous)
             m_pageReady = nullptr; // one page whose height is known at the end
 
-        bool sorted = false;
-        for (const Group &g : m_t.groups)
-            sorted = sorted || g.sort;
-        // Without sorting groups the rows are read in their order, twice, by
-        // a forward cursor: once for the groups and sums, once for the layout.
-        // Sorting groups need every row at hand, so those are read into the
-        // data set first.
-        m_streaming = m_master && m_maxPages <= 0 && !sorted;
-        if (m_master) {
-            if (m_streaming) {
-                m_held = masterColumns();
-                m_slot.assign(size_t(m_master->columns().size()), -1);
-                for (int i = 0; i < m_held.size(); ++i)
-                    m_slot[size_t(m_held[i])] = i;
-            } else if (m_maxPages <= 0) {
+        // The rows are read in order by a forward cursor, twice: once for the
+        // groups and sums, once for the layout. Groups that sort have the
+        // data set deliver the rows in their order (a database orders them
+        // by its statement); a data set that cannot, or rows that do not
+        // come in that order after all, are read into the data set first
+        // and sorted here.
+        m_streaming = m_master && m_maxPages <= 0;
+        if (m_streaming) {
+            m_held = masterColumns();
+            m_slot.assign(size_t(m_master->columns().size()), -1);
+            for (int i = 0; i < m_held.size(); ++i)
+                m_slot[size_t(m_held[i])] = i;
+            for (int g = 0; g < sortLevels(); ++g)
+                m_orderKeys << m_groupFields[g];
+            switch (aggregate()) {
+            case Read::Done: break;
+            case Read::Cancelled: return refuse(cancelledText());
+            case Read::Unordered:
+                m_streaming = false;
+                m_orderKeys.clear();
+                break;
+            }
+        }
+        if (m_master && !m_streaming) {
+            if (m_maxPages <= 0) {
                 const qint64 expected = m_master->rowCount();
                 const bool read = m_master->fetchAll(masterColumns(), [&](qint64 done, qint64) {
                     return report(done, 2 * expected);
@@ -358,12 +372,25 @@ public:
                 if (!read)
                     return refuse(cancelledText());
             }
-            if (!m_streaming)
-                m_rows = m_master->rowCount();
+            m_rows = m_master->rowCount();
         }
-        order();
-        if (!aggregate())
-            return refuse(cancelledText());
+        if (!m_streaming) {
+            order();
+            if (aggregate() == Read::Cancelled)
+                return refuse(cancelledText());
+        }
+        return true;
+    }
+
+    std::optional<Document> run(QString *error)
+    {
+        if (!begin(error))
+            return std::nullopt;
+        auto refuse = [&](const QString &why) -> std::optional<Document> {
+            if (error)
+                *error = why;
+            return std::nullopt;
+        };
 
         // A page number out of the whole count, painted as each page is laid
         // out: the count comes from a dry run first (page breaks depend on
@@ -387,6 +414,82 @@ public:
         for (const Deferred &d : m_deferred)
             resolve(d, pages);
         return std::move(m_doc);
+    }
+
+    // Pages on demand: one dry pass finds every page break and the rows each
+    // page shows, keeping no page content. False when cancelled.
+    bool plan(QString *error)
+    {
+        if (!begin(error))
+            return false;
+        m_paging = true;
+        m_dry = true;
+        m_recordRows = true;
+        const bool laidOut = layOut();
+        m_dry = false;
+        m_recordRows = false;
+        m_progress = {};
+        if (!laidOut) {
+            if (error)
+                *error = m_failed ? m_failure : cancelledText();
+            return false;
+        }
+        m_knownPages = m_doc.pageCount();
+        m_doc.pages.clear();
+        return true;
+    }
+
+    int plannedPages() const { return m_knownPages; }
+    const Document &setup() const { return m_doc; }
+
+    // Lays out page `index` alone (after plan()): the layout runs dry up to
+    // it, reading only the rows that page shows.
+    std::optional<Page> layOutPage(int index, QString *error)
+    {
+        if (!m_paging || index < 0 || index >= m_knownPages) {
+            if (error)
+                *error = QStringLiteral("没有第 %1 页").arg(index + 1);
+            return std::nullopt;
+        }
+        m_doc.pages.clear();
+        m_pageSums.clear();
+        m_pageCounts.clear();
+        m_deferred.clear();
+        m_lastRow = -1;
+        m_stopped = m_cancelled = m_failed = false;
+        m_captured.reset();
+        m_target = index;
+        m_window.clear();
+        m_windowFirst = 0;
+        const auto [first, last] = m_pageRows[size_t(index)];
+        try {
+            if (m_streaming && first >= 0) {
+                m_windowFirst = first;
+                const size_t wanted = size_t(last - first + 1);
+                const bool read = m_master->forEachRowFrom(m_orderKeys, m_held, first, [&](const QVector<QVariant> &v) {
+                    m_window.push_back(v);
+                    return m_window.size() < wanted;
+                });
+                if (!read)
+                    throw std::runtime_error("the rows cannot be read in their order again");
+            }
+            layOut();
+        } catch (const std::exception &e) {
+            m_window.clear();
+            if (error)
+                *error = QString::fromLocal8Bit(e.what());
+            return std::nullopt;
+        }
+        m_window.clear();
+        m_target = -1;
+        if (!m_captured) {
+            if (error)
+                *error = m_failed ? m_failure : QStringLiteral("无法生成第 %1 页").arg(index + 1);
+            return std::nullopt;
+        }
+        Page page = std::move(*m_captured);
+        m_captured.reset();
+        return page;
     }
 
     void setPageReady(std::function<bool(const Document &, int)> ready) { m_pageReady = std::move(ready); }
@@ -491,11 +594,11 @@ private:
     {
         const int groups = int(m_groupFields.size());
         m_stopped = false;
-        if (m_streaming && !m_dry && m_rows > 0) {
+        if (m_streaming && !m_dry && !m_paging && m_rows > 0) {
             // The first page's headers may show the first row: the page
             // begins once that row is read.
             m_curRow = -1;
-            m_master->forEachRow(m_held, [&](const QVector<QVariant> &values) {
+            m_master->forEachRowFrom(m_orderKeys, m_held, 0, [&](const QVector<QVariant> &values) {
                 const int r = m_curRow + 1;
                 if (r >= m_rows)
                     return false;
@@ -634,6 +737,11 @@ private:
         const int slot = column >= 0 && column < int(m_slot.size()) ? m_slot[size_t(column)] : -1;
         if (slot < 0)
             return {};
+        if (m_paging) {
+            const qint64 at = qint64(r) - m_windowFirst;
+            const QVector<QVariant> *row = at >= 0 && at < qint64(m_window.size()) ? &m_window[size_t(at)] : nullptr;
+            return row && slot < row->size() ? row->at(slot) : QVariant();
+        }
         const QVector<QVariant> *row = r == m_curRow ? &m_cur
                                        : r == m_curRow - 1 ? &m_prev
                                        : m_snap && r == m_snapRow ? m_snap.get()
@@ -654,12 +762,20 @@ private:
 
     // Groups that sort bring their rows together: a stable order by the
     // fields of the innermost sorting group and of the groups outside it.
-    void order()
+    // The groups whose fields order the rows: up to the innermost sorting
+    // group.
+    int sortLevels() const
     {
         int levels = 0;
         for (int g = 0; g < m_t.groups.size(); ++g)
             if (m_t.groups[g].sort)
                 levels = g + 1;
+        return levels;
+    }
+
+    void order()
+    {
+        const int levels = sortLevels();
         if (levels == 0 || m_rows < 2)
             return;
         std::vector<QStringList> keys(static_cast<size_t>(m_rows));
@@ -681,10 +797,13 @@ private:
         });
     }
 
+    enum class Read { Done, Cancelled, Unordered };
+
     // One pass over the master rows: where each group changes, which group
-    // instance each row belongs to, and the sums per group and report. False
-    // when cancelled.
-    bool aggregate()
+    // instance each row belongs to, and the sums per group and report. Read
+    // by the cursor, rows that do not come in the order of the sorting
+    // groups end it as Unordered.
+    Read aggregate()
     {
         const int groups = int(m_groupFields.size());
         const size_t k = m_sumColumns.size();
@@ -734,7 +853,7 @@ private:
                     m_values.push_back(masterValue(r, m_sumColumns[j]).toDouble());
                 take();
             }
-            return true;
+            return Read::Done;
         }
 
         // Read by the cursor: the group fields and summed columns alone.
@@ -755,14 +874,24 @@ private:
         const qint64 expected = m_master->rowCount();
         m_changeLevel.reserve(size_t(expected));
         m_values.reserve(size_t(expected) * k);
-        bool cancelled = false;
+        bool cancelled = false, unordered = false;
+        const int levels = int(m_orderKeys.size());
         if (!columns.isEmpty() || groups == 0) {
             if (columns.isEmpty())
                 columns << (m_held.isEmpty() ? 0 : m_held.first()); // the rows are counted all the same
-            m_master->forEachRow(columns, [&](const QVector<QVariant> &values) {
+            const bool read = m_master->forEachRowFrom(m_orderKeys, columns, 0, [&](const QVector<QVariant> &values) {
                 keys.clear();
                 for (int g = 0; g < groups; ++g)
                     keys << values[groupAt[size_t(g)]].toString();
+                for (int g = 0; r > 0 && g < levels; ++g) {
+                    const int c = keys[g].compare(previous[g]);
+                    if (c < 0)
+                        unordered = true;
+                    if (c != 0)
+                        break;
+                }
+                if (unordered)
+                    return false;
                 for (size_t j = 0; j < k; ++j)
                     m_values.push_back(values[sumAt[j]].toDouble());
                 take();
@@ -770,9 +899,14 @@ private:
                     cancelled = true;
                 return !cancelled;
             });
+            unordered = unordered || !read;
         }
         m_rows = r;
-        return !cancelled;
+        if (unordered) {
+            m_rows = 0;
+            return Read::Unordered;
+        }
+        return cancelled ? Read::Cancelled : Read::Done;
     }
 
     QString evaluate(const CItem &ci, int row, const Scope &scope, int page, int pages) const
@@ -819,9 +953,14 @@ private:
 
     void emitBand(const CBand &b, double bandY, int row, const Scope &scope)
     {
-        if (m_dry)
-            return; // counting pages only
         const int page = m_doc.pageCount() - 1;
+        if (m_recordRows && row >= 0) {
+            auto &rows = m_pageRows[size_t(page)];
+            rows.first = rows.first < 0 ? row : qMin(rows.first, row);
+            rows.second = qMax(rows.second, row);
+        }
+        if (m_dry || (m_paging && page != m_target))
+            return; // counting pages only
         QList<DisplayItem> &items = m_doc.pages.back().items;
         for (const CItem &ci : b.items) {
             const Item &it = *ci.item;
@@ -866,6 +1005,8 @@ private:
     void startPage(int nextRow)
     {
         m_doc.pages.append(Page{});
+        if (m_recordRows)
+            m_pageRows.push_back({-1, -1});
         m_pageSums.push_back(Sums(m_sumColumns.size(), 0));
         m_pageCounts.push_back(0);
         m_y = 0;
@@ -883,10 +1024,24 @@ private:
 
     void endPage()
     {
+        if (m_paging && m_captured)
+            return; // the page wanted is done
         if (m_pageFooter.present)
             emitBand(m_pageFooter, m_continuous ? m_y : m_flowBottom, m_lastRow, Scope{Scope::PageScope});
         if (m_continuous)
             m_doc.height = m_top + m_y + m_footerHeight + m_t.page.marginBottom;
+        if (m_paging && !m_dry) {
+            const int page = m_doc.pageCount() - 1;
+            if (page != m_target)
+                return;
+            for (const Deferred &d : m_deferred)
+                resolve(d, m_knownPages);
+            m_deferred.clear();
+            m_captured = std::move(m_doc.pages[page]);
+            m_doc.pages[page] = Page{};
+            m_stopped = true; // nothing further is laid out
+            return;
+        }
         if (m_dry || !m_pageReady || m_failed)
             return;
         // The page is complete: its late items resolved, it is painted and
@@ -968,6 +1123,18 @@ private:
     bool m_pageHasFlow = false;
     int m_lastRow = -1;
     std::vector<Deferred> m_deferred;
+
+    // The cursor's order: the fields of the sorting groups (none: as stored).
+    QList<int> m_orderKeys;
+    // Pages on demand: the first and last row each page shows (recorded by
+    // the planning pass), the page laid out, the rows it reads.
+    bool m_paging = false;
+    bool m_recordRows = false;
+    int m_target = -1;
+    std::vector<std::pair<int, int>> m_pageRows;
+    std::optional<Page> m_captured;
+    std::vector<QVector<QVariant>> m_window;
+    qint64 m_windowFirst = 0;
 };
 
 } // namespace
@@ -1231,6 +1398,54 @@ bool paintStreamed(const Template &t, const ReportData &data, QPagedPaintDevice 
 
 } // namespace
 
+struct PagedReport::State {
+    Template templ;
+    const ReportData *data = nullptr;
+    std::unique_ptr<Layouter> layouter;
+};
+
+PagedReport::PagedReport(std::unique_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+PagedReport::~PagedReport() = default;
+
+std::unique_ptr<PagedReport> PagedReport::prepare(const Template &t, const ReportData &data, QString *error,
+                                                  const LayoutOptions &options)
+{
+    auto state = std::make_unique<State>();
+    state->templ = t;
+    state->data = &data;
+    LayoutOptions paged = options;
+    paged.maxPages = 0;
+    state->layouter = std::make_unique<Layouter>(state->templ, data, paged);
+    if (!state->layouter->plan(error))
+        return nullptr;
+    return std::unique_ptr<PagedReport>(new PagedReport(std::move(state)));
+}
+
+const Template &PagedReport::templ() const { return m_state->templ; }
+const ReportData &PagedReport::data() const { return *m_state->data; }
+const Document &PagedReport::setup() const { return m_state->layouter->setup(); }
+int PagedReport::pageCount() const { return m_state->layouter->plannedPages(); }
+
+std::optional<Page> PagedReport::page(int index, QString *error)
+{
+    return m_state->layouter->layOutPage(index, error);
+}
+
+std::optional<Document> PagedReport::pageDocument(int index, QString *error)
+{
+    auto laidOut = page(index, error);
+    if (!laidOut)
+        return std::nullopt;
+    Document doc = setup();
+    doc.pages.clear();
+    doc.pages.append(std::move(*laidOut));
+    return doc;
+}
+
 namespace {
 
 // The default printer at high resolution; none (with the reason) when no
@@ -1256,11 +1471,15 @@ std::unique_ptr<QPrinter> defaultPrinter(QString *error)
 // job is written into a temporary file first and sent only when complete, so
 // a failure or a cancel sends nothing.
 bool printThroughPdf(const Document &setup, const std::function<bool(const QString &, QString *)> &write,
-                     QString *error)
+                     QString *error, QPrinter *chosen = nullptr)
 {
-    const std::unique_ptr<QPrinter> printer = defaultPrinter(error);
-    if (!printer)
-        return false;
+    std::unique_ptr<QPrinter> byDefault;
+    if (!chosen) {
+        byDefault = defaultPrinter(error);
+        if (!byDefault)
+            return false;
+    }
+    QPrinter *printer = chosen ? chosen : byDefault.get();
     preparePrinter(setup, *printer); // the printer's own name for the paper
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -1288,6 +1507,26 @@ bool printReportToDefaultPrinter(const Template &t, const ReportData &data, QStr
     return printThroughPdf(
         pageSetupOf(t),
         [&](const QString &path, QString *why) { return writeReportPdf(t, data, path, why, options); }, error);
+}
+
+bool printReportOn(const Template &t, const ReportData &data, QPrinter &printer, QString *error,
+                   const LayoutOptions &options)
+{
+    if (printer.printerName().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有安装打印机，无法打印！");
+        return false;
+    }
+    if (t.page.continuous()) {
+        const auto doc = layout(t, data, error, options);
+        return doc
+               && printThroughPdf(*doc, [&](const QString &path, QString *why) { return writePdf(*doc, path, why); },
+                                  error, &printer);
+    }
+    return printThroughPdf(
+        pageSetupOf(t),
+        [&](const QString &path, QString *why) { return writeReportPdf(t, data, path, why, options); }, error,
+        &printer);
 }
 
 bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,

@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QPaintDevice;
@@ -83,8 +84,41 @@ std::optional<Document> layout(const Template &t, const ReportData &data, QStrin
 // nothing. A PDF's text reads back the characters printed.
 bool printReportToDefaultPrinter(const Template &t, const ReportData &data, QString *error,
                                  const LayoutOptions &options = {});
+// The same on a printer chosen by the operator (a print dialog's): the job is
+// written whole into a PDF first and sent only when complete.
+bool printReportOn(const Template &t, const ReportData &data, QPrinter &printer, QString *error,
+                   const LayoutOptions &options = {});
 bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,
                     const LayoutOptions &options = {});
+
+// A report whose pages are laid out one at a time, on demand: prepare()
+// reads the groups and sums and finds every page break by one forward pass
+// that keeps no page content; page() then lays out one page alone, reading
+// only the rows it shows. The template is copied; the data must outlive it.
+class PagedReport {
+public:
+    static std::unique_ptr<PagedReport> prepare(const Template &t, const ReportData &data, QString *error,
+                                                const LayoutOptions &options = {});
+    ~PagedReport();
+    PagedReport(const PagedReport &) = delete;
+    PagedReport &operator=(const PagedReport &) = delete;
+
+    const Template &templ() const;
+    const ReportData &data() const;
+    // Paper, size, title and fonts; no pages.
+    const Document &setup() const;
+    int pageCount() const;
+    // Page `index` (0-based) laid out; nullopt and the error when it fails.
+    std::optional<Page> page(int index, QString *error = nullptr);
+    // The page as a document of its own (setup() with that one page), for
+    // paintPage() and renderPage().
+    std::optional<Document> pageDocument(int index, QString *error = nullptr);
+
+private:
+    struct State;
+    explicit PagedReport(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
 
 // Sets paper size, orientation and full-page painting on a printer.
 void preparePrinter(const Document &doc, QPrinter &printer);

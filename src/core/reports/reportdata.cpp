@@ -6,6 +6,7 @@
 #include "platform/db/db.h"
 #include "report/report_data.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
 
@@ -94,6 +95,19 @@ public:
             return;
         }
         m_model->forEachRow(columns, row);
+    }
+
+    // Without a copy, the model's statement ordered by the keys first.
+    bool forEachRowFrom(const QList<int> &keys, const QList<int> &columns, qint64 first,
+                        const std::function<bool(const QVector<QVariant> &)> &row) const override
+    {
+        if (m_copy || !m_model)
+            return ReportDataSet::forEachRowFrom(keys, columns, first, row);
+        QStringList order;
+        for (int k : keys)
+            order << m_model->fieldNames().value(k);
+        m_model->forEachRow(columns, row, order, first);
+        return true;
     }
 
     int rowCount() const override
@@ -263,6 +277,41 @@ void writeReportRows(const QString &table, int count, const std::function<QMap<Q
                 row.insert(it.key(), textValue(it.value()));
             platform::db::insertRow(data.reportOneConn, table, row);
         }
+    });
+    openOn(data.ADOreport_one, table);
+}
+
+void refillReportRows(platform::db::Connection &source, const QString &table,
+                      const std::function<void(platform::db::Connection &, const QString &)> &fill)
+{
+    if (table != QLatin1String("report_xftj"))
+        throw std::invalid_argument("not a per-card print buffer");
+    TForm_data &data = dataModule();
+    // The buffer's database beside the source's (attached outside any
+    // transaction: SQLite attaches only there), detached again in any case.
+    {
+        Query attach(source);
+        attach.setSql(QStringLiteral("attach database :file as buffer"));
+        attach.bind(QStringLiteral(":file"), QFileInfo(data.reportOneConn.fileName()).absoluteFilePath());
+        attach.execSql();
+    }
+    struct Detach {
+        platform::db::Connection &conn;
+        ~Detach()
+        {
+            try {
+                Query q(conn);
+                q.setSql(QStringLiteral("detach database buffer"));
+                q.execSql();
+            } catch (const DbError &) {
+            }
+        }
+    } detach{source};
+    platform::db::transaction(source, [&] {
+        Query empty(source);
+        empty.setSql(QStringLiteral("delete from buffer.") + table);
+        empty.execSql();
+        fill(source, QStringLiteral("buffer."));
     });
     openOn(data.ADOreport_one, table);
 }

@@ -26,6 +26,8 @@
 
 #include <functional>
 
+namespace platform::db { class Connection; }
+
 namespace platform::report { class ReportData; }
 
 namespace core {
@@ -81,5 +83,13 @@ void writeReportRows(const QString &table, const QList<QMap<QString, QString>> &
 // The same with the rows handed over one at a time, `row(i)` for i from 0 to
 // count - 1, so that a buffer of many rows is never held whole.
 void writeReportRows(const QString &table, int count, const std::function<QMap<QString, QString>(int)> &row);
+// Refills a per-card print buffer ("report_xftj") from another database's
+// connection `source`: the buffer's database is attached to it as "buffer",
+// emptied and filled by `fill` (given the source and the buffer's schema,
+// "buffer.") in one transaction, so that one insert ... select streams the
+// rows across without holding them; then the buffer is opened for the
+// report.
+void refillReportRows(platform::db::Connection &source, const QString &table,
+                      const std::function<void(platform::db::Connection &, const QString &)> &fill);
 
 } // namespace core

@@ -936,14 +936,28 @@ const LazyTableModel::Page *LazyTableModel::page(int number) const
 }
 
 void LazyTableModel::forEachRow(const QList<int> &fields,
-                                const std::function<bool(const QVector<QVariant> &)> &row) const
+                                const std::function<bool(const QVector<QVariant> &)> &row,
+                                const QStringList &orderFirst, qint64 skip) const
 {
     if (m_source.isEmpty())
         return;
     for (int f : fields)
         if (f < 0 || f >= m_names.size())
             throw DbError(QStringLiteral("Field index %1 not found").arg(f));
-    QSqlQuery q = run(*m_conn, QStringLiteral("select %1 from %2%3").arg(m_columns, m_source, orderClause()),
+    QString order = orderClause();
+    if (!orderFirst.isEmpty()) {
+        QStringList terms;
+        for (const QString &name : orderFirst) {
+            if (fieldIndex(name) < 0)
+                throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+            terms << quoteName(m_names[fieldIndex(name)]) + QStringLiteral(" collate binary");
+        }
+        order = QStringLiteral(" order by ") + terms.join(QStringLiteral(", "))
+                + (order.isEmpty() ? QString() : QStringLiteral(", ") + order.mid(int(qstrlen(" order by "))));
+    }
+    if (skip > 0)
+        order += QStringLiteral(" limit -1 offset %1").arg(skip);
+    QSqlQuery q = run(*m_conn, QStringLiteral("select %1 from %2%3").arg(m_columns, m_source, order),
                       m_binds, {}, false);
     const int columns = fields.isEmpty() ? int(m_names.size()) : int(fields.size());
     QVector<QVariant> values(columns);

@@ -353,8 +353,12 @@ public:
     // Every row of the selection in the current order, read by one statement
     // stepped forward (a forward cursor; no pages, no offsets): row() gets the
     // values of the given fields (indexes into fieldNames(); empty: all) and
-    // returns false to stop early. Throws DbError.
-    void forEachRow(const QList<int> &fields, const std::function<bool(const QVector<QVariant> &)> &row) const;
+    // returns false to stop early. `orderFirst` (names from fieldNames())
+    // orders by those fields before the current order, each compared as
+    // binary text (an index on such a field gives the order without a
+    // sort); `skip` rows are passed over first. Throws DbError.
+    void forEachRow(const QList<int> &fields, const std::function<bool(const QVector<QVariant> &)> &row,
+                    const QStringList &orderFirst = {}, qint64 skip = 0) const;
 
     // "select <selectList> from <source>" with the same bound values, e.g.
     // aggregate("count(*), sum(xfje)").

@@ -1,0 +1,110 @@
+#pragma once
+// The print preview of a report: its pages one under the other in a
+// scrolling view, each laid out and painted only when it comes on screen
+// (the pages on screen and a few around them are kept), with page
+// navigation, zoom and printing.
+
+#include "report/report_render.h"
+
+#include <QAbstractScrollArea>
+#include <QDialog>
+#include <QImage>
+#include <QList>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+
+namespace platform::report {
+
+class PagedReport;
+
+// The scrolling view of the pages.
+class PreviewPageView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit PreviewPageView(PagedReport &report, QWidget *parent = nullptr);
+
+    int pageCount() const;
+    // The page whose top is nearest the top of the view (0-based).
+    int currentPage() const;
+    // Scrolls page `index` to the top of the view.
+    void showPage(int index);
+
+    // Zoom: 1.0 shows the paper at its size on the screen.
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom);
+    void fitWidth();
+    void fitPage();
+
+    // The pages the last paint drew, in order.
+    QList<int> paintedPages() const { return m_painted; }
+    // The laid-out pages held (the pages on screen and a few around them).
+    QList<int> heldPages() const;
+    // The image of a page as the view paints it at the current zoom; a null
+    // image when the page cannot be laid out.
+    QImage pageImage(int index);
+    // The texts of a page as laid out for painting.
+    QStringList pageTexts(int index);
+    // The error of the last page that could not be laid out.
+    QString lastError() const { return m_error; }
+
+signals:
+    void currentPageChanged(int index);
+    void zoomChanged(double zoom);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    double dotsPerMm() const;
+    QSize pageSize() const; // in pixels at the current zoom
+    int pageStride() const; // page height plus the gap
+    void updateScrollBars();
+    const Document *laidOut(int index);
+
+    struct HeldPage {
+        int index = -1;
+        Document doc; // the setup with this page alone
+        QImage image; // at m_imageZoom; null until painted
+    };
+
+    PagedReport &m_report;
+    double m_zoom = 1.0;
+    QList<HeldPage> m_held; // most recently used last
+    QList<int> m_painted;
+    QString m_error;
+    int m_lastCurrent = -1;
+};
+
+// The modal preview window.
+class PreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    PreviewDialog(std::unique_ptr<PagedReport> report, QWidget *parent = nullptr);
+    ~PreviewDialog() override;
+
+    PreviewPageView *view() const { return m_view; }
+    int pageCount() const;
+    // Shows page `index` (0-based) at the top of the view.
+    void showPage(int index);
+    // Prints every page on the printer chosen in the print dialog, the job
+    // written whole into a PDF first, as every print; false when cancelled
+    // or failed.
+    bool print();
+
+private:
+    void updateNavigation();
+
+    std::unique_ptr<PagedReport> m_report;
+    PreviewPageView *m_view = nullptr;
+    QSpinBox *m_page = nullptr;
+    QLabel *m_pages = nullptr;
+    QComboBox *m_zoom = nullptr;
+};
+
+} // namespace platform::report
