@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QThread>
@@ -190,18 +189,6 @@ bool Report::design(QWidget *parent)
             return false;
         m_template = std::move(t);
     }
-    return true;
-}
-
-bool previewDocument(const Document &doc, QWidget *parent)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    preparePrinter(doc, printer);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印预览") + (doc.title.isEmpty() ? QString() : " - " + doc.title));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&doc](QPrinter *p) { printDocument(doc, *p, nullptr); });
-    execModal(dialog);
     return true;
 }
 

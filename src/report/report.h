@@ -68,7 +68,4 @@ private:
     bool m_cancelled = false;
 };
 
-// A modal print preview of rendered pages.
-bool previewDocument(const Document &doc, QWidget *parent = nullptr);
-
 } // namespace platform::report
