@@ -11,6 +11,7 @@
 #include "ui_form_xtxx.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QtTest>
@@ -198,7 +199,16 @@ private slots:
         w->BitBtn3Click();
         const int row = w->editRow();
         type(w, row, "1", "值", "");
-        // One past the limit: refused, nothing written, the row stays.
+        // The editor the grid opens in the cell takes no more than the width.
+        QTableWidget *g = w->form()->DBGrid1;
+        g->setCurrentCell(row, cell);
+        g->editItem(g->item(row, cell));
+        auto *editor = qobject_cast<QLineEdit *>(g->indexWidget(g->model()->index(row, cell)));
+        QVERIFY(editor);
+        QCOMPARE(editor->maxLength(), width);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        // One past the limit, as the program sets it: refused, nothing
+        // written, the row stays.
         w->form()->DBGrid1->item(row, cell)->setText(QString(width + 1, QChar(0x5b57)));
         w->BitBtn1Click();
         QCOMPARE(s.dialogs.texts(), QStringList({refusal}));

@@ -183,10 +183,10 @@ private slots:
         QCOMPARE(g.goodsValue("003", "sslb"), QString("橙汁"));
         QCOMPARE(g.scalar("select csy from hplbb where hplb = '橙汁'").toString(), QString("果蔬汁"));
 
-        // A name too long for the goods' category column.
-        g.dialogs.clear();
-        modify("茶", QString(31, QChar(u'茶')), "饮料");
-        QCOMPARE(g.dialogs.texts(), QStringList{"商品类别不可以超过30个字！"});
+        // The name and 从属于 boxes take no more than the goods' category
+        // column holds (hplbb takes 50).
+        QCOMPARE(w->form()->Edit1->maxLength(), 30);
+        QCOMPARE(w->form()->combobox1->maxLength(), 30);
 
         // A subtree deleted whole; the goods keep their category.
         g.dialogs.clear();

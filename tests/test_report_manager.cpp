@@ -767,6 +767,7 @@ private slots:
         entry.setWindowTitle("另存报表");
         QCOMPARE(entry.form()->Label_bm->text(), QString("001"));
         QCOMPARE(entry.form()->ComboBox1->count(), 16);
+        QCOMPARE(entry.form()->Edit1->maxLength(), 50); // the catalogue's name column
         entry.BitBtn1Click();
         entry.setCategory("储物柜明细报表");
         // The category comes from the list only: keys change nothing.
@@ -819,11 +820,13 @@ private slots:
             };
         };
         QString path, nameBefore;
+        int widthBefore = -1;
         auto import = [&](const QString &name) {
             return [&, name](QDialog &d) {
                 auto &dialog = static_cast<TForm_bbyj &>(d);
                 path = dialog.form()->Edit2->text();
                 nameBefore = dialog.form()->Edit1->text();
+                widthBefore = dialog.form()->Edit1->maxLength();
                 dialog.form()->Edit1->setText(name);
                 dialog.BitBtn1Click();
                 return dialog.result();
@@ -835,6 +838,7 @@ private slots:
         QCOMPARE(p.dialogs.calls().at(0).caption(), QString("选择报表文件..."));
         QCOMPARE(path, chosen);
         QCOMPARE(nameBefore, QString());
+        QCOMPARE(widthBefore, 50); // the catalogue's name column
         QCOMPARE(p.dialogs.texts(), QStringList{"报表引进成功！"});
         QVERIFY(QFile::exists(p.folder.file("report/引进的报表.apt")));
         QCOMPARE(p.listed("bbmc").last(), QString("引进的报表"));

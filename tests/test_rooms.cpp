@@ -162,8 +162,6 @@ private slots:
                                                     << kSeed << 0;
         QTest::newRow("empty name") << "add - 大厅 -" << QStringList{"请录入房台号！"} << kSeed << 1;
         QTest::newRow("existing name, other case") << "add a1 大厅 -" << QStringList{"录入房台号已经存在！"} << kSeed << 1;
-        QTest::newRow("31 characters refused") << "add " + QString(31, QChar(u'房')) + " - -"
-                                               << QStringList{"房台号不可以超过30个字！"} << kSeed << 1;
         QTest::newRow("30 characters taken") << "add " + QString(30, QChar(u'房')) + " - -"
                                              << QStringList{"房台号父类别增加成功！"}
                                              << seedWith([](QStringList &s) { s << QString(30, QChar(u'房')) + "//1/"; })
@@ -220,6 +218,19 @@ private slots:
         QCOMPARE(r.c.dialogs.texts().filter(QRegularExpression("^(?!此类别为父类别|你确定要删除)")), messages);
         QCOMPARE(r.c.dialogs.beeps(), beeps);
         QCOMPARE(r.rows(), rows);
+    }
+
+    // The name and 从属于 boxes take no more than the timings' room column
+    // (the rooms' own takes 50); typed text beyond it is cut.
+    void theBoxesTakeTheRoomColumnsWidth()
+    {
+        Rooms r;
+        r.openSettings();
+        QCOMPARE(r.ui()->Edit1->maxLength(), 30);
+        QCOMPARE(r.ui()->combobox1->maxLength(), 30);
+        r.ui()->Edit1->setFocus();
+        QTest::keyClicks(r.ui()->Edit1, QString(31, QLatin1Char('r')));
+        QCOMPARE(r.ui()->Edit1->text(), QString(30, QLatin1Char('r')));
     }
 
     // 添加 is the default button: Enter in the name, 从属于 or price box
@@ -321,6 +332,7 @@ private slots:
         QCOMPARE(tree.add("橙汁", "果汁", {}), O::AddedChild);
         QCOMPARE(tree.add("鲜橙", "橙汁", {}), O::ParentUnknown);
         QCOMPARE(tree.add("果汁", "", {}), O::NameTaken);
+        QCOMPARE(tree.add(QString(31, QChar(u'茶')), "", {}), O::NameTooLong);
         c.exec("insert into 货品信息表 (bm, sslb) values ('1', '果汁'), ('2', '橙汁')");
         QCOMPARE(tree.modify("果汁", "果蔬汁", "饮料", {}), O::ModifiedChild);
         QCOMPARE(c.value("select group_concat(sslb, ',') from (select sslb from 货品信息表 order by bm)").toString(),

@@ -273,10 +273,14 @@ private slots:
         Program s;
         TForm_cssd *w = s.open();
         auto *f = w->form();
+        // The boxes stored in columns take their columns' widths.
+        const QList<std::pair<QLineEdit *, int>> widths{
+            {f->Edit1, 50}, {f->Edit2, 50}, {f->Edit3, 30}, {f->Edit4, 30}, {f->Edit5, 30},
+            {f->ComboBox4->lineEdit(), 50}};
+        for (const auto &[box, width] : widths)
+            QCOMPARE(box->maxLength(), width);
         f->Edit3->setText(QString(31, QChar(u'票')));
-        w->BitBtn1Click();
-        QCOMPARE(s.dialogs.lastBox().text(), QString("原始小票标题不可以超过30个字！"));
-        QCOMPARE(s.p.scalar("select pz1 from cssd").toString(), QString("磁卡消费小票"));
+        QCOMPARE(f->Edit3->text().size(), 30);
 
         f->Edit3->setText("小票");
         f->Edit1->setText("现金");

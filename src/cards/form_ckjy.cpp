@@ -25,9 +25,6 @@ const QString Tform_ckjy::GateMode = QStringLiteral("磁卡禁用管理");
 
 namespace {
 
-// The state column holds at most 20 characters.
-constexpr int kReasonLength = 20;
-
 platform::db::Connection &connection()
 {
     return core::dataModule().conn;
@@ -75,7 +72,8 @@ Tform_ckjy::Tform_ckjy(core::Services &services, QWidget *parent)
     setObjectName(QStringLiteral("form_ckjy"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     core::kit::prepareOperationWindow(this, {});
-    ui->ComboBox1->lineEdit()->setMaxLength(kReasonLength);
+    // The reason is stored as the card's state.
+    core::kit::limitToColumns(connection(), QStringLiteral("card"), {{ui->ComboBox1, QStringLiteral("zt")}});
     ui->ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ui->ComboBox1->installEventFilter(this); // its keys arrive at the combo box
     core::kit::connectButtons<Tform_ckjy>(this, {

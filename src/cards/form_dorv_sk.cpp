@@ -303,6 +303,18 @@ void Tform_dorv_sk::FormShow()
     fillPickList(ui->ComboBox5, "kmc");
     fillPickList(ui->ComboBox4, "gj");
     fillPickList(ui->ComboBox6, "zw");
+    // The holder goes into the money journal too, which holds fewer
+    // characters: the save refuses a longer name with its own message.
+    core::kit::limitToColumns(connection(), QStringLiteral("card"),
+                              {{ui->Edit1, QStringLiteral("kh")},     {ui->ComboBox2, QStringLiteral("jcklx")},
+                               {ui->Edit4, QStringLiteral("ckr")},    {ui->ComboBox1, QStringLiteral("gklx")},
+                               {ui->Edit5, QStringLiteral("gkzjh")},  {ui->Edit7, QStringLiteral("gkdh")},
+                               {ui->ComboBox7, QStringLiteral("hjgw")}, {ui->ComboBox5, QStringLiteral("kmc")},
+                               {ui->ComboBox3, QStringLiteral("xb")},  {ui->ComboBox4, QStringLiteral("gj")},
+                               {ui->ComboBox6, QStringLiteral("zw")},  {ui->Edit11, QStringLiteral("gs")},
+                               {ui->Edit13, QStringLiteral("sj")},     {ui->Edit12, QStringLiteral("cz")},
+                               {ui->Edit14, QStringLiteral("zz")},     {ui->Edit15, QStringLiteral("Email")},
+                               {ui->Edit8, QStringLiteral("bz")}});
 
     platform::db::RowBuffer settings(connection(), QStringLiteral("cssd"));
     ui->GroupBox5->setVisible(settings.asString(QStringLiteral("ycjfxfdhk")) != QLatin1String("true"));

@@ -10,9 +10,15 @@
 #include "platform/values/money.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTextCursor>
 
 namespace core::kit {
 
@@ -163,6 +169,58 @@ QString QueryWindow::querySource(QVariantMap *binds) const
 
 // --- boxes bound to columns --------------------------------------------------------
 
+namespace {
+
+const char *const kTextLimit = "columnTextLimit";
+
+// A plain-text box cuts what goes beyond its limit, keeping the cursor at
+// the end of the text it keeps.
+void limitPlainText(QPlainTextEdit *memo, int width)
+{
+    const int current = plainTextLimit(memo);
+    if (current >= 0 && current <= width)
+        return;
+    const bool connected = current >= 0;
+    memo->setProperty(kTextLimit, width);
+    const auto cut = [memo] {
+        const int limit = plainTextLimit(memo);
+        const QString text = memo->toPlainText();
+        if (limit < 0 || text.size() <= limit)
+            return;
+        const QSignalBlocker quiet(memo);
+        memo->setPlainText(text.left(limit));
+        memo->moveCursor(QTextCursor::End);
+    };
+    if (!connected)
+        QObject::connect(memo, &QPlainTextEdit::textChanged, memo, cut);
+    cut();
+}
+
+// Opens the grid's usual editors, a line editor limited to its column's width.
+class ColumnWidthDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QHash<int, int> widths;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        const auto width = widths.constFind(index.column());
+        if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && width != widths.cend())
+            edit->setMaxLength(width.value());
+        return editor;
+    }
+};
+
+} // namespace
+
+int plainTextLimit(const QWidget *box)
+{
+    const QVariant limit = box->property(kTextLimit);
+    return limit.isValid() ? limit.toInt() : -1;
+}
+
 void limitToColumns(platform::db::Connection &connection, const QString &table, std::initializer_list<ColumnBox> boxes)
 {
     const QHash<QString, int> widths = platform::db::columnWidths(connection, table);
@@ -170,12 +228,26 @@ void limitToColumns(platform::db::Connection &connection, const QString &table, 
         const auto width = widths.constFind(bound.column.toLower());
         if (width == widths.cend())
             continue;
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(bound.box)) {
+            limitPlainText(memo, width.value());
+            continue;
+        }
         QLineEdit *edit = qobject_cast<QLineEdit *>(bound.box);
         if (auto *combo = qobject_cast<QComboBox *>(bound.box))
             edit = combo->lineEdit();
         if (edit)
-            edit->setMaxLength(width.value());
+            edit->setMaxLength(std::min(edit->maxLength(), width.value()));
     }
+}
+
+void limitGridEditors(QAbstractItemView *grid, const QHash<int, int> &widths)
+{
+    auto *delegate = dynamic_cast<ColumnWidthDelegate *>(grid->itemDelegate());
+    if (!delegate) {
+        delegate = new ColumnWidthDelegate(grid);
+        grid->setItemDelegate(delegate);
+    }
+    delegate->widths = widths;
 }
 
 } // namespace core::kit

@@ -2,6 +2,7 @@
 #include "core/tabbedchildwindow.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -12,6 +13,7 @@
 #include <utility>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QDateEdit;
 class QLineEdit;
 class QWidget;
@@ -67,8 +69,8 @@ void showCentred(QWidget *window, const QWidget *owner = nullptr);
 
 // --- boxes bound to columns --------------------------------------------------------
 
-// A box whose text is stored in a column: a QLineEdit, or an editable
-// QComboBox (its line edit).
+// A box whose text is stored in a column: a QLineEdit, an editable
+// QComboBox (its line edit) or a QPlainTextEdit.
 struct ColumnBox {
     QWidget *box;
     QString column;
@@ -76,8 +78,19 @@ struct ColumnBox {
 // Gives each box the width its column of `table` has in the schema (see
 // platform::db::columnWidths) as its longest text, so that typed or pasted
 // text never exceeds the column; a column without a width in the schema
-// leaves its box as it is. Database failures throw.
+// leaves its box as it is. A limit never widens: a box whose text goes into
+// columns of several tables, limited once per table, keeps the narrowest.
+// A plain-text box cuts text beyond its width as it is typed or pasted.
+// Database failures throw.
 void limitToColumns(platform::db::Connection &connection, const QString &table, std::initializer_list<ColumnBox> boxes);
+
+// The longest text a plain-text box takes (see limitToColumns); -1 without a limit.
+int plainTextLimit(const QWidget *box);
+
+// The widths of a grid's text columns, by the grid's column index: the line
+// editor the grid opens in such a column takes the width as its longest
+// text. Called again, the widths given replace the earlier ones.
+void limitGridEditors(QAbstractItemView *grid, const QHash<int, int> &widths);
 
 // --- rights ----------------------------------------------------------------------
 

@@ -292,6 +292,15 @@ void TForm_ckywcl::FormShow()
         ui->ComboBox1->setEditText(description);
     }
     // 4. Which groups the settings show.
+    // The typed texts go into the money journal; the holder also into the
+    // prepaid timing's row.
+    auto &conn = dataModule().conn;
+    core::kit::limitToColumns(conn, QStringLiteral("card_xf"),
+                              {{ui->Edit2, QStringLiteral("ckr")},
+                               {ui->Edit9, QStringLiteral("djh")},
+                               {ui->ComboBox1, QStringLiteral("xfsm")}});
+    core::kit::limitToColumns(conn, QStringLiteral("card_js"), {{ui->Edit2, QStringLiteral("ckr")}});
+
     readDialogSettings();
     // 5. The unlock button: the right N008, always for the built-in operator.
     const QString op = currentOperator();

@@ -60,6 +60,8 @@ TForm_ssjs::TForm_ssjs(core::Services &services, QWidget *parent)
     setFixedSize(sizeHint().expandedTo(size()));
     ui->Edit3->hide();
     core::kit::prepareOperationWindow(this, {{ui->Edit1}, {}, {ui->Edit1, ui->BitBtn1}, true});
+    // The card number read is stored in the running timing's row.
+    core::kit::limitToColumns(core::dataModule().conn, QStringLiteral("card_ssjs"), {{ui->Edit1, QStringLiteral("kh")}});
     core::kit::connectButtons<TForm_ssjs>(this, {
         {ui->BitBtn1, &TForm_ssjs::BitBtn1Click},
         {ui->BitBtn2, &TForm_ssjs::BitBtn2Click},

@@ -1,5 +1,6 @@
 #include "consumption/tree/treeeditor.h"
 
+#include "core/windowkit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
@@ -57,6 +58,15 @@ bool TreeEditor::eventFilter(QObject *watched, QEvent *event)
 
 void TreeEditor::opening()
 {
+    // A name goes into the tree's table and into every column that refers to
+    // it; 从属于 is such a name, stored as the parent.
+    const TreeTableLayout &layout = m_table.layout();
+    platform::db::Connection &conn = m_table.connection();
+    core::kit::limitToColumns(conn, layout.table,
+                              {{m_w.name, QStringLiteral("hplb")}, {m_w.parent, QStringLiteral("hplb")},
+                               {m_w.parent, QStringLiteral("csy")}});
+    for (const auto &[table, column] : layout.references)
+        core::kit::limitToColumns(conn, table, {{m_w.name, column}, {m_w.parent, column}});
     m_w.name->clear();
     m_w.parent->clear();
     if (showValues)

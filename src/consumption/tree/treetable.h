@@ -52,6 +52,7 @@ public:
     TreeTable(platform::db::Connection &connection, TreeTableLayout layout);
 
     const TreeTableLayout &layout() const { return m_layout; }
+    platform::db::Connection &connection() const { return m_conn; }
 
     // The shown tree under the root: level-1 rows in stored order, their
     // level-2 children, and theirs on level 3. Rows whose level does not fit

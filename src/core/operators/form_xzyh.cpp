@@ -46,7 +46,9 @@ Tform_xzyh::Tform_xzyh(Services &services)
         box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
         operators::applyNumberRule(box);
     }
-    ui->Edit1->setMaxLength(50);
+    // The name takes its column's width; the narrower rights table is
+    // guarded by the refusal of a name too long.
+    kit::limitToColumns(dataModule().conn, QStringLiteral("yhzl"), {{ui->Edit1, QStringLiteral("yhmc")}});
     kit::connectButtons(this, {{ui->BitBtn1, &Tform_xzyh::BitBtn1Click}, {ui->BitBtn2, &Tform_xzyh::BitBtn2Click}});
 }
 

@@ -384,6 +384,7 @@ void Tform_report::ToolButton2Click()
     if (platform::dialogs().execModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
     TForm_bbyj &import = importDialog();
+    kit::limitToColumns(dataModule().reportConn, QStringLiteral("report"), {{import.form()->Edit1, QStringLiteral("bbmc")}});
     import.form()->Edit1->clear();
     import.form()->Edit2->setText(chooser.selectedFiles().first());
     stackOver(import, this);

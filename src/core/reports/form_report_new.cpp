@@ -1,5 +1,6 @@
 #include "core/reports/form_report_new.h"
 #include "ui_form_bbyj.h"
+#include "core/windowkit.h"
 #include "ui_form_report_new.h"
 #include "ui_form_report.h"
 
@@ -100,13 +101,14 @@ bool Tform_report_new::eventFilter(QObject *watched, QEvent *event)
 
 void Tform_report_new::FormShow()
 {
+    TForm_data &data = dataModule();
+    kit::limitToColumns(data.reportConn, QStringLiteral("report"), {{ui->Edit1, QStringLiteral("bbmc")}});
     ui->ComboBox1->clear();
     ui->Edit1->clear();
     ui->Label_bm->setText(QStringLiteral("001"));
     ui->ProgressBar1->hide();
     ui->Edit1->setFocus();
     ui->ComboBox1->addItem(QStringLiteral("全部报表"));
-    TForm_data &data = dataModule();
     data.ADOreport.setSql(QStringLiteral("select distinct bblb From report where bblb<>''"));
     data.ADOreport.open();
     for (data.ADOreport.first(); !data.ADOreport.eof(); data.ADOreport.next())

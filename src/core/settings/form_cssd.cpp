@@ -108,6 +108,14 @@ TForm_cssd::~TForm_cssd() = default;
 
 void TForm_cssd::FormShow()
 {
+    auto &conn = dataModule().conn;
+    kit::limitToColumns(conn, QStringLiteral("cssd"),
+                        {{ui->Edit1, QStringLiteral("xfsm")},
+                         {ui->Edit2, QStringLiteral("krlx")},
+                         {ui->Edit3, QStringLiteral("pz1")},
+                         {ui->Edit4, QStringLiteral("pz2")},
+                         {ui->Edit5, QStringLiteral("pz3")}});
+    kit::limitToColumns(conn, QStringLiteral("cssd_jsxf"), {{ui->ComboBox4, QStringLiteral("yhmc")}});
     readIni();
     readCssd();
     const QStringList names = operators::names(dataModule().conn);

@@ -3,11 +3,14 @@
 
 #include "core/form_data.h"
 #include "core/windowkit.h"
+#include "platform/db/columnwidths.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QTimer>
 
 namespace core {
@@ -114,6 +117,12 @@ void Tform_jbzl::load()
     grid->setRowCount(0);
     grid->setHorizontalHeaderLabels({QStringLiteral("编号"), list.title, QStringLiteral("备注")});
     try {
+        // The editors take no more than the columns hold (the value no more
+        // than the card column that takes it, too).
+        const QHash<QString, int> widths = platform::db::columnWidths(dataModule().conn, QStringLiteral("jbzl"));
+        kit::limitGridEditors(grid, {{Code, widths.value(QStringLiteral("bh"), kCodeWidth)},
+                                     {Value, std::min(widths.value(list.column, list.width), list.width)},
+                                     {Remark, widths.value(QStringLiteral("bz"), kRemarkWidth)}});
         platform::db::LazyTableModel &rows = dataModule().ADOjbzl;
         rows.setQuery(QStringLiteral("*"),
                       QStringLiteral("jbzl where ") + platform::db::quoteName(list.column) + QStringLiteral(" <> ''"));

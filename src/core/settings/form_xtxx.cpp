@@ -13,7 +13,6 @@ namespace core {
 
 namespace {
 const QString kTable = QStringLiteral("系统信息表");
-const int kRemarkWidth = 200;
 }
 
 Tform_xtxx::Tform_xtxx(Services &services)
@@ -28,15 +27,6 @@ Tform_xtxx::Tform_xtxx(Services &services)
     kit::OperationWindow boxes;
     boxes.enterChain = {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Memo1};
     kit::prepareOperationWindow(this, boxes);
-    // The remark takes at most its column's width.
-    connect(ui->Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = ui->Memo1->toPlainText();
-        if (text.size() > kRemarkWidth) {
-            QSignalBlocker block(ui->Memo1);
-            ui->Memo1->setPlainText(text.left(kRemarkWidth));
-            ui->Memo1->moveCursor(QTextCursor::End);
-        }
-    });
     kit::connectButtons(this, {{ui->BitBtn1, &Tform_xtxx::BitBtn1Click}, {ui->BitBtn2, &Tform_xtxx::BitBtn2Click}});
 }
 
@@ -47,6 +37,12 @@ void Tform_xtxx::FormShow()
     for (QLineEdit *box : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4})
         box->clear();
     ui->Memo1->clear();
+    kit::limitToColumns(dataModule().conn, kTable,
+                        {{ui->Edit1, QStringLiteral("ksmc")},
+                         {ui->Edit2, QStringLiteral("tel")},
+                         {ui->Edit3, QStringLiteral("fax")},
+                         {ui->Edit4, QStringLiteral("dz")},
+                         {ui->Memo1, QStringLiteral("bz")}});
     platform::db::RowBuffer row(dataModule().conn, kTable);
     if (row.isNew())
         return;
