@@ -1529,17 +1529,13 @@ bool printReportOn(const Template &t, const ReportData &data, QPrinter &printer,
         &printer);
 }
 
-bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,
-                    const LayoutOptions &options)
+namespace {
+
+// A PDF at the page set-up's size, painted by `paint` at 600 dpi, its text
+// layer put right once it is written.
+bool writePdfOf(const Document &setup, const QString &path, QString *error,
+                const std::function<bool(QPdfWriter &, QPainter &, QString *)> &paint)
 {
-    if (t.page.continuous()) { // its one page has its height only at the end
-        const auto doc = layout(t, data, error, options);
-        if (doc && writePdf(*doc, path, error))
-            return true;
-        QFile::remove(path);
-        return false;
-    }
-    const Document setup = pageSetupOf(t);
     bool ok = false;
     QString why;
     {
@@ -1550,17 +1546,34 @@ bool writeReportPdf(const Template &t, const ReportData &data, const QString &pa
         writer.setPageLayout(QPageLayout(pageSizeOf(setup), orientationOf(setup), QMarginsF()));
         QPainter p;
         if (p.begin(&writer)) {
-            ok = paintStreamed(t, data, writer, p, &why, options);
+            ok = paint(writer, p, &why);
             p.end();
         }
     }
     if (ok)
         ok = platform::repairPdfTextLayer(path, &why);
-    if (!ok) {
-        QFile::remove(path); // a report cut short is no report
-        if (error)
-            *error = why.isEmpty() ? QStringLiteral("无法写入 PDF 文件 %1").arg(path) : why;
+    if (!ok && error)
+        *error = why.isEmpty() ? QStringLiteral("无法写入 PDF 文件 %1").arg(path) : why;
+    return ok;
+}
+
+} // namespace
+
+bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,
+                    const LayoutOptions &options)
+{
+    if (t.page.continuous()) { // its one page has its height only at the end
+        const auto doc = layout(t, data, error, options);
+        if (doc && writePdf(*doc, path, error))
+            return true;
+        QFile::remove(path);
+        return false;
     }
+    const bool ok = writePdfOf(pageSetupOf(t), path, error, [&](QPdfWriter &writer, QPainter &p, QString *why) {
+        return paintStreamed(t, data, writer, p, why, options);
+    });
+    if (!ok)
+        QFile::remove(path); // a report cut short is no report
     return ok;
 }
 
@@ -1591,22 +1604,6 @@ void preparePrinter(const Document &doc, QPrinter &printer)
     printer.setPageOrientation(orientationOf(doc));
 }
 
-bool printDocument(const Document &doc, QPrinter &printer, QString *error)
-{
-    preparePrinter(doc, printer);
-    QPainter p;
-    if (!p.begin(&printer)) {
-        if (error)
-            *error = QStringLiteral("无法开始打印");
-        return false;
-    }
-    const bool ok = paintAll(doc, printer, p);
-    p.end();
-    if (!ok && error)
-        *error = QStringLiteral("打印失败");
-    return ok;
-}
-
 bool printToDefaultPrinter(const Document &doc, QString *error)
 {
     return printThroughPdf(doc, [&](const QString &path, QString *why) { return writePdf(doc, path, why); }, error);
@@ -1614,25 +1611,8 @@ bool printToDefaultPrinter(const Document &doc, QString *error)
 
 bool writePdf(const Document &doc, const QString &path, QString *error)
 {
-    bool ok = false;
-    {
-        QPdfWriter writer(path);
-        writer.setResolution(600);
-        writer.setTitle(doc.title);
-        writer.setCreator(QStringLiteral("Korvanta"));
-        writer.setPageLayout(QPageLayout(pageSizeOf(doc), orientationOf(doc), QMarginsF()));
-        QPainter p;
-        if (p.begin(&writer)) {
-            ok = paintAll(doc, writer, p);
-            p.end();
-        }
-    }
-    QString why;
-    if (ok)
-        ok = platform::repairPdfTextLayer(path, &why);
-    if (!ok && error)
-        *error = why.isEmpty() ? QStringLiteral("无法写入 PDF 文件 %1").arg(path) : why;
-    return ok;
+    return writePdfOf(doc, path, error,
+                      [&](QPdfWriter &writer, QPainter &p, QString *) { return paintAll(doc, writer, p); });
 }
 
 QImage renderPage(const Document &doc, int page, double dpi)

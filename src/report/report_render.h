@@ -122,8 +122,6 @@ private:
 
 // Sets paper size, orientation and full-page painting on a printer.
 void preparePrinter(const Document &doc, QPrinter &printer);
-// Paints every page on the printer (already prepared or not).
-bool printDocument(const Document &doc, QPrinter &printer, QString *error);
 // Paints on the default printer without a dialog (through a temporary PDF,
 // as above); fails with a message and prints nothing when no printer is
 // installed.
