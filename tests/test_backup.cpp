@@ -654,9 +654,14 @@ void TestBackup::helpWebSiteAndCalculator()
     prog.p->main->runCommand(QStringLiteral("N18"));
     QCOMPARE(prog.shell.starts.size(), 1);
     QCOMPARE(prog.shell.starts.first().program, QStringLiteral("/usr/bin/gnome-calculator"));
+    // A calculator that cannot be started is said, not passed over.
+    prog.shell.result = false;
+    prog.p->main->runCommand(QStringLiteral("N18"));
+    QCOMPARE(prog.dialogs.lastBox().text(), QStringLiteral("无法启动计算器程序：/usr/bin/gnome-calculator"));
+    prog.shell.result = true;
     QCOMPARE(prog.uses("N28"), 4);
     QCOMPARE(prog.uses("N27"), 2);
-    QCOMPARE(prog.uses("N18"), 1);
+    QCOMPARE(prog.uses("N18"), 2);
 }
 
 void TestBackup::startScreenColourKept()

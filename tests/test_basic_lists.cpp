@@ -79,6 +79,14 @@ private slots:
         QCOMPARE(s.p.column("select cz_name from kjczmxb"), QStringList({"N21"}));
         QCOMPARE(w->form()->TabControl1->count(), 6);
         QCOMPARE(w->form()->TabControl1->currentIndex(), 0);
+        // Every list's tab shows on the strip and can be clicked.
+        QTabBar *strip = w->form()->TabControl1;
+        QVERIFY(strip->isVisible());
+        for (int i = 0; i < strip->count(); ++i) {
+            const QRect tab = strip->tabRect(i);
+            QVERIFY2(!tab.isEmpty() && strip->rect().contains(tab), qPrintable(strip->tabText(i)));
+            QVERIFY(w->rect().contains(QRect(strip->mapTo(w, tab.topLeft()), tab.size())));
+        }
         w->close();
         QCoreApplication::processEvents();
         QVERIFY(s.p.main->isEnabled());

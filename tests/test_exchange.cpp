@@ -248,6 +248,18 @@ private slots:
         QCOMPARE(v.value("select zjf from card").toDouble(), 1.0);
     }
 
+    // The bill opens searching by name: the hidden posting mode is a choice
+    // of its own.
+    void theBillSearchesByName()
+    {
+        BillDesk d;
+        QVERIFY(d.ui()->radiohprk1->isChecked());
+        QVERIFY(d.ui()->RadioButton2->isChecked());
+        d.ui()->radiohprk3->click();
+        QVERIFY(!d.ui()->radiohprk1->isChecked());
+        QVERIFY(d.ui()->RadioButton2->isChecked());
+    }
+
     // The card number typed into the card box and Enter, as the reader does:
     // the keys arrive at the combo box; letters are refused; Enter shows the
     // card's points and moves on to the handler, Enter there to the remark.

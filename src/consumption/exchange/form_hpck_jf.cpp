@@ -16,6 +16,7 @@
 #include "platform/ui/look.h"
 #include "platform/values/money.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -97,6 +98,16 @@ Tform_hpck_jf::Tform_hpck_jf(core::Services &services, QWidget *parent)
     for (QWidget *hidden : std::initializer_list<QWidget *>{ui->Edit6, ui->ComboBox3, ui->ComboBox5, ui->RadioButton1,
                                                             ui->RadioButton2, ui->DBGrid1})
         hidden->setVisible(false);
+    // The search method and the hidden posting mode are two choices of their
+    // own, though their buttons share the panel.
+    auto *searchMethod = new QButtonGroup(this);
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{ui->radiohprk1, ui->radiohprk2, ui->radiohprk3})
+        searchMethod->addButton(b);
+    auto *postingMode = new QButtonGroup(this);
+    postingMode->addButton(ui->RadioButton1);
+    postingMode->addButton(ui->RadioButton2);
+    ui->radiohprk1->setChecked(true);
+    ui->RadioButton2->setChecked(true);
     core::kit::connectButtons<Tform_hpck_jf>(this, {
         {ui->ToolButton1, &Tform_hpck_jf::ToolButton1Click},
         {ui->ToolButton2, &Tform_hpck_jf::ToolButton2Click},

@@ -115,8 +115,11 @@ void installExternalCommands(Tform_main &main)
     main.registerCommand(QStringLiteral("N18"), [m] {
         m->recordUse(QStringLiteral("N18"));
         const QString command = setting(QStringLiteral("jsq"), QStringLiteral("计算器"));
-        if (!command.isEmpty())
-            platform::Shell::startCommand(command);
+        if (command.isEmpty() || !platform::Shell::startCommand(command))
+            platform::dialogs().information(command.isEmpty()
+                                                ? QStringLiteral("没有设置计算器程序，请在korvanta.ini的[jsq]中设置！")
+                                                : QStringLiteral("无法启动计算器程序：") + command,
+                                            QStringLiteral("提示"));
     });
     main.registerCommand(QStringLiteral("N28"), [m] {
         m->recordUse(QStringLiteral("N28"));

@@ -55,10 +55,13 @@ Tform_jbzl::Tform_jbzl(Services &services)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("form_jbzl"));
-    setFixedSize(QSize(441, 270).expandedTo(sizeHint()));
     platform::look::applyBackground(this);
     for (const List &list : lists())
         ui->TabControl1->addTab(list.title);
+    // The size once the strip holds its pages, so that every page shows.
+    ui->TabControl1->setExpanding(false);
+    ui->TabControl1->setMinimumSize(ui->TabControl1->sizeHint());
+    setFixedSize(QSize(441, 270).expandedTo(sizeHint()));
     QTableWidget *grid = ui->DBGrid1;
     grid->setColumnCount(3);
     grid->setColumnWidth(Code, 35);

@@ -4,6 +4,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +29,39 @@ Dialogs *&installed()
 {
     static Dialogs *instance = nullptr;
     return instance;
+}
+
+// A text longer than a screen (a list of many names) scrolls inside the box,
+// so that the box fits the screen and its buttons can be reached.
+void scrollLongText(QMessageBox &box)
+{
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!label || !grid)
+        return;
+    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int limit = area.height() / 2;
+    if (label->sizeHint().height() <= limit && label->text().size() < 4000)
+        return;
+    const int index = grid->indexOf(label);
+    if (index < 0)
+        return;
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    auto *scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("korvanta_msgbox_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    label->setWordWrap(true);
+    scroll->setWidget(label);
+    const int width = qMin(label->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 4,
+                           area.width() * 2 / 3);
+    scroll->setFixedSize(qMax(width, 200), limit);
+    grid->addWidget(scroll, row, column, rows, columns);
 }
 
 DialogAnswer refusal(DialogButtons buttons)
@@ -156,6 +194,7 @@ DialogAnswer MessageBoxDialogs::show(const MessageRequest &request)
         box.addButton(c.button)->setText(QString::fromUtf16(c.label));
     box.setDefaultButton(choices.first().button);
     box.setEscapeButton(choices.last().button);
+    scrollLongText(box);
 
     const int chosen = box.exec();
     for (const Choice &c : choices) {
