@@ -393,6 +393,9 @@ private slots:
         QCOMPARE(g.dialogs.texts(), QStringList{"商品资料修改成功！"});
         QVERIFY(!record.isVisible());
         QVERIFY(list->isEnabled());
+        // The row just changed stays current, so 详情 opens the same item.
+        QCOMPARE(list->form()->DBGrid1->currentRow(), 1);
+        QCOMPARE(list->form()->DBGrid1->value("bm").toString(), QString("002"));
         QCOMPARE(g.goodsValue("002", "qm"), QString("全名"));
         QCOMPARE(g.goodsValue("002", "jm"), QString("可乐"));
         QCOMPARE(g.goodsValue("002", "py"), QString("KL"));

@@ -220,6 +220,11 @@ private slots:
             QTest::keyClick(chain[i], Qt::Key_Return);
             QTRY_COMPARE(QApplication::focusWidget(), chain[i + 1]);
         }
+        // A rental's card box moves on to 保存&S as well.
+        record.prepare(TForm_cwggl::RentMode, r1);
+        f->Edit5->setFocus();
+        QTest::keyClick(f->Edit5, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), f->BitBtn1);
         QCOMPARE(c.count("cwg"), 1); // Enter never saved
 
         // 退出&X closes without saving.

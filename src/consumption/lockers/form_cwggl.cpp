@@ -4,6 +4,7 @@
 #include "core/form_data.h"
 #include "core/windowkit.h"
 #include "platform/system/clock.h"
+#include "platform/ui/look.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/values/money.h"
@@ -24,11 +25,13 @@ TForm_cwggl::TForm_cwggl(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    core::kit::prepareOperationWindow(this, {
+    platform::look::EnterChain *chain = core::kit::prepareOperationWindow(this, {
         .numberBoxes = {ui->Edit3, ui->Edit5},
         .passwordBoxes = {},
         .enterChain = {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->BitBtn1},
     });
+    // A rental's card box (the only box open then) moves on to 保存&S.
+    chain->link(ui->Edit5, ui->BitBtn1);
     // 保存&S closes the dialog after its handler, whatever the handler did.
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] {
         platform::guarded([this] { BitBtn1Click(); });
