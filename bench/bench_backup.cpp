@@ -122,17 +122,6 @@ int main(int argc, char *argv[])
     const QString theirs = folder + "/out/theirs.BF";
     QList<double> loads;
     for (int r = 0; r < rounds; ++r) {
-        // Each pair alternates which side goes first from round to round.
-        const bool oursFirst = r % 2 == 0;
-        auto pair = [oursFirst](const std::function<void()> &ours, const std::function<void()> &theirs) {
-            if (oursFirst) {
-                ours();
-                theirs();
-            } else {
-                theirs();
-                ours();
-            }
-        };
         auto oursCopy = [&] {
             QFile::remove(ours);
             copyRow.ours.push_back(timed([&] {
@@ -144,7 +133,7 @@ int main(int argc, char *argv[])
             QFile::remove(theirs);
             copyRow.theirs.push_back(timed([&] { cpAndSync(live, theirs); }));
         };
-        pair(oursCopy, theirsCopy);
+        bench::inTurn(r, oursCopy, theirsCopy);
         if (!run("cmp", {"-s", live, ours}))
             die("the copy differs from the database");
 
@@ -152,7 +141,7 @@ int main(int argc, char *argv[])
             loads << bench::loadAverage();
             continue;
         }
-        pair([&] {
+        bench::inTurn(r, [&] {
             checkRow.ours.push_back(timed([&] {
                 const QString problem = platform::dbfile::checkDatabaseFile(ours, platform::dbfile::mainTables());
                 if (!problem.isEmpty())
@@ -162,12 +151,12 @@ int main(int argc, char *argv[])
 
         QFile::remove(ours);
         QFile::remove(theirs);
-        pair([&] { backupRow.ours.push_back(timed([&] { backup::backupDatabase(&window, live, ours); })); },
+        bench::inTurn(r, [&] { backupRow.ours.push_back(timed([&] { backup::backupDatabase(&window, live, ours); })); },
              [&] { backupRow.theirs.push_back(timed([&] { cpAndSync(live, theirs); shellCheck(theirs); })); });
 
         // The restore stages our backup; the reference copies the same file.
         QFile::remove(theirs);
-        pair([&] {
+        bench::inTurn(r, [&] {
             restoreRow.ours.push_back(timed([&] {
                 if (!backup::stageRestore(&window, ours, folder).isEmpty())
                     die("the staging refused the backup");

@@ -136,13 +136,7 @@ int main(int argc, char *argv[])
                 die("the shell's result fails its check: " + result);
             sizeShell = QFileInfo(shellOut).size();
         };
-        if (r % 2 == 0) {
-            oursRound();
-            shellRound();
-        } else {
-            shellRound();
-            oursRound();
-        }
+        bench::inTurn(r, oursRound, shellRound);
         loads << bench::loadAverage();
         std::printf("round %d (%s first): ours %.2fs (of it in place %.3fs; check %.2fs), shell %.2fs (check %.2fs), "
                     "load %.2f\n",

@@ -125,13 +125,7 @@ int main(int argc, char *argv[])
                     die("pigz -9 -z failed");
             });
         };
-        if (oursFirst) {
-            ourClose();
-            theirClose();
-        } else {
-            theirClose();
-            ourClose();
-        }
+        bench::inTurn(round, ourClose, theirClose);
         sizeZip = QFileInfo(packed).size();
         sizePigz = QFileInfo(refOut).size();
         QFile::remove(refIn);
@@ -149,13 +143,7 @@ int main(int argc, char *argv[])
                     die("pigz -dc failed");
             });
         };
-        if (oursFirst) {
-            ourStart();
-            theirStart();
-        } else {
-            theirStart();
-            ourStart();
-        }
+        bench::inTurn(round, ourStart, theirStart);
         if (round == 0 && (!sameContent(db, plain) || !sameContent(db, refPlain)))
             die("a round trip did not give the database back");
         QFile::remove(refPlain);

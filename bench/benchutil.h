@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,6 +67,20 @@ inline double loadAverage()
     bool ok = false;
     const double load = QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 0).toDouble(&ok);
     return ok ? load : -1;
+}
+
+// Runs both sides of a round, ours first in even rounds and the reference
+// first in odd ones, so that neither side always finds the caches as the
+// other left them.
+inline void inTurn(int round, const std::function<void()> &ours, const std::function<void()> &reference)
+{
+    if (round % 2 == 0) {
+        ours();
+        reference();
+    } else {
+        reference();
+        ours();
+    }
 }
 
 // The median of the values (0 for none).
