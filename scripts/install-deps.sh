@@ -15,6 +15,8 @@ PACKAGES=(
   fonts-noto-cjk fonts-dejavu-core
   python3 python3-pyftpdlib espeak-ng
   util-linux ccache qt6-translations-l10n
+  libxcb1-dev
+  xvfb openbox xdotool wmctrl x11-utils
 )
 
 missing=()

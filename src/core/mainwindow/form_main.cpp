@@ -18,6 +18,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 #include "platform/ini/ini.h"
 #include "platform/files/paths.h"
@@ -34,6 +35,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <stdexcept>
@@ -137,6 +139,57 @@ QString currentOperatorName()
 }
 void setForm_main(Tform_main *window) { g_main = window; }
 
+namespace {
+
+// The pages of the client area fill it, whatever window closes or comes
+// forward, until 层叠 or 水平平铺 arranges them otherwise (and 最大化, or a
+// newly opened page, fills it again).
+const char *const kArrangedProperty = "korvanta.pagesArranged";
+
+bool pagesArranged(const QMdiArea *area)
+{
+    return area->property(kArrangedProperty).toBool();
+}
+
+void setPagesArranged(QMdiArea *area, bool arranged)
+{
+    area->setProperty(kArrangedProperty, arranged);
+}
+
+// Maximizing a page can make the window system restore the main window
+// (the page's native window asks for its state): a main window that was
+// maximized before is maximized again.
+void keepMaximized(QWidget *top)
+{
+    if (!top->isMaximized())
+        return;
+    QTimer::singleShot(300, top, [top] {
+        if (top->isVisible() && !top->isMaximized() && !top->isMinimized())
+            top->showMaximized();
+    });
+}
+
+void maximizePages(QMdiArea *area)
+{
+    if (pagesArranged(area))
+        return;
+    keepMaximized(area->window());
+    // The page in front; a page that comes forward later is maximized as it
+    // comes (the client area maximizes the page it activates while the one
+    // before is maximized).
+    QMdiSubWindow *active = area->activeSubWindow();
+    if (active && active->isVisible() && !active->isMaximized())
+        active->showMaximized();
+}
+
+// Once the current events are done (a closing page is gone by then).
+void maximizePagesLater(QMdiArea *area)
+{
+    QTimer::singleShot(0, area, [area] { maximizePages(area); });
+}
+
+} // namespace
+
 Tform_main::Tform_main(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::Tform_main>())
@@ -146,6 +199,7 @@ Tform_main::Tform_main(QWidget *parent)
     setWindowTitle(applicationTitle());
 
     platform::look::enterPressesFocusedButtons();
+    platform::desktop::follow();
     m_services.setReportManager(
         [](const QString &category, const std::function<void()> &prepare) { OpenReportManager(category, prepare); });
     m_services.setRightCheck([this](const QString &code) { return hasOperatorRight(code); });
@@ -195,7 +249,8 @@ Tform_main::Tform_main(QWidget *parent)
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
             [this] { platform::guarded([this] { ComboBox1Change(); }); });
 
-    connect(ui->ClientArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *sub) {
+    connect(ui->ClientArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        maximizePagesLater(ui->ClientArea);
         if (!sub)
             return;
         if (auto *child = qobject_cast<TabbedChildWindow *>(sub->widget()))
@@ -536,10 +591,12 @@ void Tform_main::setUpCommands()
     registerCommand(QStringLiteral("N32"), [this] { close(); });
     registerCommand(QStringLiteral("N62"), [this] {
         recordUse(QStringLiteral("N62"));
+        setPagesArranged(ui->ClientArea, true);
         ui->ClientArea->cascadeSubWindows();
     });
     registerCommand(QStringLiteral("N63"), [this] {
         recordUse(QStringLiteral("N63"));
+        setPagesArranged(ui->ClientArea, true);
         tileHorizontally();
     });
     registerCommand(QStringLiteral("N65"), [this] {
@@ -733,6 +790,10 @@ bool Tform_main::eventFilter(QObject *watched, QEvent *event)
         QMdiSubWindow *sub = nullptr;
         for (QWidget *w = widget; w && w != this && !sub; w = w->parentWidget())
             sub = qobject_cast<QMdiSubWindow *>(w);
+        // The focus outside every page (on the tab strip, the toolbar, or on
+        // no box at all): the active page's buttons still come first.
+        if (!sub && widget && widget->window() == this && !QApplication::activePopupWidget())
+            sub = ui->ClientArea->activeSubWindow();
         if (sub && sub->mdiArea() == ui->ClientArea && sub->widget() && sub->widget()->isEnabled()) {
             if (QAbstractButton *button = mnemonicButton(sub->widget(), static_cast<QKeyEvent *>(event))) {
                 event->accept();
@@ -799,6 +860,7 @@ void Tform_main::showChild(QWidget *window)
 {
     QMdiSubWindow *sub = ui->ClientArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sub, &QObject::destroyed, ui->ClientArea, [area = ui->ClientArea] { maximizePagesLater(area); });
     sub->show();
     ui->ClientArea->setActiveSubWindow(sub);
 }
@@ -808,9 +870,12 @@ void Tform_main::showTabbedWindow(TabbedChildWindow *window, const QString &capt
     CaptionMode::set(window, caption);
     window->keepAsOpenWindow();
     showChild(window);
-    // Query windows fill the client area.
+    // Query windows fill the client area, and so do the pages behind them.
+    setPagesArranged(ui->ClientArea, false);
+    keepMaximized(this);
     if (QMdiSubWindow *sub = window->subWindow())
         sub->showMaximized();
+    maximizePagesLater(ui->ClientArea);
     addTabPage(caption, window);
 }
 
@@ -866,8 +931,10 @@ void Tform_main::Tabbedform1Click()
         return true;
     };
     QWidget *window = text == QStringLiteral("导航图") ? m_navigationChart.data() : m_pageWindows.value(text).data();
+    keepMaximized(this);
     if (!show(window))
         show(m_navigationChart.data());
+    maximizePages(ui->ClientArea);
 }
 
 void Tform_main::setNavigationChart(QWidget *chart)
@@ -877,6 +944,8 @@ void Tform_main::setNavigationChart(QWidget *chart)
 
 void Tform_main::maximizeNavigationChart()
 {
+    setPagesArranged(ui->ClientArea, false);
+    maximizePages(ui->ClientArea);
     if (!m_navigationChart)
         return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(m_navigationChart->parentWidget()))
@@ -953,8 +1022,18 @@ void Tform_main::ComboBox1Change()
 // ---------------------------------------------------------------------------
 // Window locks
 
+namespace {
+// The box that had the focus when the first lock disabled the main window
+// (disabling takes the focus from it).
+QPointer<QWidget> g_focusBeforeLock;
+} // namespace
+
 void Tform_main::addWindowLock(QObject *holder)
 {
+    if (m_windowLocks.isEmpty() && isEnabled()) {
+        QWidget *focus = focusWidget();
+        g_focusBeforeLock = focus && focus->window() == this ? focus : nullptr;
+    }
     m_windowLocks.insert(holder);
     setEnabled(false);
 }
@@ -962,8 +1041,13 @@ void Tform_main::addWindowLock(QObject *holder)
 void Tform_main::removeWindowLock(QObject *holder)
 {
     m_windowLocks.remove(holder);
-    if (m_windowLocks.isEmpty())
+    if (m_windowLocks.isEmpty()) {
         setEnabled(true);
+        // It gets the focus back when the main window is active again.
+        if (g_focusBeforeLock && g_focusBeforeLock->isVisible() && g_focusBeforeLock->isEnabled())
+            g_focusBeforeLock->setFocus(Qt::OtherFocusReason);
+        g_focusBeforeLock = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------

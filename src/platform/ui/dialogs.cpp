@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -165,8 +167,17 @@ DialogAnswer MessageBoxDialogs::show(const MessageRequest &request)
         return refusal(request.buttons);
     }
 
-    QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    // The box outlives its answer by a moment: keys typed right after the
+    // key that closed it were sent to its window by the window system, and
+    // they find their way on to the window that gets the keyboard (see
+    // desktop.h) only while that window exists.
+    auto *shown = new QMessageBox(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
+                                  QApplication::activeWindow());
+    const auto release = qScopeGuard([shown] {
+        shown->hide();
+        QTimer::singleShot(2000, shown, &QObject::deleteLater);
+    });
+    QMessageBox &box = *shown;
     box.setWindowModality(Qt::ApplicationModal);
     struct Choice {
         QMessageBox::StandardButton button;

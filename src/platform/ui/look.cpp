@@ -63,14 +63,11 @@ protected:
         if (event->type() == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             if (reason != Qt::MouseFocusReason) {
-                if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
-                    // After the box's own focus handling, which may place the
-                    // cursor.
-                    QTimer::singleShot(0, edit, [edit] {
-                        if (edit->hasFocus())
-                            edit->selectAll();
-                    });
-                }
+                // At once: a key already waiting is handled right after this
+                // event and must replace the text, not follow it. The box's
+                // own focus handling keeps a selection it finds.
+                if (auto *edit = qobject_cast<QLineEdit *>(watched))
+                    edit->selectAll();
             }
         }
         return false;
@@ -247,20 +244,7 @@ void enterPressesFocusedButtons()
     qApp->setProperty("korvanta.enterPressesButtons", true);
 }
 
-void centreOver(QWidget *window, const QWidget *owner)
-{
-    window->ensurePolished();
-    QRect area;
-    if (owner && owner->isVisible())
-        area = owner->frameGeometry();
-    else if (QScreen *screen = window->screen())
-        area = screen->availableGeometry();
-    if (area.isEmpty())
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(area.center());
-    window->move(frame.topLeft());
-}
+// centreOver lives with the rest of the desktop behaviour (desktop.cpp).
 
 void loadChineseTranslations()
 {

@@ -1,0 +1,32 @@
+#pragma once
+#include <QRect>
+
+class QWidget;
+
+// How the program's windows behave on the desktop, for every window alike:
+// - a window is placed when it is shown, after its layout has given it its
+//   size: centred where it asked to be (centreOver), otherwise kept where it
+//   was put, and in any case wholly inside the screen's available area; a
+//   window larger than that area is fitted to it;
+// - a window that is shown is raised and activated, so a window that locks
+//   the main window never lies underneath it;
+// - when a window closes, the window that was active when it opened is
+//   activated again and its focused box gets the focus back; the window
+//   system's keyboard focus is handed to it at once, so keys typed while the
+//   window goes reach that box instead of the closing window;
+// - keys that still arrive at a window that is gone reach the box that has
+//   the focus now.
+namespace platform::desktop {
+
+// Installs the behaviour on the application once; later calls do nothing.
+void follow();
+
+// The area a window may take on its screen: the available area of the
+// screen that holds `window` (or the primary screen).
+QRect availableArea(const QWidget *window);
+
+// Places a top-level window now (see above): fitted, centred when it asked
+// for it, and inside the available area.
+void place(QWidget *window);
+
+} // namespace platform::desktop

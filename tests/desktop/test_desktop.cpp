@@ -1,0 +1,608 @@
+// The program on a real desktop: an X server with the openbox window manager
+// (started by run_desktop.sh), windows placed, framed and closed by the
+// window manager, keys typed through the X server (xdotool).
+//
+// The command table: every enabled command of the main window's menus,
+// toolbar and navigation chart, logged in as 超级管理员, runs; the window it
+// opens lies wholly inside the screen's available area; it is closed once by
+// the window manager's close (the close box; for a page of the client area,
+// its own close box) and once by its own 退出 button (Escape when it has
+// none); afterwards the main window is enabled and active, the pages of the
+// client area are maximized and the caption reads "… - [page]". A command
+// that opens a window needs no row of its own: `kSpecial` lists only the
+// commands that do something else.
+//
+// Message boxes and modal windows are the real ones (no scripted dialogs):
+// the test closes them as the operator does. The desktop's programs (the
+// calculator, the browser, the help viewer) are recorded instead of
+// started.
+#include "ui_form_ckywcl.h"
+
+#include "cards/plainreceipt.h"
+#include "consumption/commands.h"
+#include "consumption/counter/form_ckywcl.h"
+#include "core/operators/form_user.h"
+#include "core/tabbedchildwindow.h"
+#include "program/install.h"
+#include "support/fixture.h"
+#include "support/main_program.h"
+#include "support/recording_shell.h"
+#include "ui_form_main.h"
+#include "ui_form_user.h"
+#include "platform/ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
+#include <QWindow>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::MainProgram;
+using testsupport::ProgramFolder;
+
+namespace {
+
+enum class Kind {
+    Window,   // opens a window or a page (the default of every command)
+    Arrange,  // arranges the pages of the client area
+    Missing,  // starts a program of the desktop, which is missing: a box says so
+    Quiet,    // does nothing with the delivered settings
+    Skip,     // ends the program or the session
+};
+
+struct Special {
+    Kind kind;
+    const char *why;
+};
+
+// Only the commands that do not simply open a window.
+const QHash<QString, Special> kSpecial = {
+    {"N62", {Kind::Arrange, "层叠"}},
+    {"N63", {Kind::Arrange, "水平平铺"}},
+    {"N65", {Kind::Arrange, "最大化"}},
+    {"N18", {Kind::Missing, "the desktop's calculator, missing: a box says so"}},
+    {"N27", {Kind::Quiet, "the venue's web site: no address in the delivered settings"}},
+    {"N32", {Kind::Skip, "退出系统 ends the program"}},
+    {"N31", {Kind::Skip, "锁定系统: its cancel ends the program"}},
+    {"N66", {Kind::Skip, "智能升级 ends the program for the upgrade"}},
+    {"N69", {Kind::Skip, "压缩数据库 ends the program for the compaction"}},
+};
+
+int run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(10000))
+        return -1;
+    return p.exitCode();
+}
+
+QString hexId(const QWidget *w)
+{
+    return QStringLiteral("0x%1").arg(quintptr(w->window()->winId()), 0, 16);
+}
+
+// Keys typed through the X server into the window that has the keyboard, in
+// one burst: "\n" is the Enter key.
+void typeText(const QString &text, int delayMs)
+{
+    // xdotool's type takes the rest of its line as text: one call a part.
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        if (!parts.at(i).isEmpty())
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), parts.at(i)});
+    }
+}
+void pressKey(const QString &key)
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+void clickAt(const QPoint &global)
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
+                                    QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1x%2%3%4%5%6")
+        .arg(r.width())
+        .arg(r.height())
+        .arg(r.x() >= 0 ? "+" : "")
+        .arg(r.x())
+        .arg(r.y() >= 0 ? "+" : "")
+        .arg(r.y());
+}
+
+} // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<testsupport::RecordingShell> m_shell;
+    std::unique_ptr<MainProgram> m_program;
+    QStringList m_failures; // of the row now running
+
+    core::Tform_main *main() const { return m_program->main.get(); }
+    QMdiArea *area() const { return main()->clientArea(); }
+
+    QString screenshot(const QString &name)
+    {
+        const QString folder = QDir::currentPath() + QStringLiteral("/desktop-failures");
+        QDir().mkpath(folder);
+        QString file = name;
+        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+        file = folder + QLatin1Char('/') + file + QStringLiteral(".png");
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(file);
+        return file;
+    }
+
+    void fail(const QString &what) { m_failures << what; }
+
+    // What is on the screen apart from the main window: visible top-level
+    // windows, and the pages of the client area.
+    QList<QWidget *> topWindows() const
+    {
+        QList<QWidget *> out;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != main() && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+                out << w;
+        }
+        return out;
+    }
+
+    // The state the main window must come back to.
+    QString mainStateProblem() const
+    {
+        if (!main()->isEnabled())
+            return QStringLiteral("the main window is disabled");
+        if (!main()->isMaximized())
+            return QStringLiteral("the main window is not maximized (%1)").arg(rectText(main()->frameGeometry()));
+        if (QApplication::activeWindow() != main())
+            return QStringLiteral("the main window is not active (active: %1)")
+                .arg(QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QStringLiteral("none"));
+        if (QMdiSubWindow *sub = area()->activeSubWindow(); !sub || !sub->isMaximized())
+            return sub ? QStringLiteral("the page %1 is not maximized (%2)").arg(sub->windowTitle(), rectText(sub->geometry()))
+                       : QStringLiteral("no page is active");
+        static const QRegularExpression caption(QStringLiteral(".+ - \\[.+\\]$"));
+        if (!caption.match(main()->windowTitle()).hasMatch())
+            return QStringLiteral("the caption reads \"%1\"").arg(main()->windowTitle());
+        return {};
+    }
+
+    // `focus`: the box that had the focus before the window opened, which
+    // gets it back.
+    void expectMainBack(const QString &row, QPointer<QWidget> focus = {})
+    {
+        QString problem;
+        const bool back = waitFor([&] {
+            problem = mainStateProblem();
+            if (problem.isEmpty() && focus && focus->isVisible() && QApplication::focusWidget() != focus)
+                problem = QStringLiteral("the focus is on %1, not back on %2")
+                              .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                               : QStringLiteral("nothing"),
+                                   focus->objectName());
+            return problem.isEmpty();
+        }, 5000);
+        if (!back)
+            fail(QStringLiteral("%1: %2 (%3)").arg(row, problem, screenshot(row)));
+    }
+
+    // Every page of the client area comes forward maximized when its tab is
+    // clicked; the page that was in front comes back last.
+    void checkPagesByTheirTabs(const QString &row)
+    {
+        QTabBar *tabs = main()->tabStrip();
+        const int current = tabs->currentIndex();
+        QList<int> order;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (i != current)
+                order << i;
+        order << current;
+        for (int i : order) {
+            const QString text = tabs->tabText(i);
+            clickAt(tabs->mapToGlobal(tabs->tabRect(i).center()));
+            const bool shown = waitFor([&] {
+                QMdiSubWindow *sub = area()->activeSubWindow();
+                return sub && sub->isMaximized() && sub->windowTitle() == text;
+            }, 3000);
+            if (!shown) {
+                QMdiSubWindow *sub = area()->activeSubWindow();
+                fail(QStringLiteral("%1: the tab %2 shows %3 (%4)")
+                         .arg(row, text,
+                              sub ? sub->windowTitle() + " " + rectText(sub->geometry()) + (sub->isMaximized() ? " maximized" : " not maximized")
+                                  : QStringLiteral("no page"),
+                              screenshot(row + "-tab-" + QString::number(i))));
+            }
+        }
+    }
+
+    // The checks of a window that is on the screen.
+    void checkOnScreen(QWidget *w, const QString &row)
+    {
+        const QRect areaRect = w->screen()->availableGeometry();
+        // Framed by the window manager first.
+        waitFor([&] { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }, 3000);
+        QTest::qWait(150);
+        const QRect frame = w->frameGeometry();
+        if (!areaRect.contains(frame))
+            fail(QStringLiteral("%1: %2 at %3 lies beyond the available area %4 (%5)")
+                     .arg(row, w->windowTitle(), rectText(frame), rectText(areaRect), screenshot(row + "-place")));
+        checkTabStrips(w, row);
+    }
+
+    // Every page of a tab strip can be reached.
+    void checkTabStrips(QWidget *w, const QString &row)
+    {
+        for (QTabBar *bar : w->findChildren<QTabBar *>()) {
+            if (bar == main()->tabStrip() || bar->count() < 2)
+                continue;
+            if (!bar->isVisible() || bar->height() <= 0
+                || bar->tabRect(bar->count() - 1).right() > bar->width()) {
+                fail(QStringLiteral("%1: the tab strip of %2 does not show its %3 pages (%4)")
+                         .arg(row, w->windowTitle())
+                         .arg(bar->count())
+                         .arg(screenshot(row + "-tabs")));
+            }
+        }
+    }
+
+    // The own close of a window: 退出 (or 关闭) clicked with the mouse,
+    // otherwise Escape.
+    void closeByItsOwn(QWidget *w)
+    {
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+            const QString text = b->text();
+            if (b->isVisible() && b->isEnabled() && (text.startsWith("退出") || text.startsWith("关闭"))) {
+                clickAt(b->mapToGlobal(b->rect().center()));
+                return;
+            }
+        }
+        w->activateWindow();
+        pressKey(QStringLiteral("Escape"));
+    }
+
+    // Closes whatever a step left open (boxes that follow a close).
+    void closeLeftovers(const QString &row)
+    {
+        for (int round = 0; round < 5; ++round) {
+            const QList<QWidget *> left = topWindows();
+            if (left.isEmpty())
+                return;
+            for (QWidget *w : left) {
+                fail(QStringLiteral("%1: %2 is still open").arg(row, w->windowTitle()));
+                run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(w)});
+            }
+            QTest::qWait(300);
+        }
+    }
+
+    // Runs a command; `withWindow` gets the window (or page) it opened,
+    // while the command may still be inside a modal window's loop.
+    void runCommand(const QString &item, const QString &row, const std::function<void(QWidget *, QMdiSubWindow *)> &withWindow)
+    {
+        const QList<QWidget *> before = topWindows();
+        const QList<QMdiSubWindow *> pagesBefore = area()->subWindowList();
+        QMdiSubWindow *activeBefore = area()->activeSubWindow();
+        bool handled = false;
+        bool returned = false;
+        QTimer probe;
+        probe.setInterval(50);
+        QElapsedTimer clock;
+        clock.start();
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (handled)
+                return;
+            QWidget *opened = nullptr;
+            for (QWidget *w : topWindows()) {
+                if (!before.contains(w))
+                    opened = w;
+            }
+            QMdiSubWindow *page = nullptr;
+            if (!opened) {
+                // A new page, or (once the command is done) the page it
+                // brought forward.
+                for (QMdiSubWindow *sub : area()->subWindowList()) {
+                    if (!pagesBefore.contains(sub) && sub->isVisible())
+                        page = sub;
+                }
+                QMdiSubWindow *active = area()->activeSubWindow();
+                if (!page && returned && clock.elapsed() > 500 && active && active != activeBefore
+                    && active->widget() && active->widget()->isVisible())
+                    page = active;
+                else if (!page && returned && clock.elapsed() > 1500 && active)
+                    page = active; // it was in front already
+            }
+            if (!opened && !page) {
+                if (clock.elapsed() > 10000) {
+                    handled = true;
+                    fail(QStringLiteral("%1: no window opened (%2)").arg(row, screenshot(row + "-none")));
+                }
+                return;
+            }
+            handled = true;
+            probe.stop();
+            withWindow(opened, page);
+        });
+        probe.start();
+        QTimer::singleShot(0, main(), [&] {
+            main()->runCommand(item);
+            returned = true;
+        });
+        QVERIFY2(waitFor([&] { return handled && returned; }, 30000), qPrintable(row + ": the command did not end"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) == 0, "no window manager runs");
+        const QString size = qEnvironmentVariable("KORVANTA_DESKTOP_SIZE");
+        if (!size.isEmpty())
+            QCOMPARE(rectText(QGuiApplication::primaryScreen()->geometry()).section('+', 0, 0), size);
+
+        m_folder = std::make_unique<ProgramFolder>();
+        QVERIFY(m_folder->isValid());
+        m_shell = std::make_unique<testsupport::RecordingShell>();
+        m_program = std::make_unique<MainProgram>();
+        program::installCommands(*main());
+        main()->showMaximized();
+
+        // The login over the disabled main window, as at every start.
+        QVERIFY(waitFor([&] { return main()->loginWindow() && main()->loginWindow()->isVisible(); }, 10000));
+        core::TForm_user *login = main()->loginWindow();
+        login->form()->ComboBox1->setEditText(QStringLiteral("超级管理员"));
+        login->form()->Edit1->clear();
+        login->BitBtn1Click();
+        QVERIFY(waitFor([&] { return main()->isEnabled() && !login->isVisible(); }, 10000));
+        QCOMPARE(main()->CurrentOperator(), QStringLiteral("超级管理员"));
+        // What the login opened beside the main window (the expiry list)
+        // is closed as the operator would.
+        for (QWidget *w : topWindows())
+            run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(w)});
+        QVERIFY(waitFor([&] { return topWindows().isEmpty(); }, 5000));
+        QVERIFY2(waitFor([&] { return QApplication::activeWindow() == main(); }, 5000), "the main window is not active");
+    }
+
+    void cleanupTestCase()
+    {
+        // A box a failed step left open.
+        for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+            else
+                QApplication::activeModalWidget()->close();
+            QTest::qWait(50);
+        }
+        if (m_program)
+            m_program->main->hide();
+        m_program.reset();
+        m_shell.reset();
+        m_folder.reset();
+    }
+
+    void mainWindowFillsTheScreen()
+    {
+
+        const QRect areaRect = main()->screen()->availableGeometry();
+        QVERIFY2(main()->isMaximized(), qPrintable(QStringLiteral("state %1, %2")
+                                                       .arg(int(main()->windowState()))
+                                                       .arg(rectText(main()->frameGeometry()))));
+        QVERIFY2(areaRect.contains(main()->frameGeometry()),
+                 qPrintable(rectText(main()->frameGeometry()) + " beyond " + rectText(areaRect)));
+    }
+
+    void commandTable_data()
+    {
+        QTest::addColumn<QString>("item");
+        for (QAction *action : main()->commandActions()) {
+            const QString item = action->objectName();
+            if (!main()->isCommandEnabled(item) || !action->isVisible())
+                continue;
+            if (kSpecial.value(item, {Kind::Window, ""}).kind == Kind::Skip)
+                continue;
+            QTest::newRow(qPrintable(item + " " + main()->commandCaption(item))) << item;
+        }
+    }
+
+    void commandTable()
+    {
+        QFETCH(QString, item);
+        const QString row = item + QLatin1Char(' ') + main()->commandCaption(item);
+        m_failures.clear();
+        const Kind kind = kSpecial.value(item, {Kind::Window, ""}).kind;
+
+        if (kind == Kind::Arrange || kind == Kind::Quiet) {
+            main()->runCommand(item);
+            QTest::qWait(300);
+            closeLeftovers(row);
+            if (kind == Kind::Arrange)
+                main()->runCommand(QStringLiteral("N65"));
+            expectMainBack(row);
+            QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+            return;
+        }
+
+        m_shell->result = kind != Kind::Missing;
+        const auto restore = qScopeGuard([&] { m_shell->result = true; });
+        for (const bool byWindowManager : {true, false}) {
+            const QString pass = row + (byWindowManager ? " (close box)" : " (its own 退出)");
+            // A box of the main window has the focus: the quick-operation box.
+            QWidget *quick = main()->form()->ComboBox1;
+            QPointer<QWidget> focus;
+            if (quick->isVisible()) {
+                quick->setFocus(Qt::OtherFocusReason);
+                focus = quick;
+            }
+            bool openedWindow = false;
+            runCommand(item, pass, [&](QWidget *window, QMdiSubWindow *page) {
+                openedWindow = window != nullptr;
+                if (window) {
+                    checkOnScreen(window, pass);
+                    QPointer<QWidget> w = window;
+                    if (byWindowManager)
+                        run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(window)});
+                    else
+                        closeByItsOwn(window);
+                    if (!waitFor([&] { return !w || !w->isVisible(); }, 5000))
+                        fail(pass + ": did not close (" + screenshot(pass + "-open") + ")");
+                } else if (page) {
+                    checkTabStrips(page, pass);
+                    QPointer<QMdiSubWindow> p = page;
+                    if (byWindowManager)
+                        page->close();
+                    else
+                        closeByItsOwn(page->widget());
+                    if (!waitFor([&] { return !p || !p->isVisible(); }, 5000))
+                        fail(pass + ": the page did not close (" + screenshot(pass + "-open") + ")");
+                }
+            });
+            QTest::qWait(100);
+            closeLeftovers(pass);
+            // A window over the main window gives the focus back; a page
+            // took it into itself.
+            expectMainBack(pass, openedWindow ? focus : QPointer<QWidget>());
+            if (byWindowManager)
+                checkPagesByTheirTabs(pass);
+        }
+        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+    }
+
+    // A message box with a long list fits the screen; its 确定 is reached.
+    void longMessageBoxFitsTheScreen()
+    {
+        m_failures.clear();
+        QStringList names;
+        for (int i = 0; i < 2000; ++i)
+            names << QStringLiteral("tem/file%1.apt").arg(i);
+        QPointer<QMessageBox> box;
+        QRect frame;
+        QTimer probe;
+        probe.setInterval(50);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (box)
+                return;
+            for (QWidget *w : topWindows()) {
+                if (auto *b = qobject_cast<QMessageBox *>(w)) {
+                    box = b;
+                    waitFor([&] { return b->windowHandle() && b->windowHandle()->isExposed(); }, 3000);
+                    QTest::qWait(150);
+                    frame = b->frameGeometry();
+                    QAbstractButton *ok = b->buttons().value(0);
+                    clickAt(ok->mapToGlobal(ok->rect().center()));
+                }
+            }
+        });
+        probe.start();
+        platform::MessageBoxDialogs boxes;
+        boxes.information(QStringLiteral("以下文件升级失败：\n") + names.join('\n'));
+        probe.stop();
+        QVERIFY(!frame.isEmpty());
+        const QRect areaRect = main()->screen()->availableGeometry();
+        QVERIFY2(areaRect.contains(frame), qPrintable(rectText(frame) + " beyond " + rectText(areaRect)));
+        expectMainBack(QStringLiteral("long box"));
+        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+    }
+
+    // At the counter, keys typed at reader speed through the X server.
+    void counterPostsWhatIsTyped()
+    {
+        m_program->exec("delete from card where kh like '8000%'");
+        for (int i = 0; i < 51; ++i) {
+            platform::db::insertRow(m_program->data->conn, "card",
+                                    {{"kh", QStringLiteral("8000%1").arg(8000 + i)}, {"zt", "正常"}, {"je", 1000.0},
+                                     {"zk", 0.0}, {"ckr", "顾客"}, {"sfjc_zkk", "计次卡"}, {"cslx", "不限次"},
+                                     {"xfcs", "不限次"}, {"yxfcs", 0}, {"xqxf", "否"}, {"sfsdck", "否"},
+                                     {"pz2", "否"}, {"pz3", "否"}, {"ynjfxf", "否"}, {"skrq", "2026-01-05 00:00:00"}});
+        }
+        m_program->data->ADOdorv.refresh();
+        const auto rows = [&](const QString &where) {
+            return m_program->scalar("select count(*) from card_xf where " + where).toInt();
+        };
+        const int before = rows("kh like '8000%'");
+
+        // 保存后打印 ticked by the settings, as the venue keeps it.
+        m_program->exec("update cssd set xfdy = 'true'");
+        main()->runCommand(QStringLiteral("N4"));
+        consumption::TForm_ckywcl *counter = consumption::keptConsumptionWindow(main()->services());
+        QVERIFY(counter);
+        QVERIFY(waitFor([&] { return counter->isVisible() && QApplication::activeWindow() == counter; }, 5000));
+        QVERIFY(waitFor([&] { return counter->form()->Edit1->hasFocus(); }, 3000));
+        counter->form()->CheckBox4->setChecked(true);
+        counter->form()->ComboBox2->setCurrentIndex(counter->form()->ComboBox2->findText(cards::kPlainReceipt));
+        counter->form()->Edit1->setFocus();
+
+        // The first swipe and its amount in one burst: the amount replaces
+        // "0.00". Then, whenever the success box shows, the operator's Enter
+        // that closes it and the next swipe follow at once, at reader speed,
+        // with the receipt printed each time: 50 consumptions more.
+        const auto card = [](int i) { return QStringLiteral("8000%1").arg(8000 + i); };
+        int next = 1;
+        QStringList boxTexts;
+        QPointer<QMessageBox> handled;
+        QTimer operatorHands;
+        operatorHands.setInterval(50);
+        connect(&operatorHands, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box == handled || !box->isVisible())
+                return;
+            handled = box;
+            boxTexts << box->text();
+            if (next <= 50)
+                typeText("\n" + card(next++) + "\n1\n\n\n\n\n\n", 8);
+            else
+                pressKey(QStringLiteral("Return"));
+        });
+        operatorHands.start();
+        typeText(card(0) + "\n12.5\n\n\n\n\n\n", 8);
+        const bool done = waitFor([&] { return rows("kh like '8000%'") == before + 51 && next > 50
+                                               && !QApplication::activeModalWidget(); }, 240000);
+        operatorHands.stop();
+        QVERIFY2(done, qPrintable(QStringLiteral("%1 of 51 consumptions posted; boxes: %2 (%3)")
+                                      .arg(rows("kh like '8000%'") - before)
+                                      .arg(boxTexts.mid(boxTexts.size() - 3).join(" | "))
+                                      .arg(screenshot("counter"))));
+        QCOMPARE(m_program->scalar("select xfje from card_xf where kh = '80008000'").toDouble(), 12.5);
+        for (int i = 1; i <= 50; ++i)
+            QVERIFY2(rows("kh = '" + card(i) + "'") == 1, qPrintable(card(i) + " was not posted"));
+        QVERIFY(waitFor([&] { return QApplication::activeWindow() == counter; }, 5000));
+        counter->form()->CheckBox4->setChecked(false);
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(counter)});
+        QVERIFY(waitFor([&] { return !counter->isVisible(); }, 5000));
+        m_failures.clear();
+        expectMainBack(QStringLiteral("counter"));
+        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "test_desktop.moc"
