@@ -145,7 +145,7 @@ public:
     void refresh() override
     {
         if (m_window)
-            m_window->grid()->refreshKeepingRow();
+            m_window->grid()->refreshKeepingRecord(QStringLiteral("kh"));
         else if (m_rows)
             m_rows->refresh();
     }
