@@ -444,6 +444,44 @@ private slots:
         QVERIFY(p.dialogs.calls().isEmpty());
     }
 
+    // The detail window lives on after the query closes and keeps moving
+    // along the same rows, from the row the query was on.
+    void detailMovesAlongTheRowsAfterTheQueryCloses()
+    {
+        Program p;
+        for (const char *kh : {"1001", "1002", "1003", "1004"})
+            p.addCard(kh);
+        TForm_ckzl_cx *w = p.openAll();
+        w->grid()->titleClick(w->grid()->columnOf("kh"));
+        w->DBGrid1DblClick();
+        cards::Tform_dorv_sk *detail = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<cards::Tform_dorv_sk *>(top); d && d->isVisible())
+                detail = d;
+        QVERIFY(detail);
+        p.opened << detail;
+        Ui::Tform_dorv_sk *f = detail->form();
+        w->grid()->setCurrentRow(1); // the operator moves on in the query
+        QPointer<TForm_ckzl_cx> query(w);
+        w->BitBtn11Click();
+        QTRY_VERIFY(!query);
+        QVERIFY(detail->isVisible());
+        detail->BitBtn4Click(); // 下一
+        QCOMPARE(f->Edit1->text(), QStringLiteral("1003"));
+        detail->BitBtn4Click();
+        detail->BitBtn4Click(); // past the last row: stays on it
+        QCOMPARE(f->Edit1->text(), QStringLiteral("1004"));
+        for (int i = 0; i < 4; ++i)
+            detail->BitBtn3Click(); // 上一, to the first row and no further
+        QCOMPARE(f->Edit1->text(), QStringLiteral("1001"));
+        QCOMPARE(detail->windowTitle(), QStringLiteral("磁卡详细"));
+        // A new selection of the shared rows is what the detail moves along.
+        p.data->ADOdorv.setQuery(core::TForm_data::cardColumns(), QStringLiteral("card where kh >= '1003'"));
+        detail->BitBtn4Click();
+        QVERIFY(QStringList({"1003", "1004"}).contains(f->Edit1->text()));
+        QVERIFY(p.dialogs.calls().isEmpty());
+    }
+
     void printingWritesTheFourDateRanges()
     {
         Program p;

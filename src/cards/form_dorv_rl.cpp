@@ -259,7 +259,9 @@ bool Tform_dorv_rl::moveBy(int rows)
 
 void Tform_dorv_rl::refreshList()
 {
-    grid()->refreshKeepingRow();
+    // Every write goes to the current card, which stays current wherever
+    // the order puts it now (a card that has gone leaves the row number).
+    grid()->refreshKeepingRecord(QStringLiteral("kh"));
 }
 
 QString Tform_dorv_rl::currentOperator() const

@@ -80,7 +80,8 @@ public:
     QString currentCardNumber() const;
     QVariant currentValue(const QString &field) const;
     bool moveBy(int rows);
-    // Reads the list again after a write, staying on the same row number.
+    // Reads the list again after a write, staying on the current card (on
+    // the same row number when the card has gone).
     void refreshList();
 
     Ui::Tform_dorv_rl *form() const { return ui.get(); }

@@ -23,6 +23,9 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
+#include <memory>
+
 namespace queries {
 
 using platform::DataGrid;
@@ -96,21 +99,61 @@ QString balanceText(const QVariant &je)
     return platform::db::moneyOf(je).toPlainText();
 }
 
-// The card query's list as the list of a registration window; it does
-// nothing once the query has closed.
+// The card query's list as the list of a registration window. While the
+// query is open it moves the query's current row (the summary follows);
+// once the query has closed it goes on along the rows of the shared card
+// dataset the query listed, from the row the query was on.
 class QueryCardList : public cards::CardList {
 public:
-    explicit QueryCardList(TForm_ckzl_cx &window) : m_window(&window) {}
-    QString currentCardNumber() const override { return m_window ? m_window->currentCardNumber() : QString(); }
-    bool moveBy(int rows) override { return m_window && m_window->moveBy(rows); }
+    explicit QueryCardList(TForm_ckzl_cx &window)
+        : m_window(&window)
+        , m_rows(window.grid()->source())
+        , m_row(std::make_shared<int>(window.grid()->currentRow()))
+    {
+        // The row is followed as it moves in the query, so that it is known
+        // after the query has gone.
+        if (!m_rows)
+            return;
+        QObject::connect(window.grid()->view()->selectionModel(), &QItemSelectionModel::currentRowChanged,
+                         m_rows.data(), [row = m_row](const QModelIndex &current) {
+                             if (current.isValid())
+                                 *row = current.row();
+                         });
+    }
+    QString currentCardNumber() const override
+    {
+        if (m_window)
+            return m_window->currentCardNumber();
+        if (!m_rows || *m_row < 0 || m_rows->rowCount() == 0)
+            return QString();
+        // A shorter selection made since ends at its last row.
+        *m_row = std::min(*m_row, m_rows->rowCount() - 1);
+        return platform::db::textOf(m_rows->value(*m_row, QStringLiteral("kh")));
+    }
+    bool moveBy(int rows) override
+    {
+        if (m_window)
+            return m_window->moveBy(rows);
+        if (!m_rows || *m_row < 0)
+            return false;
+        const int target = std::min(*m_row, m_rows->rowCount() - 1) + rows;
+        if (target < 0 || target >= m_rows->rowCount())
+            return false;
+        *m_row = target;
+        return true;
+    }
     void refresh() override
     {
         if (m_window)
-            m_window->grid()->refreshKeepingRow();
+            m_window->grid()->refreshKeepingRecord(QStringLiteral("kh"));
+        else if (m_rows)
+            m_rows->refresh();
     }
 
 private:
     QPointer<TForm_ckzl_cx> m_window;
+    QPointer<platform::db::LazyTableModel> m_rows; // the shared card dataset
+    std::shared_ptr<int> m_row;                    // the query's last current row
 };
 
 } // namespace

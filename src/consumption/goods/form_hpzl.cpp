@@ -98,15 +98,7 @@ Tform_hpzl::Tform_hpzl(core::Services &services, QWidget *parent)
     // After a save the list shows the goods again with the editing commands,
     // on the row that was current: a modify never leaves another item there.
     m_record->saved = [this] {
-        const QString current = currentCode();
-        goodsList().refresh();
-        platform::DataGrid *grid = ui->DBGrid1;
-        for (int row = 0; !current.isEmpty() && row < grid->rowCount(); ++row) {
-            if (platform::db::textOf(grid->value(row, QStringLiteral("bm"))) == current) {
-                grid->setCurrentRow(row);
-                break;
-            }
-        }
+        ui->DBGrid1->refreshKeepingRecord(QStringLiteral("bm"));
         enableRecordButtons();
     };
 }

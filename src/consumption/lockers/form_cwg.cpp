@@ -184,8 +184,9 @@ void TForm_cwg::openRecord(const QString &mode, const lockers::Locker &current)
     TForm_cwggl record(this);
     record.prepare(mode, current);
     dialogs().execModal(record);
+    // The locker just changed stays current wherever the order puts it.
     if (record.saved())
-        ui->DBGrid1->refreshKeepingRow();
+        ui->DBGrid1->refreshKeepingRecord(QStringLiteral("id"));
 }
 
 void TForm_cwg::ToolButton1Click()

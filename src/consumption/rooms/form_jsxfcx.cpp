@@ -213,7 +213,7 @@ void TForm_jsxfcx::ToolButton13Click()
             if (!kh.isEmpty())
                 cards::unlockCard(conn, kh);
         });
-        grid()->refreshKeepingRow();
+        grid()->refreshKeepingRecord(QStringLiteral("id"));
         platform::dialogs().appMessage(QStringLiteral("卡号为【%1】结束计时成功！").arg(kh));
     } catch (const std::exception &) {
     }
@@ -276,7 +276,7 @@ void TForm_jsxfcx::ToolButton2Click()
         restart.setSql(QStringLiteral("update card_js set tzjs = '否', jsxfsj = NULL where id = :id"));
         restart.bind(QStringLiteral(":id"), id);
         restart.execSql();
-        grid()->refreshKeepingRow();
+        grid()->refreshKeepingRecord(QStringLiteral("id"));
         platform::dialogs().appMessage(QStringLiteral("卡号为【%1】重新计时成功！").arg(kh));
     } catch (const std::exception &) {
     }

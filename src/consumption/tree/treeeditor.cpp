@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace consumption {
 
@@ -93,6 +94,23 @@ void TreeEditor::rebuild()
     root->setExpanded(true);
     tree->setCurrentItem(nullptr);
     tree->clearSelection();
+}
+
+bool TreeEditor::selectNode(const QString &name)
+{
+    QTreeWidgetItem *node = nullptr;
+    for (QTreeWidgetItemIterator it(m_w.tree); *it && !node; ++it)
+        if ((*it)->data(0, LevelRole).toInt() != 0 && (*it)->text(0) == name)
+            node = *it;
+    if (!node)
+        return false;
+    for (QTreeWidgetItem *above = node->parent(); above; above = above->parent())
+        above->setExpanded(true);
+    m_w.tree->setCurrentItem(node);
+    node->setSelected(true);
+    m_w.tree->scrollToItem(node);
+    m_current = name;
+    return true;
 }
 
 QTreeWidgetItem *TreeEditor::selectedNode() const
@@ -254,6 +272,8 @@ void TreeEditor::savePressed()
         dialogs().information(outcome == Outcome::ModifiedTop ? m_texts.modifiedTop : m_texts.modifiedChild);
         cancelPressed();
         rebuild();
+        // The node just changed stays selected under its new name.
+        selectNode(name);
         m_mode = Mode::Adding;
         return;
     }

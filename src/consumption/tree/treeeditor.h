@@ -82,6 +82,10 @@ public:
     // The window's opening: boxes emptied, tree built, adding.
     void opening();
     void rebuild();
+    // Selects a node by its exact name (not the root), opening its
+    // ancestors and scrolling to it, and makes it the current node; false
+    // when the tree does not show it.
+    bool selectNode(const QString &name);
 
     void click();       // a click on the tree
     void doubleClick(); // a double click on the tree

@@ -230,6 +230,19 @@ void Tform_report::setCurrentRow(int row)
     ui->DBGrid1->setCurrentIndex(model->index(row, column < 0 ? 0 : column));
 }
 
+bool Tform_report::selectReport(const QVariant &id)
+{
+    const platform::db::LazyTableModel &list = dataModule().ADOreport_setup;
+    const QString wanted = platform::db::textOf(id);
+    if (wanted.isEmpty() || ui->DBGrid1->model() != &list || list.fieldIndex(QStringLiteral("id")) < 0)
+        return false;
+    const int row = list.findRow(QStringLiteral("id"), platform::db::likePattern(wanted, platform::db::LikeMatch::Exact));
+    if (row < 0)
+        return false;
+    setCurrentRow(row);
+    return true;
+}
+
 QVariant Tform_report::currentValue(const QString &column) const
 {
     const int row = currentRow();

@@ -60,6 +60,9 @@ public:
     // The list's current row (-1 when the list is empty) and its fields.
     int currentRow() const;
     void setCurrentRow(int row);
+    // Makes the listed report with this id current; false when the list
+    // does not hold it.
+    bool selectReport(const QVariant &id);
     QVariant currentValue(const QString &column) const;
     // The folder of the current row's template, where new templates go; the
     // report folder when the list is empty.

@@ -143,6 +143,7 @@ void Tform_report_new::BitBtn1Click()
     if (m_manager->currentRow() < 0)
         refuse(QStringLiteral("报表列表中没有选中的报表。"));
 
+    QVariant modified; // the report a modify changed, current again after the refill
     if (windowTitle() == QStringLiteral("另存报表")) {
         const QString folder = m_manager->currentFolder();
         QString error;
@@ -166,9 +167,12 @@ void Tform_report_new::BitBtn1Click()
         data.ADOreport.bind(QStringLiteral(":bblb"), category);
         data.ADOreport.bind(QStringLiteral(":id"), m_manager->currentValue(QStringLiteral("id")));
         data.ADOreport.execSql();
+        modified = m_manager->currentValue(QStringLiteral("id"));
         platform::dialogs().information(QStringLiteral("报表修改成功！"));
     }
     m_manager->ComboBox1Change();
+    if (modified.isValid())
+        m_manager->selectReport(modified);
     done(QDialog::Accepted);
 }
 

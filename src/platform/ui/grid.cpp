@@ -460,6 +460,40 @@ void DataGrid::refreshKeepingRow()
         setCurrentRow(qMin(row, rowCount() - 1));
 }
 
+void DataGrid::refreshKeepingRecord(const QString &keyField)
+{
+    const int row = currentRow();
+    const QVariant key = value(keyField);
+    const int column = m_view->currentIndex().column();
+    if (db::LazyTableModel *src = source())
+        src->refresh();
+    if (row < 0 || isEmpty())
+        return;
+    if (!selectRecord(keyField, key))
+        setCurrentRow(qMin(row, rowCount() - 1));
+    // The column the operator was in stays current, too.
+    if (column >= 0 && column < m_model->columnCount() && !m_view->isColumnHidden(column))
+        m_view->setCurrentIndex(m_model->index(currentRow(), column));
+}
+
+bool DataGrid::selectRecord(const QString &field, const QVariant &value)
+{
+    db::LazyTableModel *src = source();
+    const QString wanted = db::textOf(value);
+    if (!src || isEmpty() || value.isNull() || wanted.isEmpty() || src->fieldIndex(field) < 0)
+        return false;
+    // The search runs in SQL over the dataset's own statement; LIKE ignores
+    // the case of Latin letters, so each hit is compared exactly.
+    const QString pattern = db::likePattern(wanted, db::LikeMatch::Exact);
+    for (int row = src->findRow(field, pattern); row >= 0; row = src->findRow(field, pattern, row + 1)) {
+        if (db::textOf(src->value(row, field)) == wanted) {
+            setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
 void DataGrid::afterReset()
 {
     if (rowCount() > 0 && !m_view->currentIndex().isValid())

@@ -151,6 +151,13 @@ public:
     // Reads the rows again (after a write) and stays on the same row number,
     // or the last row when the list got shorter.
     void refreshKeepingRow();
+    // Reads the rows again (after a write) and stays on the record that was
+    // current, found by its key field wherever the order puts it now; when
+    // that record has gone, as refreshKeepingRow.
+    void refreshKeepingRecord(const QString &keyField);
+    // Makes the first row whose field (of the dataset) holds the value
+    // current; false (and no move) when there is none.
+    bool selectRecord(const QString &field, const QVariant &value);
 
     // Sorting. A title click sorts by its column: ascending first, then
     // alternately descending and ascending; a sort that fails is ignored.
