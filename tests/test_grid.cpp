@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QSqlQuery>
+#include <QStandardItemModel>
 #include <QtTest>
 
 using platform::DataGrid;
@@ -267,6 +268,74 @@ private slots:
         v.grid.setColumns(columns);
         const QFontMetrics header(v.grid.view()->horizontalHeader()->font());
         QVERIFY(v.grid.view()->columnWidth(0) > header.horizontalAdvance(columns[0].title));
+    }
+
+    // A column is at least as wide as the values of the rows on screen:
+    // after a fill and a refill, and for the rows that scroll into view;
+    // never narrower than the width it was given, and only the rows of one
+    // screen are read.
+    void valuesOnScreenAreShownWhole()
+    {
+        BigVenue v;
+        QVERIFY(v.exposed);
+        QTableView *view = v.grid.view();
+        const QFontMetrics fm(view->font());
+        const int kh = v.grid.columnOf("kh");
+        const int zk = v.grid.columnOf("zk");
+        const auto fits = [&](int column, const QString &text) {
+            return view->columnWidth(column) > fm.horizontalAdvance(text);
+        };
+        const QString first = QStringLiteral("K000003-2024-会员储值卡-总店一号");
+        const QString far = QStringLiteral("K050000-2024-会员储值卡-分店第二十号柜台");
+        exec(v.conn, QStringLiteral("update card set kh = '%1' where rowid = 3").arg(first));
+        exec(v.conn, QStringLiteral("update card set kh = '%1' where rowid = 50000").arg(far));
+        QList<GridColumn> columns = cardColumns();
+        columns[kh].width = 60;
+        columns[zk].width = 300;
+        v.grid.setColumns(columns);
+        v.model.refresh();
+        QTRY_VERIFY(fits(kh, first));
+        QVERIFY(!fits(kh, far)); // off screen: not read
+        QCOMPARE(view->columnWidth(zk), 300); // the width given is the least
+        QVERIFY(v.model.rowsFetched() <= LazyTableModel::PageSize);
+
+        // Scrolled to it, the long value is shown whole too.
+        v.grid.setCurrentRow(49999);
+        QTRY_VERIFY(fits(kh, far));
+        QVERIFY(v.model.rowsFetched() <= 3 * LazyTableModel::PageSize);
+
+        // A refill with longer values widens again.
+        const QString longer = first + QStringLiteral("-补办第二张");
+        exec(v.conn, QStringLiteral("update card set kh = '%1' where rowid = 1").arg(longer));
+        v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq,mm", "card where rowid <= 10");
+        QTRY_VERIFY(fits(kh, longer));
+        QCOMPARE(view->columnWidth(zk), 300);
+    }
+
+    // Any table view gets the same: the titles and the first screen's
+    // values, before and after it is shown.
+    void aPlainTableViewFitsItsColumnsToo()
+    {
+        QStandardItemModel model(0, 2);
+        model.setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("持卡人")});
+        for (int i = 1; i <= 2000; ++i)
+            model.appendRow({new QStandardItem(QString::number(i)), new QStandardItem(QStringLiteral("张三丰（储值卡会员）"))});
+        QTableView view;
+        view.setModel(&model);
+        view.verticalHeader()->setDefaultSectionSize(18);
+        view.setColumnWidth(0, 10);
+        view.setColumnWidth(1, 10);
+        platform::fitColumnsToContents(&view);
+        const QFontMetrics fm(view.font());
+        QTRY_VERIFY(view.columnWidth(1) > fm.horizontalAdvance(QStringLiteral("张三丰（储值卡会员）")));
+        QVERIFY(view.columnWidth(0) >= view.horizontalHeader()->sectionSizeHint(0));
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.scrollToBottom();
+        const int lastNumber = view.sizeHintForIndex(model.index(1999, 0)).width();
+        QVERIFY(lastNumber > view.horizontalHeader()->sectionSizeHint(0));
+        QTRY_VERIFY(view.columnWidth(0) >= lastNumber);
     }
 
     void findNextSearchesInTheCurrentOrderWithoutFetching()

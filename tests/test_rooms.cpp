@@ -396,6 +396,30 @@ private slots:
         QCOMPARE(r.c.ui()->Label34->text(), QString("100.00"));
     }
 
+    // 选中&A and 添加&A underline one letter: in a pick mode Alt+A presses
+    // 选中 at once, in 房台号设置 (选中 disabled) it presses 添加.
+    void altAPressesThePickInAPickModeAndAddOtherwise()
+    {
+        Rooms r;
+        r.c.window->SpeedButton6Click();
+        QVERIFY(QTest::qWaitForWindowActive(r.list));
+        r.click("小包");
+        r.ui()->TreeView1->setFocus();
+        QTest::keyClick(r.ui()->TreeView1, Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(!r.list->isVisible());
+        QCOMPARE(r.c.ui()->Edit35->text(), QString("小包"));
+        QVERIFY(!r.ui()->BitBtn2->isEnabled()); // 添加 was not pressed
+
+        r.openSettings();
+        QVERIFY(QTest::qWaitForWindowActive(r.list));
+        QVERIFY(!r.ui()->BitBtn2->isEnabled());
+        r.ui()->TreeView1->setFocus();
+        QTest::keyClick(r.ui()->TreeView1, Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(r.ui()->BitBtn2->isEnabled()); // adding: 保存 enabled
+        QVERIFY(!r.ui()->BitBtn1->isEnabled());
+        QVERIFY(r.list->isVisible());
+    }
+
     void editingInAPickModeNeedsTheRight()
     {
         Rooms r;

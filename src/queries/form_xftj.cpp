@@ -8,6 +8,7 @@
 #include "core/windowkit.h"
 #include "platform/db/db.h"
 #include "platform/system/clock.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/look.h"
 #include "queries/cardhistory.h"
 #include "ui_form_xftj.h"
@@ -277,6 +278,7 @@ TForm_XFTJ::TForm_XFTJ(core::Services &services, QWidget *parent)
     grid->setWordWrap(false);
     for (int c = 0; c < StatisticsModel::ColumnCount; ++c)
         grid->setColumnWidth(c, kWidths[c]);
+    platform::fitColumnsToContents(grid);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())

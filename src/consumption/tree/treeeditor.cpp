@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -42,10 +43,29 @@ TreeEditor::TreeEditor(TreeTable table, TreeEditorWidgets widgets, TreeEditorTex
     m_w.parent->installEventFilter(this);
     for (QWidget *box : m_w.moreBoxes)
         box->installEventFilter(this);
+    if (m_w.pick) {
+        m_w.pick->installEventFilter(this);
+        givePickItsLetter();
+    }
+}
+
+void TreeEditor::givePickItsLetter()
+{
+    // Two buttons with one letter share its shortcut, and a shared shortcut
+    // only moves the focus between them; so one of them holds it at a time.
+    const QKeySequence letter = QKeySequence::mnemonic(m_w.add->text());
+    if (letter.isEmpty() || letter != QKeySequence::mnemonic(m_w.pick->text()))
+        return;
+    m_w.add->setShortcut(m_w.pick->isEnabled() ? QKeySequence() : letter);
 }
 
 bool TreeEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_w.pick) {
+        if (event->type() == QEvent::EnabledChange)
+            givePickItsLetter();
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -40,6 +40,8 @@ struct TreeEditorWidgets {
     QAbstractButton *cancel = nullptr;
     QAbstractButton *remove = nullptr;
     QAbstractButton *modify = nullptr;
+    // 选中, which the window enables while it is opened to pick a node.
+    QAbstractButton *pick = nullptr;
     // The window's further boxes (a price): Enter there presses 添加 too.
     QList<QWidget *> moreBoxes = {};
 };
@@ -50,13 +52,15 @@ template <class Form>
 TreeEditorWidgets treeEditorWidgets(Form *ui, QList<QWidget *> moreBoxes = {})
 {
     return {ui->TreeView1, ui->Edit1, ui->combobox1, ui->BitBtn1, ui->BitBtn2,
-            ui->BitBtn3,   ui->BitBtn4, ui->BitBtn5, std::move(moreBoxes)};
+            ui->BitBtn3,   ui->BitBtn4, ui->BitBtn5, ui->BitBtn7,   std::move(moreBoxes)};
 }
 
 // The editing of a three-level tree window: the tree under its root, the
 // click and double click, and 添加, 修改, 保存, 取消 and 删除 with their
 // button states, checks and messages; 添加 is the default button: Enter in
-// the name, 从属于 or a further box presses it while it is enabled. The window keeps its own further boxes
+// the name, 从属于 or a further box presses it while it is enabled. When 选中
+// and 添加 underline the same letter, Alt+letter presses 选中 while it is
+// enabled (the window was opened to pick) and 添加 otherwise. The window keeps its own further boxes
 // (a price) through readValues/showValues and its right through mayEdit.
 class TreeEditor : public QObject {
     Q_OBJECT
@@ -109,6 +113,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void givePickItsLetter();
     void browseState();
     void editState();
     void loadRow(const QString &name);

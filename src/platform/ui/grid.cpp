@@ -8,18 +8,25 @@
 #include "platform/ui/look.h"
 #include "platform/values/money.h"
 
+#include <QAbstractItemDelegate>
 #include <QBrush>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace platform {
@@ -79,7 +86,110 @@ private:
     DataGrid *m_grid;
 };
 
+// Widens the columns of a table view to the titles and to the values of the
+// rows on screen (see fitColumnsToContents). Each trigger only marks the
+// view; the widths are measured once the events of the moment are done, so
+// that a window setting its own widths right after a fill sets the least.
+class ColumnFitter : public QObject {
+public:
+    explicit ColumnFitter(QTableView *view) : QObject(view), m_view(view)
+    {
+        setObjectName(QStringLiteral("columnFitter"));
+        QHeaderView *header = view->horizontalHeader();
+        connect(header, &QHeaderView::sectionResized, this, [this, header](int section, int, int) {
+            // A width changed by a drag or a double click on the titles is
+            // the operator's.
+            if (!m_fitting && QGuiApplication::mouseButtons() != Qt::NoButton && header->underMouse())
+                m_byHand.insert(section);
+        });
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ColumnFitter::schedule);
+        view->viewport()->installEventFilter(this);
+        if (QAbstractItemModel *model = view->model()) {
+            const auto refill = [this] {
+                m_byHand.clear();
+                schedule();
+            };
+            connect(model, &QAbstractItemModel::modelReset, this, refill);
+            connect(model, &QAbstractItemModel::layoutChanged, this, refill);
+            connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::schedule);
+            connect(model, &QAbstractItemModel::columnsInserted, this, &ColumnFitter::schedule);
+        }
+        schedule();
+    }
+
+    // Measures now: the first row on screen and as many after it as one
+    // screen holds (the screen's height while the view is not yet shown).
+    void fit()
+    {
+        m_pending = false;
+        QTableView *view = m_view;
+        QAbstractItemModel *model = view ? view->model() : nullptr;
+        if (!model)
+            return;
+        const int rows = model->rowCount();
+        const int columns = model->columnCount();
+        const int rowHeight = std::max(1, view->verticalHeader()->defaultSectionSize());
+        int height = view->viewport()->height();
+        if (!view->isVisible()) {
+            const QScreen *screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
+            height = screen ? screen->availableGeometry().height() : 768;
+        }
+        const int first = std::max(0, view->rowAt(0));
+        const int last = std::min(rows, first + height / rowHeight + 1);
+
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        const int grid = view->showGrid() ? 1 : 0;
+        const QHeaderView *header = view->horizontalHeader();
+
+        m_fitting = true;
+        for (int c = 0; c < columns; ++c) {
+            if (view->isColumnHidden(c) || m_byHand.contains(c))
+                continue;
+            int needed = header->sectionSizeHint(c);
+            for (int r = first; r < last; ++r) {
+                const QModelIndex index = model->index(r, c);
+                needed = std::max(needed, view->itemDelegateForIndex(index)->sizeHint(option, index).width() + grid);
+            }
+            if (view->columnWidth(c) < needed)
+                view->setColumnWidth(c, needed);
+        }
+        m_fitting = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Shown, or made taller: more rows are on screen.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            schedule();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void schedule()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] { fit(); });
+    }
+
+    QPointer<QTableView> m_view;
+    QSet<int> m_byHand;
+    bool m_pending = false;
+    bool m_fitting = false;
+};
+
 } // namespace
+
+void fitColumnsToContents(QTableView *view)
+{
+    if (view && !view->findChild<QObject *>(QStringLiteral("columnFitter"), Qt::FindDirectChildrenOnly))
+        new ColumnFitter(view);
+}
 
 // --- DataGridModel ----------------------------------------------------------
 
@@ -244,6 +354,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new DataGridModel
         if (index.isValid())
             emit rowDoubleClicked(index.row());
     });
+    fitColumnsToContents(m_view);
     auto *find = new QShortcut(QKeySequence::Find, m_view);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, &DataGrid::showFindDialog);

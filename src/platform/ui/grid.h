@@ -70,6 +70,16 @@ struct GridColumn {
 
 class DataGrid;
 
+// Keeps the columns of a table view wide enough to show their titles and
+// the values of the rows on screen whole: after every fill of its model (a
+// reset, rows added, a re-sort), when it is first shown or made taller, and
+// for the rows that come into view as it scrolls. A column is only ever
+// widened, so the width the window gives it is the least; a column the
+// operator has sized by hand is left so until the next fill. Only the rows
+// of one screen are read, however long the list. Call it once the view has
+// its model; the view owns what it adds.
+void fitColumnsToContents(QTableView *view);
+
 // The rows of a DataGrid: the grid's columns over the dataset's fields, the
 // values written by their kind, the grid's row colours.
 class DataGridModel : public QAbstractTableModel {
