@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QMdiSubWindow;
+class QScrollArea;
 
 namespace core {
 
@@ -16,6 +17,10 @@ namespace core {
 //   null while no such window is open.
 // - Activation makes the page whose text equals the caption the active page
 //   (FormActivate; a missing page is ignored).
+// - In the client area its controls lie in a scroll area (pageScrollArea()):
+//   a page smaller than the least size the window's layout allows shows
+//   scroll bars instead of squeezing or cutting its controls, and a page at
+//   least that large looks as the window alone would.
 // - Closing runs FormClose, removes the window's own page
 //   (Tform_main::Actiontabbedform01Execute), empties the global reference and
 //   releases the window together with its frame in the client area.
@@ -49,6 +54,15 @@ public:
     // Activation handler: selects this window's page in the tab strip.
     virtual void FormActivate();
 
+    // The scroll area that holds the window's controls while the window is a
+    // page of the client area; null before it is put there (and for a window
+    // whose layout is neither a box nor a grid).
+    QScrollArea *pageScrollArea() const { return m_pageScroll; }
+
+    // In the client area: the size its controls ask for, at most what leaves
+    // room for every open page when the pages are cascaded.
+    QSize sizeHint() const override;
+
 protected:
     // The window's own steps at close, before its page goes and it is
     // released. A failure here is reported and the close goes on.
@@ -57,10 +71,13 @@ protected:
     virtual bool FormCloseQuery() { return true; }
 
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void forget();
+    void scrollInPage();
     bool m_closed = false;
+    QScrollArea *m_pageScroll = nullptr;
 };
 
 } // namespace core
