@@ -43,6 +43,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QWindow>
 #include <QtTest>
@@ -116,6 +117,38 @@ void clickAt(const QPoint &global)
 {
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
                                     QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs);
+
+// Counts the mouse releases a widget has handled.
+class ReleaseCounter : public QObject {
+public:
+    explicit ReleaseCounter(QWidget *w)
+        : QObject(w)
+    {
+        w->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ++count;
+        return false;
+    }
+};
+
+// A click through the X server on `w` at `local`, handled by the program
+// before the next step (a click still queued would land in a later one).
+void clickOn(QWidget *w, const QPoint &local)
+{
+    auto *counter = new ReleaseCounter(w);
+    QPointer<ReleaseCounter> alive = counter;
+    clickAt(w->mapToGlobal(local));
+    waitFor([&] { return !alive || alive->count > 0; }, 3000);
+    delete alive.data();
 }
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
@@ -230,7 +263,7 @@ class TestDesktop : public QObject {
         order << current;
         for (int i : order) {
             const QString text = tabs->tabText(i);
-            clickAt(tabs->mapToGlobal(tabs->tabRect(i).center()));
+            clickOn(tabs, tabs->tabRect(i).center());
             const bool shown = waitFor([&] {
                 QMdiSubWindow *sub = area()->activeSubWindow();
                 return sub && sub->isMaximized() && sub->windowTitle() == text;
@@ -276,13 +309,22 @@ class TestDesktop : public QObject {
         }
     }
 
-    // The own close of a window: 退出 (or 关闭) clicked with the mouse,
+    // The own close of a window: 退出 (or 关闭, 取消) clicked with the mouse,
     // otherwise Escape.
     void closeByItsOwn(QWidget *w)
     {
-        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-            const QString text = b->text();
-            if (b->isVisible() && b->isEnabled() && (text.startsWith("退出") || text.startsWith("关闭"))) {
+        for (const char *caption : {"退出", "关闭", "取消"}) {
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+                if (!b->isVisible() || !b->isEnabled() || !b->text().startsWith(QString::fromUtf8(caption)))
+                    continue;
+                // Scrolled into view first, as the operator does on a small
+                // screen.
+                for (QWidget *p = b->parentWidget(); p; p = p->parentWidget()) {
+                    if (auto *scroll = qobject_cast<QScrollArea *>(p)) {
+                        scroll->ensureWidgetVisible(b);
+                        QTest::qWait(50);
+                    }
+                }
                 clickAt(b->mapToGlobal(b->rect().center()));
                 return;
             }
@@ -412,8 +454,9 @@ private slots:
 
     void mainWindowFillsTheScreen()
     {
-
         const QRect areaRect = main()->screen()->availableGeometry();
+        // The window manager may still be framing it.
+        waitFor([&] { return main()->isMaximized() && areaRect.contains(main()->frameGeometry()); }, 5000);
         QVERIFY2(main()->isMaximized(), qPrintable(QStringLiteral("state %1, %2")
                                                        .arg(int(main()->windowState()))
                                                        .arg(rectText(main()->frameGeometry()))));
@@ -530,6 +573,65 @@ private slots:
         const QRect areaRect = main()->screen()->availableGeometry();
         QVERIFY2(areaRect.contains(frame), qPrintable(rectText(frame) + " beyond " + rectText(areaRect)));
         expectMainBack(QStringLiteral("long box"));
+        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+    }
+
+    // A page's Alt+letter reaches its own button after a window it opened
+    // closes (not the menu bar's menu of the same letter): 积分兑换查询's
+    // 查看明细&S twice, the lines page it opens closed by its 退出&X in
+    // between.
+    void pageKeysAfterItsWindowCloses()
+    {
+        m_failures.clear();
+        m_program->exec("delete from 积分出库信息表");
+        m_program->exec("delete from 积分出库信息详表");
+        m_program->exec("insert into 积分出库信息表 (djbh, bh, dwjc, czy, ckmc, shbz, rdrq, hjsl, hjje) values "
+                        "('JF20261215-0001', '0001', '1001', '超级管理员', '总仓', '未审核', '2026-12-15 10:00:00', 1, 10)");
+        m_program->exec("insert into 积分出库信息详表 (djbh, dwjc, czy, ckmc, shbz, rdrq, jm, bm, sl, chdj, je) values "
+                        "('JF20261215-0001', '1001', '超级管理员', '总仓', '未审核', '2026-12-15 10:00:00', "
+                        "'茶', '001', 1, 10, 10)");
+        const QString query = QStringLiteral("积分兑换查询");
+        main()->runCommand(QStringLiteral("N56"));
+        QVERIFY(waitFor([&] {
+            QMdiSubWindow *sub = area()->activeSubWindow();
+            return sub && sub->windowTitle() == query && QApplication::activeWindow() == main();
+        }, 10000));
+        QPointer<QMdiSubWindow> queryPage = area()->activeSubWindow();
+        for (int round = 1; round <= 2; ++round) {
+            pressKey(QStringLiteral("alt+s"));
+            QPointer<QMdiSubWindow> lines;
+            waitFor([&] {
+                QMdiSubWindow *sub = area()->activeSubWindow();
+                if (sub && sub != queryPage)
+                    lines = sub;
+                return lines || QApplication::activePopupWidget();
+            }, 5000);
+            if (!lines) {
+                fail(QStringLiteral("round %1: Alt+S opened %2 (%3)")
+                         .arg(round)
+                         .arg(QApplication::activePopupWidget() ? QStringLiteral("a menu") : QStringLiteral("nothing"),
+                              screenshot(QStringLiteral("alt-s-%1").arg(round))));
+                if (QWidget *popup = QApplication::activePopupWidget())
+                    popup->close();
+                break;
+            }
+            pressKey(QStringLiteral("alt+x"));
+            if (!waitFor([&] { return !lines || !lines->isVisible(); }, 5000)) {
+                fail(QStringLiteral("round %1: Alt+X did not close %2 (%3)")
+                         .arg(round)
+                         .arg(lines->windowTitle(), screenshot("alt-x")));
+                break;
+            }
+            expectMainBack(QStringLiteral("after the lines page"));
+            if (area()->activeSubWindow() != queryPage)
+                fail(QStringLiteral("round %1: the page in front is %2, not %3")
+                         .arg(round)
+                         .arg(area()->activeSubWindow() ? area()->activeSubWindow()->windowTitle() : QStringLiteral("none"),
+                              query));
+        }
+        if (queryPage)
+            queryPage->close();
+        waitFor([&] { return !queryPage; }, 5000);
         QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
     }
 

@@ -206,6 +206,9 @@ Tform_main::Tform_main(QWidget *parent)
 
     // The background: the client area and the row of the tab strip.
     ui->ClientArea->setBackground(kBackground);
+    // A page that closes hands the activation back to the page that was
+    // active before it, not to the first page.
+    ui->ClientArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     QPalette rowPal = ui->Panel_tabs->palette();
     rowPal.setColor(QPalette::Window, kBackground);
     ui->Panel_tabs->setPalette(rowPal);

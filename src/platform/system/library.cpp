@@ -31,7 +31,10 @@ bool SharedLibrary::load(const QString &fullPath)
         return false;
     }
     dlerror();
-    m_handle = dlopen(QFile::encodeName(fullPath).constData(), RTLD_NOW | RTLD_LOCAL);
+    // The code stays mapped after unload(): a library that showed windows
+    // leaves objects behind (window classes, timers, event filters) whose
+    // code must outlive the call, to the program's end.
+    m_handle = dlopen(QFile::encodeName(fullPath).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!m_handle) {
         m_error = lastDlError();
         return false;

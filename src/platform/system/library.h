@@ -27,7 +27,9 @@ public:
         return reinterpret_cast<Function>(resolve(name));
     }
 
-    // Unloads the library; false (with errorString()) when that fails.
+    // Lets go of the library; false (with errorString()) when that fails.
+    // Its code stays in memory until the program ends (objects it made may
+    // still be in use), so loading it again finds the same library.
     bool unload();
 
     QString errorString() const { return m_error; }
