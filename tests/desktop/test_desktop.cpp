@@ -290,6 +290,12 @@ class TestDesktop : public QObject {
         if (!areaRect.contains(frame))
             fail(QStringLiteral("%1: %2 at %3 lies beyond the available area %4 (%5)")
                      .arg(row, w->windowTitle(), rectText(frame), rectText(areaRect), screenshot(row + "-place")));
+        // Above the main window, with the keyboard.
+        if (!waitFor([&] { return QApplication::activeWindow() == w; }, 3000))
+            fail(QStringLiteral("%1: %2 is not the active window (active: %3) (%4)")
+                     .arg(row, w->windowTitle(),
+                          QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QStringLiteral("none"),
+                          screenshot(row + "-inactive")));
         checkTabStrips(w, row);
     }
 
