@@ -113,6 +113,15 @@ using Filter = std::function<void(Ui::TForm_ckzl_cx *)>;
 
 class TestCardQuery : public QObject {
     Q_OBJECT
+    // The card detail window on the screen, if any.
+    static cards::Tform_dorv_sk *shownDetail()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<cards::Tform_dorv_sk *>(top); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+
 private slots:
     void init() { Clock::setFixed(QDateTime(kToday, QTime(10, 0, 0))); }
     void cleanup() { Clock::reset(); }
@@ -424,10 +433,7 @@ private slots:
         TForm_ckzl_cx *w = p.openAll();
         w->grid()->titleClick(w->grid()->columnOf("kh"));
         w->DBGrid1DblClick();
-        cards::Tform_dorv_sk *detail = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<cards::Tform_dorv_sk *>(top); d && d->isVisible())
-                detail = d;
+        cards::Tform_dorv_sk *detail = shownDetail();
         QVERIFY(detail);
         p.opened << detail;
         Ui::Tform_dorv_sk *f = detail->form();
@@ -454,10 +460,7 @@ private slots:
         TForm_ckzl_cx *w = p.openAll();
         w->grid()->titleClick(w->grid()->columnOf("kh"));
         w->DBGrid1DblClick();
-        cards::Tform_dorv_sk *detail = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<cards::Tform_dorv_sk *>(top); d && d->isVisible())
-                detail = d;
+        cards::Tform_dorv_sk *detail = shownDetail();
         QVERIFY(detail);
         p.opened << detail;
         Ui::Tform_dorv_sk *f = detail->form();
