@@ -402,7 +402,9 @@ void Tform_main::placeQuickOperationBox()
     const int left = width() - ui->ComboBox1->width() - 8;
     ui->ComboBox1->move(left, 0);
     ui->ComboBox1->raise();
-    ui->Tabbedform1->setGeometry(0, 0, width(), 21);
+    // The tab strip ends where the box begins; more tabs than fit scroll.
+    ui->Tabbedform1->setUsesScrollButtons(true);
+    ui->Tabbedform1->setGeometry(0, 0, qMax(0, left - 4), 21);
 }
 
 void Tform_main::Actiondelete_czjr_dateExecute()
