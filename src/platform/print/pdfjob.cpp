@@ -186,55 +186,95 @@ char *find(char *from, char *end, const char *what)
     return nullptr;
 }
 
+// The names put right in one text map [begin, end): from "begincmap" to its
+// "endcmap". The number of names changed.
+int repairMap(char *begin, char *end)
+{
+    int changed = 0;
+    for (char *s = find(begin, end, "beginbfrange"); s; s = find(s, end, "beginbfrange")) {
+        s += std::strlen("beginbfrange");
+        char *const e = find(s, end, "endbfrange");
+        if (!e)
+            break;
+        repairRanges(s, e, &changed);
+        s = e;
+    }
+    for (char *s = find(begin, end, "beginbfchar"); s; s = find(s, end, "beginbfchar")) {
+        s += std::strlen("beginbfchar");
+        char *const e = find(s, end, "endbfchar");
+        if (!e)
+            break;
+        repairChars(s, e, &changed);
+        s = e;
+    }
+    return changed;
+}
+
+constexpr qint64 kBlock = 1 << 20;
+
+// The offset of the first `what` in the file at or after `from` into *found
+// (-1 when there is none), reading a block at a time into `block`. False
+// when the file cannot be read.
+bool findInFile(QFile &file, qint64 size, qint64 from, const char *what, QByteArray &block, qint64 *found)
+{
+    const qint64 n = qint64(std::strlen(what));
+    *found = -1;
+    for (qint64 at = from; size - at >= n; at += block.size() - (n - 1)) {
+        const qint64 want = qMin<qint64>(block.size(), size - at);
+        if (!file.seek(at) || file.read(block.data(), want) != want)
+            return false;
+        if (const char *p = find(block.data(), block.data() + want, what)) {
+            *found = at + (p - block.constData());
+            return true;
+        }
+        if (want < block.size())
+            break;
+    }
+    return true;
+}
+
 } // namespace
 
 bool repairPdfTextLayer(const QString &path, QString *error)
 {
+    // The file is read in blocks and each text map on its own, and only the
+    // maps that change are written back: a long report's PDF is never held
+    // (nor mapped) whole.
+    const auto fail = [&](const char *what) {
+        if (error)
+            *error = QStringLiteral("%1 PDF 文件 %2").arg(QString::fromUtf8(what), path);
+        return false;
+    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || file.size() == 0) {
-        if (error)
-            *error = QStringLiteral("无法读取 PDF 文件 %1").arg(path);
-        return false;
-    }
-    uchar *data = file.map(0, file.size());
-    if (!data) {
-        if (error)
-            *error = QStringLiteral("无法读取 PDF 文件 %1").arg(path);
-        return false;
-    }
-    char *begin = reinterpret_cast<char *>(data);
-    char *const end = begin + file.size();
-    int changed = 0;
+    if (!file.open(QIODevice::ReadWrite) || file.size() == 0)
+        return fail("无法读取");
+    const qint64 size = file.size();
+    QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
+    QByteArray map;
     // Each text map: "begincmap" ... "endcmap", uncompressed as Qt writes it.
-    for (char *cmap = find(begin, end, "begincmap"); cmap; cmap = find(cmap, end, "begincmap")) {
-        char *const stop = find(cmap, end, "endcmap");
-        if (!stop)
+    qint64 at = 0;
+    for (;;) {
+        qint64 cmap = -1;
+        if (!findInFile(file, size, at, "begincmap", block, &cmap))
+            return fail("无法读取");
+        if (cmap < 0)
             break;
-        for (char *s = find(cmap, stop, "beginbfrange"); s; s = find(s, stop, "beginbfrange")) {
-            s += std::strlen("beginbfrange");
-            char *const e = find(s, stop, "endbfrange");
-            if (!e)
-                break;
-            repairRanges(s, e, &changed);
-            s = e;
-        }
-        for (char *s = find(cmap, stop, "beginbfchar"); s; s = find(s, stop, "beginbfchar")) {
-            s += std::strlen("beginbfchar");
-            char *const e = find(s, stop, "endbfchar");
-            if (!e)
-                break;
-            repairChars(s, e, &changed);
-            s = e;
-        }
-        cmap = stop;
+        qint64 stop = -1;
+        if (!findInFile(file, size, cmap, "endcmap", block, &stop))
+            return fail("无法读取");
+        if (stop < 0)
+            break;
+        map.resize(qsizetype(stop - cmap));
+        if (!file.seek(cmap) || file.read(map.data(), map.size()) != map.size())
+            return fail("无法读取");
+        if (repairMap(map.data(), map.data() + map.size()) > 0
+            && (!file.seek(cmap) || file.write(map.constData(), map.size()) != map.size()))
+            return fail("无法写入");
+        at = stop;
     }
-    file.unmap(data);
     file.close();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("无法写入 PDF 文件 %1").arg(path);
-        return false;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return fail("无法写入");
     return true;
 }
 
