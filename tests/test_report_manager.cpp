@@ -581,7 +581,7 @@ private slots:
         if (QPrinterInfo::defaultPrinter().isNull())
             QSKIP("no default printer (the test services set up a PDF printer)");
         Program p;
-        const int rows = 20000;
+        const int rows = 100000; // long enough to outlast the half second before the dialog shows
         platform::db::transaction(p.data->conn, [&] {
             Query q(p.data->conn);
             q.setSql("delete from card_xf");
