@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,14 +145,29 @@ public:
         const int grid = view->showGrid() ? 1 : 0;
         const QHeaderView *header = view->horizontalHeader();
 
+        // A grid's cells hold their text alone (no icon, font or check box of
+        // their own): within a column, equal texts take equal widths, and
+        // each text is measured once.
+        const bool textOnly = qobject_cast<const DataGridModel *>(model) != nullptr;
+        QHash<QString, int> widths;
         m_fitting = true;
         for (int c = 0; c < columns; ++c) {
             if (view->isColumnHidden(c) || m_byHand.contains(c))
                 continue;
             int needed = header->sectionSizeHint(c);
+            widths.clear();
             for (int r = first; r < last; ++r) {
                 const QModelIndex index = model->index(r, c);
-                needed = std::max(needed, view->itemDelegateForIndex(index)->sizeHint(option, index).width() + grid);
+                QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index);
+                if (!textOnly || delegate != view->itemDelegate()) {
+                    needed = std::max(needed, delegate->sizeHint(option, index).width() + grid);
+                    continue;
+                }
+                const QString text = index.data(Qt::DisplayRole).toString();
+                auto known = widths.constFind(text);
+                if (known == widths.cend())
+                    known = widths.insert(text, delegate->sizeHint(option, index).width() + grid);
+                needed = std::max(needed, *known);
             }
             if (view->columnWidth(c) < needed)
                 view->setColumnWidth(c, needed);
