@@ -113,12 +113,18 @@ using Filter = std::function<void(Ui::TForm_ckzl_cx *)>;
 
 class TestCardQuery : public QObject {
     Q_OBJECT
-    // The card detail window on the screen, if any.
-    static cards::Tform_dorv_sk *shownDetail()
+    // Sorts the query by card number and opens the detail of its first row
+    // by a double click; the detail window on the screen, if any.
+    static cards::Tform_dorv_sk *openDetailByCardNumber(Program &p, TForm_ckzl_cx *w)
     {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<cards::Tform_dorv_sk *>(top); d && d->isVisible())
+        w->grid()->titleClick(w->grid()->columnOf("kh"));
+        w->DBGrid1DblClick();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<cards::Tform_dorv_sk *>(top); d && d->isVisible()) {
+                p.opened << d;
                 return d;
+            }
+        }
         return nullptr;
     }
 
@@ -431,11 +437,8 @@ private slots:
         p.addCard("1001", {{"ckr", "甲"}});
         p.addCard("1002", {{"ckr", "乙"}});
         TForm_ckzl_cx *w = p.openAll();
-        w->grid()->titleClick(w->grid()->columnOf("kh"));
-        w->DBGrid1DblClick();
-        cards::Tform_dorv_sk *detail = shownDetail();
+        cards::Tform_dorv_sk *detail = openDetailByCardNumber(p, w);
         QVERIFY(detail);
-        p.opened << detail;
         Ui::Tform_dorv_sk *f = detail->form();
         QCOMPARE(detail->windowTitle(), QStringLiteral("磁卡详细"));
         QCOMPARE(f->Edit1->text(), QStringLiteral("1001"));
@@ -458,11 +461,8 @@ private slots:
         for (const char *kh : {"1001", "1002", "1003", "1004"})
             p.addCard(kh);
         TForm_ckzl_cx *w = p.openAll();
-        w->grid()->titleClick(w->grid()->columnOf("kh"));
-        w->DBGrid1DblClick();
-        cards::Tform_dorv_sk *detail = shownDetail();
+        cards::Tform_dorv_sk *detail = openDetailByCardNumber(p, w);
         QVERIFY(detail);
-        p.opened << detail;
         Ui::Tform_dorv_sk *f = detail->form();
         w->grid()->setCurrentRow(1); // the operator moves on in the query
         QPointer<TForm_ckzl_cx> query(w);
