@@ -7,6 +7,7 @@
 #include "core/mainwindow/form_main.h"
 #include "core/tabbedchildwindow.h"
 #include "core/windowkit.h"
+#include "platform/ui/look.h"
 #include "support/program.h"
 
 #include <QAbstractButton>
@@ -55,7 +56,7 @@ public:
         }
         exit = new QPushButton(QStringLiteral("退出&X"), panel);
         exit->setGeometry(15, 400, 100, 30);
-        core::kit::pinToPanelBottom(exit, 40);
+        platform::look::pinToPanelBottom(exit, 40);
         main->addWidget(panel);
     }
     QWidget *panel = nullptr;

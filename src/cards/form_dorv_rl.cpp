@@ -158,7 +158,7 @@ Tform_dorv_rl::Tform_dorv_rl(core::Services &services, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("form_dorv_rl"));
     platform::look::applyBackground(this);
-    core::kit::pinToPanelBottom(ui->BitBtn16, 40);
+    platform::look::pinToPanelBottom(ui->BitBtn16, 40);
     platform::look::acceptNumberKeys(ui->Edit1);
 
     DataGrid *list = ui->DBGridEh1;

@@ -47,23 +47,6 @@ platform::look::EnterChain *prepareOperationWindow(QWidget *window, const Operat
     return chain;
 }
 
-void pinToPanelBottom(QWidget *button, int gap)
-{
-    QWidget *panel = button ? button->parentWidget() : nullptr;
-    if (!panel)
-        return;
-    platform::look::pinToPanelBottom(button, gap);
-    // The pinned button's top stays this far below the lowest other control.
-    constexpr int kClearance = 10;
-    int lowest = 0;
-    for (QWidget *other : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        const bool hiddenOnPurpose = other->isHidden() && other->testAttribute(Qt::WA_WState_ExplicitShowHide);
-        if (other != button && !other->isWindow() && !hiddenOnPurpose)
-            lowest = std::max(lowest, other->geometry().bottom() + 1);
-    }
-    panel->setMinimumHeight(std::max(panel->minimumHeight(), lowest + kClearance + gap));
-}
-
 void showCentred(QWidget *window, const QWidget *owner)
 {
     if (!owner)

@@ -63,12 +63,6 @@ struct OperationWindow {
 // empty).
 platform::look::EnterChain *prepareOperationWindow(QWidget *window, const OperationWindow &setup);
 
-// Pins `button` to the bottom of its panel (platform::look::pinToPanelBottom,
-// `gap` pixels above the bottom edge) and keeps the panel at least as tall as
-// lets the pinned button sit below the panel's other controls: a shorter
-// page scrolls rather than laying the button over them.
-void pinToPanelBottom(QWidget *button, int gap);
-
 // Shows a top-level operation window centred over the main window (or over
 // `owner` when given).
 void showCentred(QWidget *window, const QWidget *owner = nullptr);

@@ -177,7 +177,7 @@ TForm_ckzl_cx::TForm_ckzl_cx(core::Services &services, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_ckzl_cx"));
     platform::look::applyBackground(this);
-    core::kit::pinToPanelBottom(ui->BitBtn11, 40);
+    platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     platform::look::acceptNumberKeys(ui->Edit2);
 
     // The summary is shown, not edited.

@@ -57,7 +57,7 @@ Tform_tsck::Tform_tsck(core::Services &services, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("form_tsck"));
     platform::look::applyBackground(this);
-    core::kit::pinToPanelBottom(ui->BitBtn11, 40);
+    platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     ui->Edit2->hide();
 
     m_totals = platform::look::addStatusPanel(ui->StatusBar1, 0, {}, 1);

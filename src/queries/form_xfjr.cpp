@@ -91,7 +91,7 @@ TForm_XFJR::TForm_XFJR(core::Services &services, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_XFJR"));
     platform::look::applyBackground(this);
-    core::kit::pinToPanelBottom(ui->BitBtn11, 40);
+    platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     platform::look::acceptNumberKeys(ui->Edit2);
 
     m_totals = platform::look::addStatusPanel(ui->StatusBar1, 0, {}, 1);

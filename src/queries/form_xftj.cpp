@@ -258,7 +258,7 @@ TForm_XFTJ::TForm_XFTJ(core::Services &services, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_XFTJ"));
     platform::look::applyBackground(this);
-    core::kit::pinToPanelBottom(ui->BitBtn11, 40);
+    platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     platform::look::acceptNumberKeys(ui->Edit2);
 
     m_summary = platform::look::addStatusPanel(ui->StatusBar1, 0, {}, 1);

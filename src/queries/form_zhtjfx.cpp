@@ -150,7 +150,7 @@ QWidget *TForm_zhtjfx::buildPage(bool flow)
     run->move(15, 20);
     print->move(15, 60);
     setup->move(15, 100);
-    core::kit::pinToPanelBottom(exit, 40);
+    platform::look::pinToPanelBottom(exit, 40);
 
     if (flow) {
         DateTimePicker1 = from;

@@ -79,7 +79,7 @@ TForm_IE::TForm_IE(core::Services &services, QWidget *parent) : core::TabbedChil
     BitBtn17 = button(Panel_buttons, "BitBtn17", QStringLiteral("刷新&K"), 140);
     BitBtn9 = button(Panel_buttons, "BitBtn9", QStringLiteral("停止&S"), 180);
     BitBtn11 = button(Panel_buttons, "BitBtn11", QStringLiteral("退出&X"), 220);
-    core::kit::pinToPanelBottom(BitBtn11, 40);
+    platform::look::pinToPanelBottom(BitBtn11, 40);
     platform::look::applyBackground(this);
 
     // The browser's events: a new top-level load, its progress and its end.

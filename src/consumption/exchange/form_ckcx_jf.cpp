@@ -49,7 +49,7 @@ Tform_ckcx_jf::Tform_ckcx_jf(core::Services &services, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_ckcx_jf"));
     platform::look::applyBackground(this);
-    core::kit::pinToPanelBottom(ui->BitBtn11, 40);
+    platform::look::pinToPanelBottom(ui->BitBtn11, 40);
     platform::look::acceptNumberKeys(ui->ComboBox1->lineEdit());
 
     platform::look::addStatusPanel(ui->StatusBar1, 0, QStringLiteral("统计"));

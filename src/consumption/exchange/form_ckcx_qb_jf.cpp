@@ -42,7 +42,7 @@ Tform_ckcx_qb_jf::Tform_ckcx_qb_jf(core::Services &services, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_ckcx_qb_jf"));
     platform::look::applyBackground(this);
-    core::kit::pinToPanelBottom(ui->BitBtn11, 40);
+    platform::look::pinToPanelBottom(ui->BitBtn11, 40);
 
     platform::look::addStatusPanel(ui->StatusBar1, 0, QStringLiteral("统计"));
     m_totals = platform::look::addStatusPanel(ui->StatusBar1, 1, {}, 1);

@@ -63,7 +63,7 @@ TForm_jsxfcx::TForm_jsxfcx(core::Services &services, QWidget *parent)
     setObjectName(QStringLiteral("Form_jsxfcx"));
     setWindowFlag(Qt::Window, true);
     platform::look::applyBackground(this);
-    core::kit::pinToPanelBottom(ui->ToolButton11, 40);
+    platform::look::pinToPanelBottom(ui->ToolButton11, 40);
     platform::look::acceptNumberKeys(ui->Edit1);
     if (QLineEdit *rounds = ui->ComboBox2->lineEdit())
         platform::look::acceptNumberKeys(rounds);

@@ -20,7 +20,7 @@ TForm_syjsxfcx::TForm_syjsxfcx(core::Services &services, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_syjsxfcx"));
     platform::look::applyBackground(this);
-    core::kit::pinToPanelBottom(ui->ToolButton11, 40);
+    platform::look::pinToPanelBottom(ui->ToolButton11, 40);
     platform::look::acceptNumberKeys(ui->Edit1);
 
     m_panel = {ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4, ui->CheckBox5, ui->CheckBox6,

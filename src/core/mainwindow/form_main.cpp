@@ -139,57 +139,6 @@ QString currentOperatorName()
 }
 void setForm_main(Tform_main *window) { g_main = window; }
 
-namespace {
-
-// The pages of the client area fill it, whatever window closes or comes
-// forward, until 层叠 or 水平平铺 arranges them otherwise (and 最大化, or a
-// newly opened page, fills it again).
-const char *const kArrangedProperty = "korvanta.pagesArranged";
-
-bool pagesArranged(const QMdiArea *area)
-{
-    return area->property(kArrangedProperty).toBool();
-}
-
-void setPagesArranged(QMdiArea *area, bool arranged)
-{
-    area->setProperty(kArrangedProperty, arranged);
-}
-
-// Maximizing a page can make the window system restore the main window
-// (the page's native window asks for its state): a main window that was
-// maximized before is maximized again.
-void keepMaximized(QWidget *top)
-{
-    if (!top->isMaximized())
-        return;
-    QTimer::singleShot(300, top, [top] {
-        if (top->isVisible() && !top->isMaximized() && !top->isMinimized())
-            top->showMaximized();
-    });
-}
-
-void maximizePages(QMdiArea *area)
-{
-    if (pagesArranged(area))
-        return;
-    keepMaximized(area->window());
-    // The page in front; a page that comes forward later is maximized as it
-    // comes (the client area maximizes the page it activates while the one
-    // before is maximized).
-    QMdiSubWindow *active = area->activeSubWindow();
-    if (active && active->isVisible() && !active->isMaximized())
-        active->showMaximized();
-}
-
-// Once the current events are done (a closing page is gone by then).
-void maximizePagesLater(QMdiArea *area)
-{
-    QTimer::singleShot(0, area, [area] { maximizePages(area); });
-}
-
-} // namespace
-
 Tform_main::Tform_main(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::Tform_main>())
@@ -253,7 +202,7 @@ Tform_main::Tform_main(QWidget *parent)
             [this] { platform::guarded([this] { ComboBox1Change(); }); });
 
     connect(ui->ClientArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
-        maximizePagesLater(ui->ClientArea);
+        maximizePagesLater();
         if (!sub)
             return;
         if (auto *child = qobject_cast<TabbedChildWindow *>(sub->widget()))
@@ -596,12 +545,12 @@ void Tform_main::setUpCommands()
     registerCommand(QStringLiteral("N32"), [this] { close(); });
     registerCommand(QStringLiteral("N62"), [this] {
         recordUse(QStringLiteral("N62"));
-        setPagesArranged(ui->ClientArea, true);
+        m_pagesArranged = true;
         ui->ClientArea->cascadeSubWindows();
     });
     registerCommand(QStringLiteral("N63"), [this] {
         recordUse(QStringLiteral("N63"));
-        setPagesArranged(ui->ClientArea, true);
+        m_pagesArranged = true;
         tileHorizontally();
     });
     registerCommand(QStringLiteral("N65"), [this] {
@@ -865,7 +814,7 @@ void Tform_main::showChild(QWidget *window)
 {
     QMdiSubWindow *sub = ui->ClientArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sub, &QObject::destroyed, ui->ClientArea, [area = ui->ClientArea] { maximizePagesLater(area); });
+    connect(sub, &QObject::destroyed, this, [this] { maximizePagesLater(); });
     sub->show();
     ui->ClientArea->setActiveSubWindow(sub);
 }
@@ -876,11 +825,11 @@ void Tform_main::showTabbedWindow(TabbedChildWindow *window, const QString &capt
     window->keepAsOpenWindow();
     showChild(window);
     // Query windows fill the client area, and so do the pages behind them.
-    setPagesArranged(ui->ClientArea, false);
-    keepMaximized(this);
+    m_pagesArranged = false;
+    keepMaximized();
     if (QMdiSubWindow *sub = window->subWindow())
         sub->showMaximized();
-    maximizePagesLater(ui->ClientArea);
+    maximizePagesLater();
     addTabPage(caption, window);
 }
 
@@ -936,10 +885,10 @@ void Tform_main::Tabbedform1Click()
         return true;
     };
     QWidget *window = text == QStringLiteral("导航图") ? m_navigationChart.data() : m_pageWindows.value(text).data();
-    keepMaximized(this);
+    keepMaximized();
     if (!show(window))
         show(m_navigationChart.data());
-    maximizePages(ui->ClientArea);
+    maximizePages();
 }
 
 void Tform_main::setNavigationChart(QWidget *chart)
@@ -947,10 +896,42 @@ void Tform_main::setNavigationChart(QWidget *chart)
     m_navigationChart = chart;
 }
 
+// Maximizing a page can make the window system restore the main window
+// (the page's native window asks for its state): a main window that was
+// maximized before is maximized again.
+void Tform_main::keepMaximized()
+{
+    if (!isMaximized())
+        return;
+    QTimer::singleShot(300, this, [this] {
+        if (isVisible() && !isMaximized() && !isMinimized())
+            showMaximized();
+    });
+}
+
+void Tform_main::maximizePages()
+{
+    if (m_pagesArranged)
+        return;
+    keepMaximized();
+    // The page in front; a page that comes forward later is maximized as it
+    // comes (the client area maximizes the page it activates while the one
+    // before is maximized).
+    QMdiSubWindow *active = ui->ClientArea->activeSubWindow();
+    if (active && active->isVisible() && !active->isMaximized())
+        active->showMaximized();
+}
+
+// Once the current events are done (a closing page is gone by then).
+void Tform_main::maximizePagesLater()
+{
+    QTimer::singleShot(0, this, [this] { maximizePages(); });
+}
+
 void Tform_main::maximizeNavigationChart()
 {
-    setPagesArranged(ui->ClientArea, false);
-    maximizePages(ui->ClientArea);
+    m_pagesArranged = false;
+    maximizePages();
     if (!m_navigationChart)
         return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(m_navigationChart->parentWidget()))
@@ -1027,17 +1008,11 @@ void Tform_main::ComboBox1Change()
 // ---------------------------------------------------------------------------
 // Window locks
 
-namespace {
-// The box that had the focus when the first lock disabled the main window
-// (disabling takes the focus from it).
-QPointer<QWidget> g_focusBeforeLock;
-} // namespace
-
 void Tform_main::addWindowLock(QObject *holder)
 {
     if (m_windowLocks.isEmpty() && isEnabled()) {
         QWidget *focus = focusWidget();
-        g_focusBeforeLock = focus && focus->window() == this ? focus : nullptr;
+        m_focusBeforeLock = focus && focus->window() == this ? focus : nullptr;
     }
     m_windowLocks.insert(holder);
     setEnabled(false);
@@ -1049,9 +1024,9 @@ void Tform_main::removeWindowLock(QObject *holder)
     if (m_windowLocks.isEmpty()) {
         setEnabled(true);
         // It gets the focus back when the main window is active again.
-        if (g_focusBeforeLock && g_focusBeforeLock->isVisible() && g_focusBeforeLock->isEnabled())
-            g_focusBeforeLock->setFocus(Qt::OtherFocusReason);
-        g_focusBeforeLock = nullptr;
+        if (m_focusBeforeLock && m_focusBeforeLock->isVisible() && m_focusBeforeLock->isEnabled())
+            m_focusBeforeLock->setFocus(Qt::OtherFocusReason);
+        m_focusBeforeLock = nullptr;
     }
 }
 

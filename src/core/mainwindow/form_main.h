@@ -278,6 +278,9 @@ private:
     void openLogin(const QString &item, const QString &mode);
     void tileHorizontally();
     void maximizeNavigationChart();
+    void maximizePages();
+    void maximizePagesLater();
+    void keepMaximized();
     void showBackupReminder();
     void startProgramAtClose();
     QAction *shortcutAction(QKeyCombination key) const;
@@ -303,6 +306,13 @@ private:
     QPointer<QWidget> m_navigationChart;
     QList<QPair<QPointer<QWidget>, QString>> m_boundRights;
     QSet<QObject *> m_windowLocks;
+    // The box that had the focus when the first lock disabled the window
+    // (disabling takes the focus from it).
+    QPointer<QWidget> m_focusBeforeLock;
+    // The pages of the client area fill it, whatever closes or comes
+    // forward, until 层叠 or 水平平铺 arranges them otherwise (and 最大化, or
+    // a newly opened page, fills it again).
+    bool m_pagesArranged = false;
     QPointer<TForm_user> m_login;
     AfterLogin m_afterLogin;
     Services m_services{this};

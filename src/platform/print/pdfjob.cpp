@@ -186,27 +186,28 @@ char *find(char *from, char *end, const char *what)
     return nullptr;
 }
 
+// Calls repair(s, e) for each section of [begin, end) that runs from an
+// `open` word to its `close` word, s and e bounding what lies between.
+template <class Repair>
+void forEachSection(char *begin, char *end, const char *open, const char *close, Repair repair)
+{
+    for (char *s = find(begin, end, open); s; s = find(s, end, open)) {
+        s += std::strlen(open);
+        char *const e = find(s, end, close);
+        if (!e)
+            break;
+        repair(s, e);
+        s = e;
+    }
+}
+
 // The names put right in one text map [begin, end): from "begincmap" to its
 // "endcmap". The number of names changed.
 int repairMap(char *begin, char *end)
 {
     int changed = 0;
-    for (char *s = find(begin, end, "beginbfrange"); s; s = find(s, end, "beginbfrange")) {
-        s += std::strlen("beginbfrange");
-        char *const e = find(s, end, "endbfrange");
-        if (!e)
-            break;
-        repairRanges(s, e, &changed);
-        s = e;
-    }
-    for (char *s = find(begin, end, "beginbfchar"); s; s = find(s, end, "beginbfchar")) {
-        s += std::strlen("beginbfchar");
-        char *const e = find(s, end, "endbfchar");
-        if (!e)
-            break;
-        repairChars(s, e, &changed);
-        s = e;
-    }
+    forEachSection(begin, end, "beginbfrange", "endbfrange", [&](char *s, char *e) { repairRanges(s, e, &changed); });
+    forEachSection(begin, end, "beginbfchar", "endbfchar", [&](char *s, char *e) { repairChars(s, e, &changed); });
     return changed;
 }
 

@@ -1,4 +1,6 @@
 #include "platform/ui/look.h"
+
+#include <algorithm>
 #include <QStyle>
 #include <QScreen>
 #include <QApplication>
@@ -135,8 +137,19 @@ void applyBackground(QWidget *window)
 
 void pinToPanelBottom(QWidget *button, int gap)
 {
-    if (button && button->parentWidget())
-        new PanelBottomPin(button, gap);
+    QWidget *panel = button ? button->parentWidget() : nullptr;
+    if (!panel)
+        return;
+    new PanelBottomPin(button, gap);
+    // The pinned button's top stays this far below the lowest other control.
+    constexpr int kClearance = 10;
+    int lowest = 0;
+    for (QWidget *other : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const bool hiddenOnPurpose = other->isHidden() && other->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        if (other != button && !other->isWindow() && !hiddenOnPurpose)
+            lowest = std::max(lowest, other->geometry().bottom() + 1);
+    }
+    panel->setMinimumHeight(std::max(panel->minimumHeight(), lowest + kClearance + gap));
 }
 
 void acceptNumberKeys(QLineEdit *edit)

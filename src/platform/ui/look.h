@@ -25,7 +25,9 @@ QColor backgroundColor();
 void applyBackground(QWidget *window);
 
 // Keeps `button` with its top edge `gap` pixels above the lower edge of its
-// parent panel, after every resize of the panel.
+// parent panel, after every resize of the panel, and keeps the panel at
+// least as tall as lets the pinned button sit below the panel's other
+// controls: a shorter page scrolls rather than laying the button over them.
 void pinToPanelBottom(QWidget *button, int gap = 40);
 
 // A number box: typed keys other than the digits, "-", "." and Backspace are
