@@ -6,7 +6,7 @@
 set -euo pipefail
 size="$1"
 shift
-for tool in Xvfb openbox xdotool wmctrl xwininfo; do
+for tool in Xvfb openbox xdotool wmctrl xwininfo xprop; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "run_desktop: $tool is missing (scripts/install-deps.sh installs it)" >&2
     exit 1

@@ -461,13 +461,23 @@ private slots:
     void mainWindowFillsTheScreen()
     {
         const QRect areaRect = main()->screen()->availableGeometry();
-        // The window manager may still be framing it.
-        waitFor([&] { return main()->isMaximized() && areaRect.contains(main()->frameGeometry()); }, 5000);
+        // The frame as the window manager has it (Qt's copy of its extents
+        // can lag behind a maximize).
+        const auto frame = [&] {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), hexId(main()), QStringLiteral("_NET_FRAME_EXTENTS")});
+            xprop.waitForFinished(5000);
+            const QStringList extents = QString::fromLatin1(xprop.readAllStandardOutput()).section('=', 1).split(',');
+            if (extents.size() != 4)
+                return main()->frameGeometry();
+            return main()->geometry().adjusted(-extents.at(0).trimmed().toInt(), -extents.at(2).trimmed().toInt(),
+                                               extents.at(1).trimmed().toInt(), extents.at(3).trimmed().toInt());
+        };
+        waitFor([&] { return main()->isMaximized() && areaRect.contains(frame()); }, 5000);
         QVERIFY2(main()->isMaximized(), qPrintable(QStringLiteral("state %1, %2")
                                                        .arg(int(main()->windowState()))
-                                                       .arg(rectText(main()->frameGeometry()))));
-        QVERIFY2(areaRect.contains(main()->frameGeometry()),
-                 qPrintable(rectText(main()->frameGeometry()) + " beyond " + rectText(areaRect)));
+                                                       .arg(rectText(frame()))));
+        QVERIFY2(areaRect.contains(frame()), qPrintable(rectText(frame()) + " beyond " + rectText(areaRect)));
     }
 
     void commandTable_data()
