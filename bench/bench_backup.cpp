@@ -76,6 +76,7 @@ struct Row {
 int main(int argc, char *argv[])
 {
     bench::offscreenByDefault();
+    bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString benchDir = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = benchDir + "/venue_backup.dll";

@@ -68,6 +68,7 @@ QString sqlite3(const QString &db, const QString &sql)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    bench::pinToOneCpu();
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     double mb = 1000;
     int rounds = 6;

@@ -65,6 +65,7 @@ int totalsRows(const QString &line)
 int main(int argc, char *argv[])
 {
     bench::offscreenByDefault();
+    bench::pinToOneCpu();
     g_qtMessages = qInstallMessageHandler(quietOffscreen);
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
@@ -244,6 +245,6 @@ int main(int argc, char *argv[])
     std::printf("%-*s %10.1f MB (bar 300 MB) %s\n", kNameWidth, "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen and the totals line are painted; ready: until the rows and the\n"
-                " totals are read; in SQLite: the part of it inside the statements; bar: painted within 1.5 x shell)\n");
+                " totals are read; in SQLite: the part of it inside the statements; bar: as above)\n");
     return allMet && peakMb < 300 ? 0 : 2;
 }

@@ -73,6 +73,7 @@ struct Step {
 int main(int argc, char *argv[])
 {
     bench::offscreenByDefault();
+    bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = bench + "/venue_stats.dll";
@@ -225,6 +226,6 @@ int main(int argc, char *argv[])
     std::printf("%-52s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"
-                " of it inside the statements; bar: painted within 1.5 x shell)\n");
+                " of it inside the statements; bar: as above)\n");
     return allMet && peakMb < 300 ? 0 : 2;
 }

@@ -63,6 +63,7 @@ constexpr long kTimings = 1000000;
 int main(int argc, char *argv[])
 {
     bench::offscreenByDefault();
+    bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_timing.dll");
@@ -196,7 +197,7 @@ int main(int argc, char *argv[])
     std::printf("%-44s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted (a pass: until it ends); ready: until its rows are\n"
-                " read; in SQLite: the part inside the statements; bar: painted within 1.5 x shell)\n");
+                " read; in SQLite: the part inside the statements; bar: as above)\n");
     core::setForm_data(nullptr);
     core::setForm_main(nullptr);
     return allMet && peakMb < 300 ? 0 : 2;

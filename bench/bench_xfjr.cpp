@@ -62,6 +62,7 @@ using bench::warmPageCache;
 int main(int argc, char *argv[])
 {
     bench::offscreenByDefault();
+    bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_xfjr.dll");
@@ -201,6 +202,6 @@ int main(int argc, char *argv[])
     std::printf("%-52s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"
-                " of it inside the statements, to the millisecond; bar: painted within 1.5 x shell)\n");
+                " of it inside the statements, to the millisecond; bar: as above)\n");
     return allMet && peakMb < 300 ? 0 : 2;
 }

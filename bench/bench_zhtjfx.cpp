@@ -58,6 +58,7 @@ using bench::warmPageCache;
 int main(int argc, char *argv[])
 {
     bench::offscreenByDefault();
+    bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_xfjr.dll");

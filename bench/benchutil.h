@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <sched.h>
 
 namespace bench {
 
@@ -41,6 +44,24 @@ inline void offscreenByDefault()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Keeps this process, and the reference programs it starts, on the processor
+// it is running on. The processors of a virtual machine can differ in speed
+// by half (the same scan takes 65 ms on one and 95 ms on another, in turns),
+// so a comparison is fair only when both sides run on the same one.
+inline void pinToOneCpu()
+{
+    const int cpu = sched_getcpu();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (cpu >= 0)
+        CPU_SET(cpu, &set);
+    if (cpu < 0 || sched_setaffinity(0, sizeof set, &set) != 0) {
+        std::printf("(not kept on one processor: %s)\n", std::strerror(errno));
+        return;
+    }
+    std::printf("on processor %d, as are the reference programs it starts\n", cpu);
 }
 
 // Generates the venue `db` with the venue generator beside this program and

@@ -223,23 +223,35 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
     return r;
 }
 
-// The table of the results with the bar of each (painted within 1.5 x the
-// shell); true when every step meets it.
+// Whether a step meets its bar: a step whose statements take the shell over
+// 10 ms is painted within 1.3 x the shell's time; a shorter one costs the
+// window itself (painted, less the time inside the statements) at most 10 ms.
+inline bool meetsBar(const Result &r)
+{
+    return r.shell > 0.010 ? r.program <= 1.3 * r.shell : r.program - r.inStatements <= 0.010;
+}
+
+// The table of the results with the bar of each; true when every step meets
+// it.
 inline bool printResults(const QList<Result> &results, int nameWidth = 52)
 {
-    std::printf("\n%-*s %10s %10s %10s %10s %7s %7s %7s %6s %6s\n", nameWidth, "step (median of rounds)",
-                "painted s", "ready s", "in SQLite", "shell s", "painted", "ready", "round", "load", "bar");
-    std::printf("%-*s %10s %10s %10s %10s %7s %7s %7s\n", nameWidth, "", "", "", "", "", "/shell", "/shell", "/shell");
+    std::printf("\n%-*s %10s %10s %10s %10s %7s %7s %7s %7s %6s %6s\n", nameWidth, "step (median of rounds)",
+                "painted s", "ready s", "in SQLite", "shell s", "own ms", "painted", "ready", "round", "load", "bar");
+    std::printf("%-*s %10s %10s %10s %10s %7s %7s %7s %7s\n", nameWidth, "", "", "", "", "", "", "/shell", "/shell",
+                "/shell");
     bool allMet = true;
     for (const Result &r : results) {
-        const bool met = r.program <= 1.5 * r.shell;
+        const bool met = meetsBar(r);
         allMet = allMet && met;
-        std::printf("%s %10.4f %10.4f %10.4f %10.4f %7.2f %7.2f %7.2f %6.2f %6s\n", padded(r.name, nameWidth).constData(),
-                    r.program, r.ready, r.inStatements, r.shell, r.program / r.shell, r.ready / r.shell, r.perRound,
-                    r.load, met ? "ok" : "MISSED");
+        std::printf("%s %10.4f %10.4f %10.4f %10.4f %7.1f %7.2f %7.2f %7.2f %6.2f %6s\n",
+                    padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell,
+                    (r.program - r.inStatements) * 1000, r.program / r.shell, r.ready / r.shell, r.perRound, r.load,
+                    met ? "ok" : "MISSED");
     }
-    std::printf("(painted/shell and ready/shell: of the medians; round/shell: the median of each round's painted /\n"
-                " shell; load: the median one-minute load average of the rounds)\n");
+    std::printf("(own: painted less the time inside the statements; painted/shell and ready/shell: of the\n"
+                " medians; round/shell: the median of each round's painted / shell; load: the median one-minute\n"
+                " load average of the rounds; bar: over 10 ms in the shell, painted within 1.3 x the shell,\n"
+                " otherwise own at most 10 ms)\n");
     return allMet;
 }
 

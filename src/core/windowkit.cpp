@@ -2,6 +2,7 @@
 
 #include "core/form_data.h"
 #include "core/mainwindow/form_main.h"
+#include "platform/ui/celldelegate.h"
 #include "platform/db/columnwidths.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
@@ -197,10 +198,10 @@ void limitPlainText(QPlainTextEdit *memo, int width)
 }
 
 // Opens the grid's usual editors, a line editor limited to its column's width.
-class ColumnWidthDelegate : public QStyledItemDelegate
+class ColumnWidthDelegate : public platform::TextCellDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using platform::TextCellDelegate::TextCellDelegate;
     QHash<int, int> widths;
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override

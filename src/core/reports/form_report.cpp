@@ -8,6 +8,7 @@
 #include "ui_form_report_new.h"
 #include "ui_form_bbyj.h"
 #include "core/reports/reportdata.h"
+#include "platform/ui/celldelegate.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/files/files.h"
@@ -273,6 +274,8 @@ void Tform_report::ComboBox1Change()
                       {{QStringLiteral(":bblb"), category.trimmed()}});
     if (ui->DBGrid1->model() != &list)
         ui->DBGrid1->setModel(&list);
+    if (!dynamic_cast<platform::TextCellDelegate *>(ui->DBGrid1->itemDelegate()))
+        ui->DBGrid1->setItemDelegate(new platform::TextCellDelegate(ui->DBGrid1));
     const int name = list.fieldIndex(QStringLiteral("bbmc"));
     const int kind = list.fieldIndex(QStringLiteral("bblb"));
     for (int c = 0; c < list.columnCount(); ++c)

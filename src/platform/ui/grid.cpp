@@ -1,4 +1,5 @@
 #include "platform/ui/grid.h"
+#include "platform/ui/celldelegate.h"
 
 #include <QStyle>
 #include <algorithm>
@@ -336,6 +337,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new DataGridModel
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("gridView"));
     m_view->setModel(m_model);
+    m_view->setItemDelegate(new TextCellDelegate(m_view));
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
