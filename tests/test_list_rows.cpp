@@ -69,6 +69,18 @@ struct Outcome {
 
 using Case = std::function<Outcome(Counter &)>;
 
+// Puts a tree's nodes (name, parent, level; no parent at the top) into its
+// table.
+struct TreeNode {
+    const char *name, *parent, *level;
+};
+void insertTree(Counter &c, const char *table, std::initializer_list<TreeNode> nodes)
+{
+    for (const TreeNode &n : nodes)
+        c.exec(QStringLiteral("insert into %1 (hplb, csy, bs) values (:n, :p, :l)").arg(QString::fromUtf8(table)),
+               {{":n", n.name}, {":p", *n.parent ? QVariant(n.parent) : QVariant()}, {":l", n.level}});
+}
+
 // A tree window: the node renamed is selected again under its new name and
 // is the window's current node.
 Outcome treeCase(consumption::TreeEditor &tree, const QString &node, const QString &renamed,
@@ -206,10 +218,7 @@ private slots:
         });
 
         QTest::newRow("房台号设置 tree") << Case([](Counter &c) -> Outcome {
-            for (const auto &[name, parent, level] :
-                 {std::tuple{"大厅", "", "1"}, {"A区", "大厅", "2"}, {"A1", "A区", "3"}, {"包房", "", "1"}})
-                c.exec("insert into 房台号表 (hplb, csy, bs) values (:n, :p, :l)",
-                       {{":n", name}, {":p", *parent ? QVariant(parent) : QVariant()}, {":l", level}});
+            insertTree(c, "房台号表", {{"大厅", "", "1"}, {"A区", "大厅", "2"}, {"A1", "A区", "3"}, {"包房", "", "1"}});
             consumption::installRoomWindows(c.main->services());
             c.main->runCommand("N48");
             auto *rooms = c.main->services().keptWindow<consumption::Tform_hplb>();
@@ -220,10 +229,7 @@ private slots:
         });
 
         QTest::newRow("商品类别设定 tree") << Case([](Counter &c) -> Outcome {
-            for (const auto &[name, parent, level] :
-                 {std::tuple{"饮料", "", "1"}, {"果汁", "饮料", "2"}, {"橙汁", "果汁", "3"}, {"日用", "", "1"}})
-                c.exec("insert into hplbb (hplb, csy, bs) values (:n, :p, :l)",
-                       {{":n", name}, {":p", *parent ? QVariant(parent) : QVariant()}, {":l", level}});
+            insertTree(c, "hplbb", {{"饮料", "", "1"}, {"果汁", "饮料", "2"}, {"橙汁", "果汁", "3"}, {"日用", "", "1"}});
             consumption::installGoodsWindows(c.services());
             c.main->runCommand("N57");
             auto *categories = testsupport::shownWindow<consumption::Tform_hplb_lb>();

@@ -116,6 +116,17 @@ bool anyOverlap(const QWidget *panel)
     return false;
 }
 
+// A page of `boxes` boxes opened on the main window, shown at `size`.
+WideWindow *openWidePage(testsupport::Program &p, QSize size, int boxes, const QString &caption)
+{
+    p.main->resize(size);
+    p.main->show();
+    auto *window = new WideWindow(boxes);
+    p.main->showTabbedWindow(window, caption);
+    QApplication::processEvents();
+    return window;
+}
+
 } // namespace
 
 class TestPageScroll : public QObject {
@@ -125,11 +136,7 @@ private slots:
     void aNarrowPageScrollsAndEveryButtonStaysReachable()
     {
         testsupport::Program p(QStringLiteral("超级管理员"));
-        p.main->resize(800, 600);
-        p.main->show();
-        auto *window = new WideWindow(8);
-        p.main->showTabbedWindow(window, QStringLiteral("宽窗口"));
-        QApplication::processEvents();
+        WideWindow *window = openWidePage(p, QSize(800, 600), 8, QStringLiteral("宽窗口"));
 
         QScrollArea *scroll = window->pageScrollArea();
         QVERIFY(scroll);
@@ -171,11 +178,7 @@ private slots:
     void aPageLargeEnoughShowsTheWindowAsItIs()
     {
         testsupport::Program p(QStringLiteral("超级管理员"));
-        p.main->resize(1366, 740);
-        p.main->show();
-        auto *window = new WideWindow(3);
-        p.main->showTabbedWindow(window, QStringLiteral("窄窗口"));
-        QApplication::processEvents();
+        WideWindow *window = openWidePage(p, QSize(1366, 740), 3, QStringLiteral("窄窗口"));
 
         QScrollArea *scroll = window->pageScrollArea();
         QVERIFY(scroll);

@@ -85,6 +85,7 @@ Tform_report::Tform_report(QWidget *parent)
     setAutoFillBackground(true);
     ui->StatusPanel1->setText(kHint);
     ui->DBGrid1->verticalHeader()->hide();
+    ui->DBGrid1->setItemDelegate(new platform::TextCellDelegate(ui->DBGrid1));
     ui->DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     m_entry = std::make_unique<Tform_report_new>(this);
@@ -234,10 +235,7 @@ void Tform_report::setCurrentRow(int row)
 bool Tform_report::selectReport(const QVariant &id)
 {
     const platform::db::LazyTableModel &list = dataModule().ADOreport_setup;
-    const QString wanted = platform::db::textOf(id);
-    if (wanted.isEmpty() || ui->DBGrid1->model() != &list || list.fieldIndex(QStringLiteral("id")) < 0)
-        return false;
-    const int row = list.findRow(QStringLiteral("id"), platform::db::likePattern(wanted, platform::db::LikeMatch::Exact));
+    const int row = ui->DBGrid1->model() == &list ? list.rowOf(QStringLiteral("id"), id) : -1;
     if (row < 0)
         return false;
     setCurrentRow(row);
@@ -274,8 +272,6 @@ void Tform_report::ComboBox1Change()
                       {{QStringLiteral(":bblb"), category.trimmed()}});
     if (ui->DBGrid1->model() != &list)
         ui->DBGrid1->setModel(&list);
-    if (!dynamic_cast<platform::TextCellDelegate *>(ui->DBGrid1->itemDelegate()))
-        ui->DBGrid1->setItemDelegate(new platform::TextCellDelegate(ui->DBGrid1));
     const int name = list.fieldIndex(QStringLiteral("bbmc"));
     const int kind = list.fieldIndex(QStringLiteral("bblb"));
     for (int c = 0; c < list.columnCount(); ++c)

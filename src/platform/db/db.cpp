@@ -996,6 +996,19 @@ int LazyTableModel::findRow(const QString &field, const QString &pattern, int fr
     return row.isEmpty() ? -1 : int(row.first().toLongLong());
 }
 
+int LazyTableModel::rowOf(const QString &field, const QVariant &value) const
+{
+    const QString wanted = textOf(value);
+    if (value.isNull() || wanted.isEmpty() || fieldIndex(field) < 0)
+        return -1;
+    // LIKE ignores the case of Latin letters: each hit is compared exactly.
+    const QString pattern = likePattern(wanted, LikeMatch::Exact);
+    for (int row = findRow(field, pattern); row >= 0; row = findRow(field, pattern, row + 1))
+        if (textOf(this->value(row, field)) == wanted)
+            return row;
+    return -1;
+}
+
 int LazyTableModel::fieldIndex(const QString &name) const
 {
     return m_index.value(name.toCaseFolded(), -1);

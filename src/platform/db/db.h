@@ -370,6 +370,11 @@ public:
     // over the same statement, so no rows are fetched. A field that is not
     // one of the statement's throws DbError.
     int findRow(const QString &field, const QString &pattern, int fromRow = 0) const;
+    // The first row, in the current order, whose field holds exactly this
+    // value (compared as text, so also in the case of its letters); -1 when
+    // there is none, or for a null or empty value or a field the statement
+    // does not have. Searched as findRow is.
+    int rowOf(const QString &field, const QVariant &value) const;
 
     QStringList fieldNames() const { return m_names; }
     int fieldIndex(const QString &name) const;

@@ -1,12 +1,12 @@
 #include "platform/ui/dialogs.h"
 
 #include "platform/system/processwide.h"
+#include "platform/ui/desktop.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScopeGuard>
@@ -41,10 +41,9 @@ void scrollLongText(QMessageBox &box)
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!label || !grid)
         return;
-    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect area = desktop::availableArea(&box);
+    if (area.isEmpty())
         return;
-    const QRect area = screen->availableGeometry();
     const int limit = area.height() / 2;
     if (label->sizeHint().height() <= limit && label->text().size() < 4000)
         return;

@@ -1,10 +1,11 @@
 #include "platform/ui/grid.h"
-#include "platform/ui/celldelegate.h"
 
 #include <QStyle>
 #include <algorithm>
 
 #include "platform/values/datetext.h"
+#include "platform/ui/celldelegate.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
 #include "platform/values/money.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
@@ -132,10 +132,8 @@ public:
         const int columns = model->columnCount();
         const int rowHeight = std::max(1, view->verticalHeader()->defaultSectionSize());
         int height = view->viewport()->height();
-        if (!view->isVisible()) {
-            const QScreen *screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
-            height = screen ? screen->availableGeometry().height() : 768;
-        }
+        if (!view->isVisible())
+            height = desktop::availableArea(view).height();
         const int first = std::max(0, view->rowAt(0));
         const int last = std::min(rows, first + height / rowHeight + 1);
 
@@ -607,20 +605,13 @@ void DataGrid::refreshKeepingRecord(const QString &keyField)
 
 bool DataGrid::selectRecord(const QString &field, const QVariant &value)
 {
-    db::LazyTableModel *src = source();
-    const QString wanted = db::textOf(value);
-    if (!src || isEmpty() || value.isNull() || wanted.isEmpty() || src->fieldIndex(field) < 0)
+    // The search runs in SQL over the dataset's own statement.
+    const db::LazyTableModel *src = source();
+    const int row = src && !isEmpty() ? src->rowOf(field, value) : -1;
+    if (row < 0)
         return false;
-    // The search runs in SQL over the dataset's own statement; LIKE ignores
-    // the case of Latin letters, so each hit is compared exactly.
-    const QString pattern = db::likePattern(wanted, db::LikeMatch::Exact);
-    for (int row = src->findRow(field, pattern); row >= 0; row = src->findRow(field, pattern, row + 1)) {
-        if (db::textOf(src->value(row, field)) == wanted) {
-            setCurrentRow(row);
-            return true;
-        }
-    }
-    return false;
+    setCurrentRow(row);
+    return true;
 }
 
 void DataGrid::afterReset()

@@ -257,8 +257,6 @@ void enterPressesFocusedButtons()
     qApp->setProperty("korvanta.enterPressesButtons", true);
 }
 
-// centreOver lives with the rest of the desktop behaviour (desktop.cpp).
-
 void loadChineseTranslations()
 {
     if (!qApp || qApp->property("korvanta.translations").toBool())
