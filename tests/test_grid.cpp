@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -312,6 +314,93 @@ private slots:
         v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq,mm", "card where rowid <= 10");
         QTRY_VERIFY(fits(kh, longer));
         QCOMPARE(view->columnWidth(zk), 300);
+    }
+
+    // A list longer than the window reaches the view a window at a time:
+    // the view holds no more rows than the window, the bar in its place
+    // spans the whole list, and the keys, the bar and the grid's own moves
+    // reach any record, with the current record and its highlight kept on
+    // the same record as the window moves under it.
+    void aLongListIsShownThroughAWindow()
+    {
+        BigVenue v;
+        QVERIFY(v.exposed);
+        QTableView *view = v.grid.view();
+        auto *bar = v.grid.findChild<QScrollBar *>(QStringLiteral("listBar"));
+        QVERIFY(bar);
+        QCOMPARE(v.grid.rowCount(), 100000);
+        QCOMPARE(view->verticalHeader()->count(), 50000);
+        QVERIFY(bar->isVisible());
+        QVERIFY(!view->verticalScrollBar()->isVisible());
+        const int onScreen = 50000 - view->verticalScrollBar()->maximum();
+        QCOMPARE(bar->maximum(), 100000 - onScreen);
+
+        const int kh = v.grid.columnOf("kh");
+        const auto cardAt = [](int row) { return QStringLiteral("K%1").arg(row + 1, 6, 10, QLatin1Char('0')); };
+        // The record the view shows at the current index and the one the
+        // highlight is on are the grid's current record.
+        const auto shownCurrent = [&] {
+            const QModelIndexList selected = view->selectionModel()->selectedRows(kh);
+            const QString current = view->currentIndex().siblingAtColumn(kh).data().toString();
+            return selected.size() == 1 && selected.first().data().toString() == current ? current : QString();
+        };
+        const auto topCard = [&] { return view->indexAt(QPoint(2, 2)).siblingAtColumn(kh).data().toString(); };
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(0);
+        QCOMPARE(v.grid.currentRow(), 99999);
+        QCOMPARE(v.grid.value("kh").toString(), cardAt(99999));
+        QCOMPARE(shownCurrent(), cardAt(99999));
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QTest::qWait(0);
+        QCOMPARE(v.grid.currentRow(), 0);
+        QCOMPARE(shownCurrent(), cardAt(0));
+        QCOMPARE(bar->value(), 0);
+
+        // The bar dragged far down shows the rows there; the current record
+        // stays, and a key moves on from it.
+        bar->setValue(80000);
+        QTest::qWait(0);
+        QCOMPARE(topCard(), cardAt(80000));
+        QCOMPARE(v.grid.currentRow(), 0);
+        QCOMPARE(v.grid.value("kh").toString(), cardAt(0));
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::qWait(0);
+        QCOMPARE(v.grid.currentRow(), 1);
+        QCOMPARE(shownCurrent(), cardAt(1));
+        QCOMPARE(bar->value(), 0);
+
+        // Record by record across the window's edges: a small window moves
+        // many times on the way down and up.
+        v.grid.setWindowRows(300);
+        QCOMPARE(view->verticalHeader()->count(), 300);
+        v.grid.setCurrentRow(99000);
+        int row = v.grid.currentRow();
+        QCOMPARE(row, 99000);
+        QSet<int> windows;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(view, i < 20 ? Qt::Key_PageDown : Qt::Key_PageUp);
+            QTest::qWait(0);
+            const int now = v.grid.currentRow();
+            QVERIFY(i < 20 ? now > row : now < row);
+            QCOMPARE(v.grid.value("kh").toString(), cardAt(now));
+            QCOMPARE(shownCurrent(), cardAt(now));
+            QCOMPARE(bar->value(), v.grid.gridModel()->firstRow() + view->verticalScrollBar()->value());
+            windows << v.grid.gridModel()->firstRow();
+            row = now;
+        }
+        QVERIFY(windows.size() > 2);
+        QVERIFY(v.grid.selectRecord("kh", cardAt(5)));
+        QCOMPARE(shownCurrent(), cardAt(5));
+        QCOMPARE(v.grid.text(70000, kh), cardAt(70000));
+
+        // A short list is given to the view whole, with its own bar.
+        v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq,mm", "card where rowid <= 250");
+        QCOMPARE(view->verticalHeader()->count(), 250);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(view->verticalScrollBar()->isVisible());
     }
 
     // Any table view gets the same: the titles and the first screen's

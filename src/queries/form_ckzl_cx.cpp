@@ -115,9 +115,9 @@ public:
         if (!m_rows)
             return;
         QObject::connect(window.grid()->view()->selectionModel(), &QItemSelectionModel::currentRowChanged,
-                         m_rows.data(), [row = m_row](const QModelIndex &current) {
-                             if (current.isValid())
-                                 *row = current.row();
+                         m_rows.data(), [row = m_row, grid = QPointer<platform::DataGrid>(window.grid())] {
+                             if (grid && grid->currentRow() >= 0)
+                                 *row = grid->currentRow();
                          });
     }
     QString currentCardNumber() const override

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimer>
@@ -216,10 +217,12 @@ void DataGridModel::setSource(db::LazyTableModel *source)
     if (m_source)
         disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
+    m_first = 0;
     if (m_source) {
         connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         connect(m_source, &QAbstractItemModel::modelReset, this, [this] {
             remap();
+            m_first = 0;
             endResetModel();
         });
         connect(m_source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &, const QModelIndex &) {
@@ -280,9 +283,32 @@ QString DataGridModel::displayText(const QVariant &value, GridColumn::Kind kind)
     return db::textOf(value);
 }
 
+int DataGridModel::sourceRows() const
+{
+    return m_source ? m_source->rowCount() : 0;
+}
+
+void DataGridModel::setWindowRows(int rows)
+{
+    beginResetModel();
+    m_window = std::max(rows, 1);
+    m_first = 0;
+    endResetModel();
+}
+
+void DataGridModel::setFirstRow(int first)
+{
+    first = std::clamp(first, 0, std::max(sourceRows() - m_window, 0));
+    if (first == m_first)
+        return;
+    m_first = first;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 int DataGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_source ? 0 : m_source->rowCount();
+    return parent.isValid() ? 0 : std::min(sourceRows(), m_window);
 }
 
 int DataGridModel::columnCount(const QModelIndex &parent) const
@@ -297,7 +323,7 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
     const GridColumn &column = m_columns[index.column()];
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(rawValue(index.row(), index.column()), column.kind);
+        return displayText(rawValue(m_first + index.row(), index.column()), column.kind);
     case Qt::TextAlignmentRole:
         if (column.alignment)
             return int(column.alignment | Qt::AlignVCenter);
@@ -306,11 +332,11 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
         if (m_rowColor) {
-            const QColor color = m_rowColor(index.row());
+            const QColor color = m_rowColor(m_first + index.row());
             return color.isValid() ? QVariant(QBrush(color)) : QVariant();
         }
         if (m_sourceColumn[index.column()] >= 0)
-            return m_source->data(m_source->index(index.row(), m_sourceColumn[index.column()]), role);
+            return m_source->data(m_source->index(m_first + index.row(), m_sourceColumn[index.column()]), role);
         return {};
     default:
         return {};
@@ -330,9 +356,37 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 
 // --- DataGrid ---------------------------------------------------------------
 
+// The grid's table view. Ctrl+Home and Ctrl+End go to the ends of the whole
+// list, beyond the window; a key pressed while the current row lies outside
+// the window moves from that row.
+class GridTableView : public QTableView {
+public:
+    explicit GridTableView(DataGrid *grid) : QTableView(grid), m_grid(grid) {}
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        DataGridModel *model = m_grid->m_model;
+        if (model->windowed()) {
+            if ((modifiers & Qt::ControlModifier) && (action == MoveHome || action == MoveEnd)) {
+                const QModelIndex current = currentIndex();
+                const int row = action == MoveHome ? 0 : model->sourceRows() - 1;
+                m_grid->bringIntoWindow(row);
+                return model->index(row - model->firstRow(), current.isValid() ? current.column() : 0);
+            }
+            if (!currentIndex().isValid() && m_grid->m_parkedRow >= 0)
+                m_grid->setCurrent(m_grid->m_parkedRow, -1);
+        }
+        return QTableView::moveCursor(action, modifiers);
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new DataGridModel(this))
 {
-    m_view = new QTableView(this);
+    m_view = new GridTableView(this);
     m_view->setObjectName(QStringLiteral("gridView"));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new TextCellDelegate(m_view));
@@ -368,8 +422,23 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new DataGridModel
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::afterReset);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
-            emit rowDoubleClicked(index.row());
+            emit rowDoubleClicked(m_model->firstRow() + index.row());
     });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid())
+            m_parkedRow = -1;
+    });
+
+    // A windowed list scrolls by a bar of its own over the whole list, in
+    // the place of the view's, which goes on scrolling the window.
+    m_listBar = new QScrollBar(Qt::Vertical);
+    m_listBar->setObjectName(QStringLiteral("listBar"));
+    m_view->addScrollBarWidget(m_listBar, Qt::AlignTop);
+    m_listBar->hide();
+    QScrollBar *windowBar = m_view->verticalScrollBar();
+    connect(windowBar, &QScrollBar::valueChanged, this, &DataGrid::viewScrolled);
+    connect(windowBar, &QScrollBar::rangeChanged, this, &DataGrid::syncListBar);
+    connect(m_listBar, &QScrollBar::valueChanged, this, &DataGrid::listScrolled);
     fitColumnsToContents(m_view);
     auto *find = new QShortcut(QKeySequence::Find, m_view);
     find->setContext(Qt::WidgetWithChildrenShortcut);
@@ -518,30 +587,151 @@ void DataGrid::fitColumnsToFooter()
     }
 }
 
+void DataGrid::setWindowRows(int rows)
+{
+    m_model->setWindowRows(rows);
+}
+
 int DataGrid::rowCount() const
 {
-    return m_model->rowCount();
+    return m_model->sourceRows();
 }
 
 int DataGrid::currentRow() const
 {
     const QModelIndex index = m_view->currentIndex();
-    return index.isValid() ? index.row() : -1;
+    return index.isValid() ? m_model->firstRow() + index.row() : m_parkedRow;
 }
 
 void DataGrid::setCurrentRow(int row)
 {
+    setCurrent(row, -1);
+}
+
+// Makes the row current in the column (the current one when -1 or hidden)
+// and scrolls it into view.
+void DataGrid::setCurrent(int row, int column)
+{
     if (row < 0 || row >= rowCount())
         return;
-    int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : -1;
+    if (column < 0)
+        column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : -1;
     if (column < 0 || m_view->isColumnHidden(column)) {
         column = 0;
         while (column < m_model->columnCount() - 1 && m_view->isColumnHidden(column))
             ++column;
     }
-    const QModelIndex index = m_model->index(row, column);
+    bringIntoWindow(row);
+    const QModelIndex index = m_model->index(row - m_model->firstRow(), column);
+    m_parkedRow = -1;
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
+}
+
+void DataGrid::bringIntoWindow(int row)
+{
+    const int first = m_model->firstRow();
+    if (row < first || row >= first + m_model->rowCount())
+        moveWindow(row - m_model->windowRows() / 2);
+}
+
+// Moves the window, keeping the current record current (or parked while it
+// lies outside) and the screen on the rows it showed where they still lie
+// in the window.
+void DataGrid::moveWindow(int first)
+{
+    const int before = m_model->firstRow();
+    const int top = before + m_view->verticalScrollBar()->value();
+    const int current = currentRow();
+    const int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0;
+    m_model->setFirstRow(first);
+    const int now = m_model->firstRow();
+    if (now == before)
+        return;
+    m_syncing = true;
+    if (current >= now && current < now + m_model->rowCount()) {
+        m_view->selectionModel()->setCurrentIndex(m_model->index(current - now, column),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_parkedRow = -1;
+    } else if (current >= 0) {
+        m_view->selectionModel()->clear();
+        m_parkedRow = current;
+    }
+    m_view->verticalScrollBar()->setValue(top - now);
+    m_syncing = false;
+    syncListBar();
+}
+
+// The view scrolled its window (wheel, keys, a row made current): the bar
+// over the list follows, and a window scrolled near its edge moves along the
+// list (once the view is done with the event), so that the rows beyond it
+// are always there to scroll to.
+void DataGrid::viewScrolled()
+{
+    if (m_syncing || !m_model->windowed())
+        return;
+    syncListBar();
+    if (m_movePending || !nearWindowEdge())
+        return;
+    m_movePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_movePending = false;
+        if (m_model->windowed() && nearWindowEdge())
+            moveWindow(m_model->firstRow() + m_view->verticalScrollBar()->value() - m_model->windowRows() / 2);
+    });
+}
+
+// Whether the screen lies within a quarter of the window of an edge that is
+// not the list's.
+bool DataGrid::nearWindowEdge() const
+{
+    const QScrollBar *bar = m_view->verticalScrollBar();
+    const int margin = m_model->windowRows() / 4;
+    const int first = m_model->firstRow();
+    return (bar->value() < margin && first > 0) ||
+           (bar->value() > bar->maximum() - margin && first + m_model->rowCount() < rowCount());
+}
+
+// The bar over the list moved: the window moves when the rows asked for lie
+// outside it or near its edge.
+void DataGrid::listScrolled(int top)
+{
+    if (m_syncing || !m_model->windowed())
+        return;
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const int margin = m_model->windowRows() / 4;
+    const int first = m_model->firstRow();
+    const bool nearEdge = (top - first < margin && first > 0) ||
+                          (top - first > bar->maximum() - margin && first + m_model->rowCount() < rowCount());
+    if (top < first || top > first + bar->maximum() || nearEdge)
+        moveWindow(top - m_model->windowRows() / 2);
+    m_syncing = true;
+    bar->setValue(top - m_model->firstRow());
+    m_syncing = false;
+}
+
+// Shows the bar over the whole list in the view's bar's place while the list
+// is windowed, and keeps it on the rows on screen.
+void DataGrid::syncListBar()
+{
+    QScrollBar *bar = m_view->verticalScrollBar();
+    if (!m_model->windowed()) {
+        if (!m_listBar->isHidden()) {
+            m_listBar->hide();
+            bar->show();
+        }
+        return;
+    }
+    const QSignalBlocker blocker(m_listBar);
+    // Rows beyond the window add to the range one for one.
+    m_listBar->setRange(0, bar->maximum() + rowCount() - m_model->rowCount());
+    m_listBar->setPageStep(bar->pageStep());
+    m_listBar->setSingleStep(bar->singleStep());
+    m_listBar->setValue(m_model->firstRow() + bar->value());
+    if (m_listBar->isHidden()) {
+        bar->hide();
+        m_listBar->show();
+    }
 }
 
 bool DataGrid::first()
@@ -575,7 +765,9 @@ QVariant DataGrid::value(int row, const QString &field) const
 
 QString DataGrid::text(int row, int column) const
 {
-    return m_model->data(m_model->index(row, column), Qt::DisplayRole).toString();
+    if (column < 0 || column >= columns().size() || row < 0 || row >= rowCount())
+        return {};
+    return DataGridModel::displayText(m_model->rawValue(row, column), columns()[column].kind);
 }
 
 void DataGrid::refreshKeepingRow()
@@ -600,7 +792,7 @@ void DataGrid::refreshKeepingRecord(const QString &keyField)
         setCurrentRow(qMin(row, rowCount() - 1));
     // The column the operator was in stays current, too.
     if (column >= 0 && column < m_model->columnCount() && !m_view->isColumnHidden(column))
-        m_view->setCurrentIndex(m_model->index(currentRow(), column));
+        setCurrent(currentRow(), column);
 }
 
 bool DataGrid::selectRecord(const QString &field, const QVariant &value)
@@ -616,6 +808,8 @@ bool DataGrid::selectRecord(const QString &field, const QVariant &value)
 
 void DataGrid::afterReset()
 {
+    m_parkedRow = -1;
+    syncListBar();
     if (rowCount() > 0 && !m_view->currentIndex().isValid())
         setCurrentRow(0);
     refreshFooterIfStale();
@@ -672,9 +866,7 @@ bool DataGrid::findNext(const QString &field, const QString &text, db::LikeMatch
     const int row = src->findRow(columns()[column].field, db::likePattern(text, match), currentRow() + 1);
     if (row < 0)
         return false;
-    const QModelIndex index = m_model->index(row, column);
-    m_view->setCurrentIndex(index);
-    m_view->scrollTo(index);
+    setCurrent(row, column);
     return true;
 }
 

@@ -15,6 +15,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QScrollBar;
 class QTableView;
 
 namespace platform {
@@ -81,7 +82,11 @@ class DataGrid;
 void fitColumnsToContents(QTableView *view);
 
 // The rows of a DataGrid: the grid's columns over the dataset's fields, the
-// values written by their kind, the grid's row colours.
+// values written by their kind, the grid's row colours. A list longer than
+// the window is shown through a window of rows that moves along it: the
+// table view keeps a size and a position for every row it is given, which
+// for a list of millions costs tens of megabytes and milliseconds at every
+// fill. Row numbers outside this class are the dataset's.
 class DataGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -92,6 +97,17 @@ public:
     void setColumns(const QList<GridColumn> &columns);
     const QList<GridColumn> &columns() const { return m_columns; }
     void setRowColor(std::function<QColor(int row)> color) { m_rowColor = std::move(color); }
+
+    // The dataset's rows, and the first of them in the window (the view's
+    // row 0); a new fill starts the window at the top.
+    int sourceRows() const;
+    int firstRow() const { return m_first; }
+    int windowRows() const { return m_window; }
+    bool windowed() const { return sourceRows() > m_window; }
+    void setWindowRows(int rows);
+    // Moves the window to start at the row (kept inside the list); the
+    // view's rows show other records after it.
+    void setFirstRow(int first);
 
     // The dataset's value of a grid column (NULL when the field is missing).
     QVariant rawValue(int row, int column) const;
@@ -110,6 +126,8 @@ private:
     QList<GridColumn> m_columns;
     QVector<int> m_sourceColumn;
     std::function<QColor(int)> m_rowColor;
+    int m_first = 0;
+    int m_window = 50000;
 };
 
 // A read-only data grid over a lazily fetched dataset: titled columns, a
@@ -147,6 +165,11 @@ public:
     // selection of rows (a new statement, a refresh after a write), not on a
     // re-sort, which changes neither the count nor the sums.
     void refreshFooter();
+
+    // The most rows the view is given at once (50,000): a longer list is
+    // shown through a window that moves as it scrolls, with a scroll bar
+    // over the whole list.
+    void setWindowRows(int rows);
 
     // Rows and the current row (-1 when there is none).
     int rowCount() const;
@@ -186,7 +209,16 @@ signals:
     void rowDoubleClicked(int row);
 
 private:
+    friend class GridTableView;
     void afterReset();
+    void setCurrent(int row, int column);
+    // Moves the window so that it holds the row, around the middle.
+    void bringIntoWindow(int row);
+    void moveWindow(int first);
+    void viewScrolled();
+    bool nearWindowEdge() const;
+    void listScrolled(int top);
+    void syncListBar();
     void refreshFooterIfStale();
     QString footerKey() const;
     void syncSortIndicator();
@@ -195,6 +227,10 @@ private:
     DataGridModel *m_model;
     QTableView *m_view;
     QWidget *m_footer;
+    QScrollBar *m_listBar; // over the whole list, in the view's scroll bar's place when windowed
+    bool m_syncing = false;
+    bool m_movePending = false;
+    int m_parkedRow = -1;  // the current row while it lies outside the window
     QStringList m_footerTexts;
     QString m_footerKey; // the selection and footer columns the texts belong to
     int m_pendingRow = -1;
