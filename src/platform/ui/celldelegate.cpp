@@ -1,10 +1,12 @@
 #include "platform/ui/celldelegate.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
 #include <QWidget>
+#include <QtMath>
 
 namespace platform {
 
@@ -28,6 +30,23 @@ bool TextCellDelegate::drawsItself(const QStyleOptionViewItem &cell)
     return plainFusion(style) && !(cell.features & notPlain) &&
            !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) && cell.showDecorationSelected &&
            !cell.text.contains(QChar::LineSeparator);
+}
+
+int TextCellDelegate::textWidth(const QStyleOptionViewItem &cell)
+{
+    const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+    constexpr auto notPlain = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                              QStyleOptionViewItem::HasDecoration;
+    if (!plainFusion(style) || (cell.features & notPlain) || !(cell.features & QStyleOptionViewItem::HasDisplay))
+        return -1;
+    if (!cell.text.isEmpty() && cell.text.back().isSpace())
+        return -1;
+    for (const QChar c : cell.text)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar::SoftHyphen)
+            return -1;
+    // One line: the text's advance, rounded up, and a margin on each side.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &cell, cell.widget) + 1;
+    return qCeil(QFontMetricsF(cell.font).horizontalAdvance(cell.text)) + 2 * margin;
 }
 
 void TextCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -16,6 +16,11 @@ public:
     // Whether a cell, its options filled in for its index, is drawn here
     // rather than by the style.
     static bool drawsItself(const QStyleOptionViewItem &cell);
+    // The width the style's size hint gives a cell of plain one-line text
+    // (its options filled in), measured without laying the text out; -1
+    // when only the style can tell (see drawsItself; text with line breaks,
+    // tabs or trailing blanks, which a layout treats apart).
+    static int textWidth(const QStyleOptionViewItem &cell);
 };
 
 } // namespace platform

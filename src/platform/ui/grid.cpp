@@ -149,6 +149,7 @@ public:
         // their own): within a column, equal texts take equal widths, and
         // each text is measured once.
         const bool textOnly = qobject_cast<const DataGridModel *>(model) != nullptr;
+        const bool plainCells = textOnly && dynamic_cast<TextCellDelegate *>(view->itemDelegate()) != nullptr;
         QHash<QString, int> widths;
         m_fitting = true;
         for (int c = 0; c < columns; ++c) {
@@ -165,8 +166,18 @@ public:
                 }
                 const QString text = index.data(Qt::DisplayRole).toString();
                 auto known = widths.constFind(text);
-                if (known == widths.cend())
-                    known = widths.insert(text, delegate->sizeHint(option, index).width() + grid);
+                if (known == widths.cend()) {
+                    // The grid's cell drawer measures plain text without
+                    // laying it out; the cell holds the text alone.
+                    int width = -1;
+                    if (plainCells) {
+                        option.text = text;
+                        width = TextCellDelegate::textWidth(option);
+                    }
+                    if (width < 0)
+                        width = delegate->sizeHint(option, index).width();
+                    known = widths.insert(text, width + grid);
+                }
                 needed = std::max(needed, *known);
             }
             if (view->columnWidth(c) < needed)
