@@ -30,6 +30,7 @@
 #include "ui_form_main.h"
 #include "ui_form_user.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/grid.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -44,7 +45,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
+#include <QHeaderView>
 #include <QWindow>
 #include <QtTest>
 
@@ -648,6 +652,80 @@ private slots:
         if (queryPage)
             queryPage->close();
         waitFor([&] { return !queryPage; }, 5000);
+        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+    }
+
+    // A list longer than the grid's window of rows: the bar over the whole
+    // list stands where the view's own bar stands, its thumb dragged by the
+    // mouse shows the middle of the list, and Ctrl+End reaches the last
+    // record.
+    void aLongListScrollsWithTheMouse()
+    {
+        m_failures.clear();
+        m_program->exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 60000) "
+                        "insert into card_XGJR (zt, kh, ms, czy, xgsj) select '修改', 'W' || printf('%05d', i), "
+                        "'桌面测试', '超级管理员', '2026-12-15 09:00:00' from n");
+        main()->runCommand(QStringLiteral("N13"));
+        QPointer<QMdiSubWindow> page;
+        QVERIFY(waitFor([&] {
+            page = area()->activeSubWindow();
+            return page && page->windowTitle() == QStringLiteral("操作记录查询") && page->isVisible();
+        }, 10000));
+        auto *grid = page->findChild<platform::DataGrid *>();
+        QVERIFY(grid);
+        QTableView *view = grid->view();
+        auto *bar = grid->findChild<QScrollBar *>(QStringLiteral("listBar"));
+        QVERIFY(bar);
+        QVERIFY2(waitFor([&] { return bar->isVisible() && grid->rowCount() >= 60000; }, 5000),
+                 qPrintable(QStringLiteral("%1 rows, the bar %2").arg(grid->rowCount()).arg(bar->isVisible() ? "shown" : "hidden")));
+        QVERIFY(!view->verticalScrollBar()->isVisible());
+        // Inside the view's frame, on its right, from its top to the bottom
+        // of the rows.
+        const QRect inView(bar->mapTo(view, QPoint(0, 0)), bar->size());
+        const int frame = view->frameWidth();
+        QCOMPARE(inView.right(), view->width() - 1 - frame);
+        QCOMPARE(inView.top(), frame);
+        QVERIFY(inView.bottom() >= view->viewport()->mapTo(view, QPoint(0, view->viewport()->height() - 1)).y());
+
+        // The thumb, at the top under the arrow, dragged to the middle.
+        const QPoint thumb = bar->mapToGlobal(QPoint(bar->width() / 2, bar->width() + 4));
+        const QPoint middle = bar->mapToGlobal(QPoint(bar->width() / 2, bar->height() / 2));
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(thumb.x()), QString::number(thumb.y()),
+                                        QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 4; ++step) {
+            QTest::qWait(50);
+            run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(middle.x()),
+                                            QString::number(thumb.y() + (middle.y() - thumb.y()) * step / 4)});
+        }
+        run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+        const auto topRow = [&] { return grid->gridModel()->firstRow() + view->rowAt(0); };
+        const int rows = grid->rowCount();
+        if (!waitFor([&] { return topRow() > rows * 35 / 100 && topRow() < rows * 65 / 100; }, 5000))
+            fail(QStringLiteral("the thumb dragged to the middle shows row %1 of %2 (%3)")
+                     .arg(topRow())
+                     .arg(rows)
+                     .arg(screenshot(QStringLiteral("long-list-drag"))));
+        if (grid->currentRow() != 0)
+            fail(QStringLiteral("the drag moved the current row to %1").arg(grid->currentRow()));
+
+        clickOn(view->viewport(), QPoint(40, view->verticalHeader()->defaultSectionSize() / 2));
+        pressKey(QStringLiteral("ctrl+End"));
+        if (!waitFor([&] { return grid->currentRow() == rows - 1 && bar->value() == bar->maximum(); }, 5000))
+            fail(QStringLiteral("Ctrl+End reached row %1 of %2, the bar at %3 of %4 (%5)")
+                     .arg(grid->currentRow())
+                     .arg(rows)
+                     .arg(bar->value())
+                     .arg(bar->maximum())
+                     .arg(screenshot(QStringLiteral("long-list-end"))));
+        else if (grid->value(QStringLiteral("kh")).toString() != QStringLiteral("W60000"))
+            fail(QStringLiteral("the last record is %1").arg(grid->value(QStringLiteral("kh")).toString()));
+
+        pressKey(QStringLiteral("alt+x"));
+        waitFor([&] { return !page || !page->isVisible(); }, 5000);
+        if (page && page->isVisible())
+            fail(QStringLiteral("Alt+X did not close the log (%1)").arg(screenshot(QStringLiteral("long-list-close"))));
+        expectMainBack(QStringLiteral("after the long list"));
+        m_program->exec("delete from card_XGJR where ms = '桌面测试'");
         QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
     }
 
