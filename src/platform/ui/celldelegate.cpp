@@ -20,24 +20,27 @@ bool plainFusion(const QStyle *style)
            style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
 }
 
+// A cell of text alone (no check box, icon or wrapping) under the plain
+// Fusion style.
+bool plainTextCell(const QStyleOptionViewItem &cell)
+{
+    const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+    constexpr auto notPlain = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                              QStyleOptionViewItem::HasDecoration;
+    return plainFusion(style) && !(cell.features & notPlain);
+}
+
 } // namespace
 
 bool TextCellDelegate::drawsItself(const QStyleOptionViewItem &cell)
 {
-    const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
-    constexpr auto notPlain = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
-                              QStyleOptionViewItem::HasDecoration;
-    return plainFusion(style) && !(cell.features & notPlain) &&
-           !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) && cell.showDecorationSelected &&
-           !cell.text.contains(QChar::LineSeparator);
+    return plainTextCell(cell) && !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
+           cell.showDecorationSelected && !cell.text.contains(QChar::LineSeparator);
 }
 
 int TextCellDelegate::textWidth(const QStyleOptionViewItem &cell)
 {
-    const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
-    constexpr auto notPlain = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
-                              QStyleOptionViewItem::HasDecoration;
-    if (!plainFusion(style) || (cell.features & notPlain) || !(cell.features & QStyleOptionViewItem::HasDisplay))
+    if (!plainTextCell(cell) || !(cell.features & QStyleOptionViewItem::HasDisplay))
         return -1;
     if (!cell.text.isEmpty() && cell.text.back().isSpace())
         return -1;
@@ -45,6 +48,7 @@ int TextCellDelegate::textWidth(const QStyleOptionViewItem &cell)
         if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar::SoftHyphen)
             return -1;
     // One line: the text's advance, rounded up, and a margin on each side.
+    const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &cell, cell.widget) + 1;
     return qCeil(QFontMetricsF(cell.font).horizontalAdvance(cell.text)) + 2 * margin;
 }

@@ -380,10 +380,12 @@ protected:
         DataGridModel *model = m_grid->m_model;
         if (model->windowed()) {
             if ((modifiers & Qt::ControlModifier) && (action == MoveHome || action == MoveEnd)) {
-                const QModelIndex current = currentIndex();
+                int column = currentIndex().isValid() ? currentIndex().column() : 0;
+                while (column < model->columnCount() - 1 && isColumnHidden(column))
+                    ++column;
                 const int row = action == MoveHome ? 0 : model->sourceRows() - 1;
                 m_grid->bringIntoWindow(row);
-                return model->index(row - model->firstRow(), current.isValid() ? current.column() : 0);
+                return model->index(row - model->firstRow(), column);
             }
             if (!currentIndex().isValid() && m_grid->m_parkedRow >= 0)
                 m_grid->setCurrent(m_grid->m_parkedRow, -1);
@@ -682,25 +684,24 @@ void DataGrid::viewScrolled()
     if (m_syncing || !m_model->windowed())
         return;
     syncListBar();
-    if (m_movePending || !nearWindowEdge())
+    if (m_movePending || !nearWindowEdge(m_view->verticalScrollBar()->value()))
         return;
     m_movePending = true;
     QTimer::singleShot(0, this, [this] {
         m_movePending = false;
-        if (m_model->windowed() && nearWindowEdge())
+        if (m_model->windowed() && nearWindowEdge(m_view->verticalScrollBar()->value()))
             moveWindow(m_model->firstRow() + m_view->verticalScrollBar()->value() - m_model->windowRows() / 2);
     });
 }
 
-// Whether the screen lies within a quarter of the window of an edge that is
-// not the list's.
-bool DataGrid::nearWindowEdge() const
+// Whether a screen whose top is the window's row `at` lies within a quarter
+// of the window of an edge that is not the list's.
+bool DataGrid::nearWindowEdge(int at) const
 {
-    const QScrollBar *bar = m_view->verticalScrollBar();
     const int margin = m_model->windowRows() / 4;
     const int first = m_model->firstRow();
-    return (bar->value() < margin && first > 0) ||
-           (bar->value() > bar->maximum() - margin && first + m_model->rowCount() < rowCount());
+    return (at < margin && first > 0) ||
+           (at > m_view->verticalScrollBar()->maximum() - margin && first + m_model->rowCount() < rowCount());
 }
 
 // The bar over the list moved: the window moves when the rows asked for lie
@@ -710,11 +711,8 @@ void DataGrid::listScrolled(int top)
     if (m_syncing || !m_model->windowed())
         return;
     QScrollBar *bar = m_view->verticalScrollBar();
-    const int margin = m_model->windowRows() / 4;
-    const int first = m_model->firstRow();
-    const bool nearEdge = (top - first < margin && first > 0) ||
-                          (top - first > bar->maximum() - margin && first + m_model->rowCount() < rowCount());
-    if (top < first || top > first + bar->maximum() || nearEdge)
+    const int at = top - m_model->firstRow();
+    if (at < 0 || at > bar->maximum() || nearWindowEdge(at))
         moveWindow(top - m_model->windowRows() / 2);
     m_syncing = true;
     bar->setValue(top - m_model->firstRow());

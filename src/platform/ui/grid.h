@@ -216,7 +216,7 @@ private:
     void bringIntoWindow(int row);
     void moveWindow(int first);
     void viewScrolled();
-    bool nearWindowEdge() const;
+    bool nearWindowEdge(int at) const;
     void listScrolled(int top);
     void syncListBar();
     void refreshFooterIfStale();
