@@ -143,7 +143,6 @@ public:
         option.font = view->font();
         option.features |= QStyleOptionViewItem::HasDisplay;
         const int grid = view->showGrid() ? 1 : 0;
-        const QHeaderView *header = view->horizontalHeader();
 
         // A grid's cells hold their text alone (no icon, font or check box of
         // their own): within a column, equal texts take equal widths, and
@@ -155,7 +154,7 @@ public:
         for (int c = 0; c < columns; ++c) {
             if (view->isColumnHidden(c) || m_byHand.contains(c))
                 continue;
-            int needed = header->sectionSizeHint(c);
+            int needed = titleWidth(c);
             widths.clear();
             for (int r = first; r < last; ++r) {
                 const QModelIndex index = model->index(r, c);
@@ -205,7 +204,22 @@ private:
     }
 
     QPointer<QTableView> m_view;
+    // A title's width as the header measures it, kept while the title, the
+    // header's font and whether it shows a sort marker stay the same: the
+    // header measures it through its style sheet at every fit otherwise.
+    int titleWidth(int column)
+    {
+        const QHeaderView *header = m_view->horizontalHeader();
+        const QString key = header->model()->headerData(column, Qt::Horizontal).toString() + QLatin1Char('\x1f') +
+                            header->font().key() + (header->isSortIndicatorShown() ? QLatin1Char('1') : QLatin1Char('0'));
+        auto known = m_titleWidths.constFind(column);
+        if (known == m_titleWidths.cend() || known->first != key)
+            known = m_titleWidths.insert(column, {key, header->sectionSizeHint(column)});
+        return known->second;
+    }
+
     QSet<int> m_byHand;
+    QHash<int, std::pair<QString, int>> m_titleWidths;
     bool m_pending = false;
     bool m_fitting = false;
 };
