@@ -394,9 +394,7 @@ protected:
         DataGridModel *model = m_grid->m_model;
         if (model->windowed()) {
             if ((modifiers & Qt::ControlModifier) && (action == MoveHome || action == MoveEnd)) {
-                int column = currentIndex().isValid() ? currentIndex().column() : 0;
-                while (column < model->columnCount() - 1 && isColumnHidden(column))
-                    ++column;
+                const int column = m_grid->shownColumn(currentIndex().isValid() ? currentIndex().column() : -1);
                 const int row = action == MoveHome ? 0 : model->sourceRows() - 1;
                 m_grid->bringIntoWindow(row);
                 return model->index(row - model->firstRow(), column);
@@ -643,16 +641,23 @@ void DataGrid::setCurrent(int row, int column)
         return;
     if (column < 0)
         column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : -1;
-    if (column < 0 || m_view->isColumnHidden(column)) {
-        column = 0;
-        while (column < m_model->columnCount() - 1 && m_view->isColumnHidden(column))
-            ++column;
-    }
+    column = shownColumn(column);
     bringIntoWindow(row);
     const QModelIndex index = m_model->index(row - m_model->firstRow(), column);
     m_parkedRow = -1;
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
+}
+
+// The column when it is shown, else the first shown one.
+int DataGrid::shownColumn(int column) const
+{
+    if (column >= 0 && !m_view->isColumnHidden(column))
+        return column;
+    column = 0;
+    while (column < m_model->columnCount() - 1 && m_view->isColumnHidden(column))
+        ++column;
+    return column;
 }
 
 void DataGrid::bringIntoWindow(int row)

@@ -212,6 +212,7 @@ private:
     friend class GridTableView;
     void afterReset();
     void setCurrent(int row, int column);
+    int shownColumn(int column) const;
     // Moves the window so that it holds the row, around the middle.
     void bringIntoWindow(int row);
     void moveWindow(int first);
