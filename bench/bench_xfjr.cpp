@@ -4,9 +4,10 @@
 // running the very statements the window ran (captured from the connection)
 // on the same file, in one run. Prints one table and the peak memory.
 //
-//   bench_xfjr [--db FILE] [--rounds N]
+//   bench_xfjr [--db FILE] [--rounds N] [--only TEXT]
 // Without --db, build/bench/venue_xfjr.dll is used, generated first when
-// missing (100,000 cards, about 5,000,000 journal rows).
+// missing (100,000 cards, about 5,000,000 journal rows). --only runs the
+// opening and the steps whose name contains TEXT.
 #include "benchutil.h"
 #include "querybench.h"
 #include "core/form_data.h"
@@ -175,6 +176,8 @@ int main(int argc, char *argv[])
 
     QList<Result> results;
     for (const Step &step : steps) {
+        if (!options.only.isEmpty() && &step != &steps.front() && !step.name.contains(options.only))
+            continue;
         results << bench::measure(db, step, rounds,
                                   [&] { screen()->view()->viewport()->repaint(); },
                                   [&] { return screen()->rowCount(); });

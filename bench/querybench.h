@@ -255,21 +255,27 @@ inline bool printResults(const QList<Result> &results, int nameWidth = 52)
     return allMet;
 }
 
-// The options of a query benchmark: --db FILE (the venue) and --rounds N.
+// The options of a query benchmark: --db FILE (the venue), --rounds N and
+// --only TEXT (run only the steps whose name contains TEXT, where the bench
+// allows it).
 struct QueryBenchOptions {
     QString db;
     int rounds = 7;
+    QString only;
 };
 inline QueryBenchOptions queryBenchOptions(const QStringList &args, const QString &defaultDb)
 {
-    QueryBenchOptions options{defaultDb};
+    QueryBenchOptions options;
+    options.db = defaultDb;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--db") && i + 1 < args.size())
             options.db = args[++i];
         else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
             options.rounds = qMax(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            options.only = args[++i];
         else
-            die(QStringLiteral("usage: %1 [--db FILE] [--rounds N]")
+            die(QStringLiteral("usage: %1 [--db FILE] [--rounds N] [--only TEXT]")
                     .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
     }
     return options;

@@ -15,6 +15,11 @@ private slots:
         QCOMPARE(dt::timeText(t.time()), QString("04:03:09"));
         QCOMPARE(dt::dateTimeText(t), QString("2024-01-05 04:03:09"));
         QCOMPARE(dt::logTimeText(t), QString("2024-01-05  04:03:09"));
+        // Short years are padded; no date or time is no text.
+        QCOMPARE(dt::dateText(QDate(987, 12, 31)), QString("0987-12-31"));
+        QCOMPARE(dt::dateText(QDate()), QString());
+        QCOMPARE(dt::timeText(QTime()), QString());
+        QCOMPARE(dt::timeText(QTime(23, 59, 59)), QString("23:59:59"));
     }
 
     void parse_data()
@@ -35,6 +40,16 @@ private slots:
         QTest::newRow("iso T") << "2024-01-05T14:03:09" << QDateTime();
         QTest::newRow("trailing text") << "2024-01-05 14:03:09x" << QDateTime();
         QTest::newRow("empty") << "" << QDateTime();
+        QTest::newRow("five-digit year") << "20240-01-05" << QDateTime();
+        QTest::newRow("three-digit year") << "202-01-05" << QDateTime();
+        QTest::newRow("three-digit month") << "2024-001-05" << QDateTime();
+        QTest::newRow("three-digit second") << "2024-01-05 14:03:009" << QDateTime();
+        QTest::newRow("no minutes") << "2024-01-05 14" << QDateTime();
+        QTest::newRow("hour alone with colon") << "2024-01-05 14:" << QDateTime();
+        QTest::newRow("tab for blank") << "2024-01-05\t14:03:09" << QDateTime();
+        QTest::newRow("full-width digits") << QString::fromUtf8("２０２４-01-05") << QDateTime();
+        QTest::newRow("year 0") << "0000-01-05" << QDateTime();
+        QTest::newRow("leap day") << "2024-02-29 00:00:59" << QDateTime(QDate(2024, 2, 29), QTime(0, 0, 59));
     }
     void parse()
     {
@@ -45,10 +60,15 @@ private slots:
             QVERIFY(!parsed);
             QVERIFY_THROWS_EXCEPTION(platform::ConversionError, dt::toDateTime(text));
             QVERIFY(!dt::fromDatabase(text).isValid());
+            QVERIFY(!dt::partsFromDatabase(text));
             return;
         }
         QVERIFY(parsed);
         QCOMPARE(*parsed, expected);
+        const auto parts = dt::partsFromDatabase(text);
+        QVERIFY(parts);
+        QCOMPARE(parts->date, expected.date());
+        QCOMPARE(parts->time, expected.time());
         QCOMPARE(dt::toDate(text), expected.date());
         QCOMPARE(dt::fromDatabase(text), expected);
     }

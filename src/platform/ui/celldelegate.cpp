@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -30,6 +31,23 @@ bool plainTextCell(const QStyleOptionViewItem &cell)
     return plainFusion(style) && !(cell.features & notPlain);
 }
 
+// A text's advance in a font. The same texts (states, dates, amounts) come
+// back at every fill and in every list, and measuring one shapes it anew,
+// so the advances already measured are kept, a bounded number per font.
+qreal advance(const QFont &font, const QString &text)
+{
+    static QHash<QFont, QHash<QString, qreal>> known;
+    QHash<QString, qreal> &inFont = known[font];
+    if (auto it = inFont.constFind(text); it != inFont.cend())
+        return *it;
+    constexpr qsizetype kKept = 20000;
+    if (inFont.size() >= kKept)
+        inFont.clear();
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    inFont.insert(text, width);
+    return width;
+}
+
 } // namespace
 
 bool TextCellDelegate::drawsItself(const QStyleOptionViewItem &cell)
@@ -50,7 +68,7 @@ int TextCellDelegate::textWidth(const QStyleOptionViewItem &cell)
     // One line: the text's advance, rounded up, and a margin on each side.
     const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &cell, cell.widget) + 1;
-    return qCeil(QFontMetricsF(cell.font).horizontalAdvance(cell.text)) + 2 * margin;
+    return qCeil(advance(cell.font, cell.text)) + 2 * margin;
 }
 
 void TextCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

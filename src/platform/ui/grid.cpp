@@ -11,6 +11,7 @@
 #include "platform/values/money.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QBrush>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
@@ -294,10 +296,12 @@ QString DataGridModel::displayText(const QVariant &value, GridColumn::Kind kind)
         case GridColumn::Kind::Number:
             return plainNumberText(db::doubleOf(value));
         case GridColumn::Kind::Date: {
-            const QDateTime dt = datetext::fromDatabase(value);
-            if (!dt.isValid())
+            const auto parts = datetext::partsFromDatabase(value);
+            if (!parts)
                 return db::textOf(value);
-            return dt.time() == QTime(0, 0) ? datetext::dateText(dt.date()) : datetext::dateTimeText(dt);
+            if (parts->time == QTime(0, 0))
+                return datetext::dateText(parts->date);
+            return datetext::dateTimeText(parts->date, parts->time);
         }
         case GridColumn::Kind::Text:
             break;
@@ -357,7 +361,7 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
         if (m_rowColor) {
-            const QColor color = m_rowColor(m_first + index.row());
+            const QColor color = rowColor(m_first + index.row());
             return color.isValid() ? QVariant(QBrush(color)) : QVariant();
         }
         if (m_sourceColumn[index.column()] >= 0)
@@ -366,6 +370,24 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QColor DataGridModel::rowColor(int row) const
+{
+    if (!m_painting)
+        return m_rowColor(row);
+    if (row != m_colorRow) {
+        m_colorRow = -1; // a colour that throws is not kept
+        m_color = m_rowColor(row);
+        m_colorRow = row;
+    }
+    return m_color;
+}
+
+void DataGridModel::setPainting(bool painting)
+{
+    m_painting = painting;
+    m_colorRow = -1;
 }
 
 QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -381,12 +403,57 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 
 // --- DataGrid ---------------------------------------------------------------
 
+// The grid's titles. A title's size is the same in every grid with the same
+// title, font and look, yet the header works it out again, through its style
+// sheet, for every title each time its size hint is dropped (a new model, a
+// polish, a style change), several times while a grid is built and shown.
+// The sizes are kept for all grids while nothing above the header's own
+// style sheet (the application's or a parent's) can change them.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        ensurePolished();
+        if (!qobject_cast<const DataGridModel *>(model()) || !onlyOwnStyleSheet())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QChar separator(0x1f);
+        const QString key = model()->headerData(logicalIndex, orientation()).toString() + separator + font().key() +
+                            separator + (isSortIndicatorShown() ? QLatin1Char('1') : QLatin1Char('0')) +
+                            QApplication::style()->name() + separator + styleSheet();
+        static QHash<QString, QSize> known;
+        if (auto it = known.constFind(key); it != known.cend())
+            return *it;
+        if (known.size() >= 5000)
+            known.clear();
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        known.insert(key, size);
+        return size;
+    }
+
+private:
+    bool onlyOwnStyleSheet() const
+    {
+        if (!qApp->styleSheet().isEmpty())
+            return false;
+        for (const QWidget *w = parentWidget(); w; w = w->parentWidget())
+            if (!w->styleSheet().isEmpty())
+                return false;
+        return true;
+    }
+};
+
 // The grid's table view. Ctrl+Home and Ctrl+End go to the ends of the whole
 // list, beyond the window; a key pressed while the current row lies outside
 // the window moves from that row.
 class GridTableView : public QTableView {
 public:
-    explicit GridTableView(DataGrid *grid) : QTableView(grid), m_grid(grid) {}
+    explicit GridTableView(DataGrid *grid) : QTableView(grid), m_grid(grid)
+    {
+        setHorizontalHeader(new GridHeader(this));
+    }
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
@@ -403,6 +470,14 @@ protected:
                 m_grid->setCurrent(m_grid->m_parkedRow, -1);
         }
         return QTableView::moveCursor(action, modifiers);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        DataGridModel *model = m_grid->m_model;
+        model->setPainting(true);
+        const auto done = qScopeGuard([model] { model->setPainting(false); });
+        QTableView::paintEvent(event);
     }
 
 private:

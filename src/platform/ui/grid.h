@@ -119,13 +119,22 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // While the view paints, a row's colour is worked out once for all its
+    // cells (the view paints a row's cells one after the other) instead of
+    // once a cell; outside a paint every cell asks again.
+    void setPainting(bool painting);
+
 private:
     void remap();
+    QColor rowColor(int row) const;
 
     QPointer<db::LazyTableModel> m_source;
     QList<GridColumn> m_columns;
     QVector<int> m_sourceColumn;
     std::function<QColor(int)> m_rowColor;
+    bool m_painting = false;
+    mutable int m_colorRow = -1; // the row m_color belongs to, while painting
+    mutable QColor m_color;
     int m_first = 0;
     int m_window = 50000;
 };

@@ -1,25 +1,89 @@
 #include "platform/values/datetext.h"
 #include "platform/values/money.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
 namespace platform::datetext {
 
+namespace {
+
+// Appends a number of at least `width` digits, zero-padded.
+void appendPadded(QString &to, int number, int width)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    while (n < width)
+        digits[n++] = '0';
+    while (n > 0)
+        to += QLatin1Char(digits[--n]);
+}
+
+// Reads one to `most` ASCII digits at `at`, moving past them; -1 when there
+// are none or more than `most`.
+int readNumber(QStringView text, qsizetype &at, int most)
+{
+    int value = 0;
+    int count = 0;
+    while (at < text.size() && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9')) {
+        if (++count > most)
+            return -1;
+        value = value * 10 + (text[at].unicode() - '0');
+        ++at;
+    }
+    return count == 0 ? -1 : value;
+}
+
+bool skip(QStringView text, qsizetype &at, QLatin1Char c)
+{
+    if (at >= text.size() || text[at] != c)
+        return false;
+    ++at;
+    return true;
+}
+
+} // namespace
+
 QString dateText(const QDate &date)
 {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid() || date.year() < 0 || date.year() > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    QString text;
+    text.reserve(10);
+    appendPadded(text, date.year(), 4);
+    text += QLatin1Char('-');
+    appendPadded(text, date.month(), 2);
+    text += QLatin1Char('-');
+    appendPadded(text, date.day(), 2);
+    return text;
 }
 
 QString timeText(const QTime &time)
 {
-    return time.toString(QStringLiteral("HH:mm:ss"));
+    if (!time.isValid())
+        return {};
+    QString text;
+    text.reserve(8);
+    appendPadded(text, time.hour(), 2);
+    text += QLatin1Char(':');
+    appendPadded(text, time.minute(), 2);
+    text += QLatin1Char(':');
+    appendPadded(text, time.second(), 2);
+    return text;
 }
 
 QString dateTimeText(const QDateTime &dateTime)
 {
-    return dateText(dateTime.date()) + QLatin1Char(' ') + timeText(dateTime.time());
+    return dateTimeText(dateTime.date(), dateTime.time());
+}
+
+QString dateTimeText(const QDate &date, const QTime &time)
+{
+    return dateText(date) + QLatin1Char(' ') + timeText(time);
 }
 
 QString logTimeText(const QDateTime &dateTime)
@@ -27,24 +91,55 @@ QString logTimeText(const QDateTime &dateTime)
     return dateText(dateTime.date()) + QLatin1String("  ") + timeText(dateTime.time());
 }
 
-std::optional<QDateTime> parseDateTime(const QString &text)
+std::optional<DateAndTime> parseDateAndTime(QStringView text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?: {1,2}(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
-    const QRegularExpressionMatch m = form.match(text.trimmed());
-    if (!m.hasMatch())
+    text = text.trimmed();
+    qsizetype at = 0;
+    const qsizetype yearStart = at;
+    const int year = readNumber(text, at, 4);
+    if (year < 0 || at - yearStart != 4 || !skip(text, at, QLatin1Char('-')))
         return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int month = readNumber(text, at, 2);
+    if (month < 0 || !skip(text, at, QLatin1Char('-')))
+        return std::nullopt;
+    const int day = readNumber(text, at, 2);
+    if (day < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
     if (!date.isValid())
         return std::nullopt;
-    QTime time(0, 0, 0);
-    if (m.hasCaptured(4)) {
-        const int seconds = m.hasCaptured(6) ? m.captured(6).toInt() : 0;
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), seconds);
-        if (!time.isValid())
+    if (at == text.size())
+        return DateAndTime{date, QTime(0, 0, 0)};
+    // One or two blanks, then HH:mm or HH:mm:ss.
+    int blanks = 0;
+    while (blanks < 3 && skip(text, at, QLatin1Char(' ')))
+        ++blanks;
+    if (blanks == 0 || blanks > 2)
+        return std::nullopt;
+    const int hour = readNumber(text, at, 2);
+    if (hour < 0 || !skip(text, at, QLatin1Char(':')))
+        return std::nullopt;
+    const int minute = readNumber(text, at, 2);
+    if (minute < 0)
+        return std::nullopt;
+    int second = 0;
+    if (skip(text, at, QLatin1Char(':'))) {
+        second = readNumber(text, at, 2);
+        if (second < 0)
             return std::nullopt;
     }
-    return QDateTime(date, time);
+    const QTime time(hour, minute, second);
+    if (at != text.size() || !time.isValid())
+        return std::nullopt;
+    return DateAndTime{date, time};
+}
+
+std::optional<QDateTime> parseDateTime(const QString &text)
+{
+    const auto parts = parseDateAndTime(text);
+    if (!parts)
+        return std::nullopt;
+    return QDateTime(parts->date, parts->time);
 }
 
 std::optional<QDate> parseDate(const QString &text)
@@ -94,6 +189,24 @@ QDateTime fromDatabase(const QVariant &value)
     if (value.typeId() == QMetaType::QDate)
         return QDateTime(value.toDate(), QTime(0, 0));
     return parseDateTime(value.toString()).value_or(QDateTime());
+}
+
+std::optional<DateAndTime> partsFromDatabase(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dateTime = value.toDateTime();
+        if (!dateTime.isValid())
+            return std::nullopt;
+        return DateAndTime{dateTime.date(), dateTime.time()};
+    }
+    if (value.typeId() == QMetaType::QDate) {
+        if (!value.toDate().isValid())
+            return std::nullopt;
+        return DateAndTime{value.toDate(), QTime(0, 0)};
+    }
+    return parseDateAndTime(value.toString());
 }
 
 double toNumber14(const QDateTime &dateTime)
