@@ -1,10 +1,14 @@
 #include "platform/db/db.h"
 
 #include <QEventLoop>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QFile>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace platform::db;
 using platform::Money;
@@ -112,6 +116,63 @@ private slots:
         q.setSql("select * from");
         QVERIFY_THROWS_EXCEPTION(DbError, q.open());
         QVERIFY(!q.isOpen());
+    }
+
+    // Rows come back with the values, types and nulls the database driver
+    // gives, whichever way the layer reads them; a row the database refuses
+    // halfway through a list fails the whole read.
+    void rowsReadAsTheDriverGivesThem()
+    {
+        TempDb db({"create table v (id integer primary key, x)"});
+        const QStringList values{"null", "42", "-9223372036854775808", "2.5", "1e300", "''", "'正常'",
+                                 "'emoji 😀 and é'", "'a' || char(0) || 'b'", "x'00ff10'", "x''", "'  blanks  '"};
+        for (const QString &value : values)
+            db.exec("insert into v (x) values (" + value + ")");
+
+        Query q(db.conn);
+        q.setSql("select id, x from v order by id");
+        q.open();
+        QSqlQuery plain(db.conn.database());
+        QVERIFY(plain.exec("select id, x from v order by id"));
+        int row = 0;
+        for (; plain.next(); ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QVariant expected = plain.value(column);
+                const QVariant got = q.valueAt(row, column);
+                const QByteArray where = values[row].toUtf8() + " column " + QByteArray::number(column);
+                QVERIFY2(got.metaType() == expected.metaType(), where);
+                QVERIFY2(got.isNull() == expected.isNull(), where);
+                QVERIFY2(got == expected, where);
+                if (expected.typeId() == QMetaType::QString)
+                    QVERIFY2(got.toString().isNull() == expected.toString().isNull(), where);
+            }
+        }
+        QCOMPARE(row, int(values.size()));
+        QCOMPARE(q.recordCount(), row);
+
+        // The third row fails: nothing is read, and the database says why.
+        auto *handle = *static_cast<sqlite3 **>(db.conn.database().driver()->handle().data());
+        const auto failAt = [](sqlite3_context *context, int, sqlite3_value **arguments) {
+            if (sqlite3_value_int(arguments[0]) == 3)
+                sqlite3_result_error(context, "row three refused", -1);
+            else
+                sqlite3_result_int(context, 1);
+        };
+        QCOMPARE(sqlite3_create_function_v2(handle, "fail_at", 1, SQLITE_UTF8, nullptr, failAt, nullptr, nullptr,
+                                            nullptr),
+                 SQLITE_OK);
+        for (const QString &sql : {QString("select id, fail_at(id) from v order by id"),
+                                   QString("select id, fail_at(3) from v order by id")}) {
+            q.setSql(sql);
+            try {
+                q.open();
+                QFAIL(qPrintable("no error: " + sql));
+            } catch (const DbError &e) {
+                QVERIFY2(QString(e.what()).contains("row three refused"), e.what());
+            }
+            QVERIFY(!q.isOpen());
+        }
+        QCOMPARE(aggregate(db.conn, "select count(*) from v where fail_at(id) = 1 and id < 3").value(0).toInt(), 2);
     }
 
     void boundValuesCarryQuotesAndPatternCharacters_data()

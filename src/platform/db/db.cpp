@@ -11,7 +11,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cmath>
@@ -51,6 +54,12 @@ QString adviceFor(const QString &nativeCode)
 
 // A refusal of the database as the operator reads it: what to do where the
 // code is one the operator can meet, then the database's own detail.
+QString errorText(const QString &detail, const QString &nativeCode)
+{
+    const QString advice = adviceFor(nativeCode);
+    return (advice.isEmpty() ? QString() : advice + QLatin1Char('\n')) + QStringLiteral("数据库操作失败：") + detail;
+}
+
 QString errorText(const QSqlError &error)
 {
     QString detail = error.databaseText();
@@ -58,8 +67,7 @@ QString errorText(const QSqlError &error)
         detail = error.driverText();
     if (detail.isEmpty())
         detail = error.text();
-    const QString advice = adviceFor(error.nativeErrorCode());
-    return (advice.isEmpty() ? QString() : advice + QLatin1Char('\n')) + QStringLiteral("数据库操作失败：") + detail;
+    return errorText(detail, error.nativeErrorCode());
 }
 
 QString placeholder(const QString &name)
@@ -123,14 +131,89 @@ QStringList recordNames(const QSqlQuery &q)
     return names;
 }
 
+// The SQLite statement under a query of the SQLite driver that hands out
+// values as the driver does by default (a REAL as a double); null for any
+// other query.
+sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
+{
+    if (!q.result() || q.numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
+        return nullptr;
+    const QVariant handle = q.result()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+// A column of the statement's current row, the value the SQLite driver gives
+// for it: NULL as a null text, INTEGER as a 64-bit integer, REAL as a
+// double, BLOB as bytes, TEXT as text.
+QVariant columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        const char *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, column)));
+    }
+    default: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        const int size = sqlite3_column_bytes(statement, column);
+        if (size == 0)
+            return QVariant(QString(QStringLiteral(""))); // empty, not null
+        return QVariant(QString::fromUtf8(text, size));
+    }
+    }
+}
+
 QList<QVector<QVariant>> readRows(QSqlQuery &q, int columns, int limit = -1)
 {
     QList<QVector<QVariant>> rows;
-    while ((limit < 0 || rows.size() < limit) && q.next()) {
+    const auto full = [&] { return limit >= 0 && rows.size() >= limit; };
+    const auto readFromQuery = [&] {
         QVector<QVariant> row(columns);
         for (int i = 0; i < columns; ++i)
             row[i] = q.value(i);
         rows << row;
+    };
+    // The SQLite driver reads the first row when the statement runs and
+    // keeps it: that row comes from the driver. The driver asks SQLite for
+    // every later text in UTF-16, which SQLite converts character by
+    // character into a buffer of its own before the driver copies it again;
+    // those rows are read here straight from the statement, as UTF-8. The
+    // query is not used after this (its driver does not know where the
+    // statement stands).
+    sqlite3_stmt *statement = sqliteStatement(q);
+    if (!full() && q.next()) {
+        readFromQuery();
+        if (statement) {
+            while (!full()) {
+                const int result = sqlite3_step(statement);
+                if (result == SQLITE_DONE)
+                    break;
+                if (result != SQLITE_ROW) {
+                    // As the driver reports a row it cannot read: the
+                    // database's message, after the reset that gives it.
+                    const int code = result == SQLITE_ERROR ? sqlite3_reset(statement) : result;
+                    const QString detail = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement)));
+                    if (result != SQLITE_ERROR)
+                        sqlite3_reset(statement);
+                    throw DbError(errorText(detail, QString::number(code)));
+                }
+                QVector<QVariant> row(columns);
+                const int available = std::min(columns, sqlite3_column_count(statement));
+                for (int i = 0; i < available; ++i)
+                    row[i] = columnValue(statement, i);
+                rows << row;
+            }
+            return rows;
+        }
+        while (!full() && q.next())
+            readFromQuery();
     }
     if (q.lastError().type() != QSqlError::NoError)
         throw DbError(errorText(q.lastError()));
