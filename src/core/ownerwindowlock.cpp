@@ -1,6 +1,7 @@
 #include "core/ownerwindowlock.h"
 
 #include "core/mainwindow/form_main.h"
+#include "platform/ui/desktop.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -23,6 +24,8 @@ public:
         setObjectName(QStringLiteral("OwnerWindowLock"));
         m_owner->addWindowLock(this);
         dialog->installEventFilter(this);
+        if (dialog->isVisible())
+            platform::desktop::keepAbove(dialog, owner);
         // A dialog that failed before it became visible never hides.
         QTimer::singleShot(0, this, [this] {
             if (m_dialog && !m_dialog->isVisible())
@@ -41,9 +44,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched != m_dialog || m_done || event->spontaneous())
+            return false;
+        // The dialog belongs to the main window it locks: the window manager
+        // keeps it above the main window, which a click on the disabled
+        // main window would otherwise raise over it.
+        if (event->type() == QEvent::Show)
+            platform::desktop::keepAbove(m_dialog, m_owner);
         // Closing hides the dialog; a close that is refused keeps it and
         // its lock.
-        if (watched == m_dialog && !m_done && event->type() == QEvent::Hide && !event->spontaneous())
+        if (event->type() == QEvent::Hide)
             end();
         return false;
     }

@@ -303,6 +303,46 @@ class TestDesktop : public QObject {
         checkTabStrips(w, row);
     }
 
+    // A window that locks the main window stays above it when the operator
+    // clicks the disabled main window: still the active window, and above
+    // the main window in the window manager's stacking order.
+    void checkStaysAboveTheLockedMain(QWidget *w, const QString &row)
+    {
+        if (main()->isEnabled())
+            return;
+        const QRect covered = w->frameGeometry();
+        QPoint spot;
+        for (const QPoint &p : {QPoint(5, main()->height() - 5), QPoint(main()->width() - 5, main()->height() - 5),
+                                QPoint(5, 5), QPoint(main()->width() / 2, main()->height() - 5)}) {
+            if (!covered.contains(main()->mapToGlobal(p))) {
+                spot = main()->mapToGlobal(p);
+                break;
+            }
+        }
+        if (spot.isNull())
+            return; // the window covers the main window
+        clickAt(spot);
+        QTest::qWait(300);
+        const auto stacking = [] {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+            xprop.waitForFinished(5000);
+            QList<quintptr> ids;
+            for (const QString &id : QString::fromLatin1(xprop.readAllStandardOutput()).section('#', 1).split(','))
+                ids << id.trimmed().toULongLong(nullptr, 16);
+            return ids; // bottom first
+        };
+        const QList<quintptr> order = stacking();
+        const qsizetype mainAt = order.indexOf(quintptr(main()->winId()));
+        const qsizetype windowAt = order.indexOf(quintptr(w->window()->winId()));
+        if (mainAt < 0 || windowAt < mainAt)
+            fail(QStringLiteral("%1: a click on the locked main window put it over %2 (%3)")
+                     .arg(row, w->windowTitle(), screenshot(row + "-under")));
+        if (!waitFor([&] { return QApplication::activeWindow() == w; }, 3000))
+            fail(QStringLiteral("%1: after a click on the locked main window %2 is not the active window (%3)")
+                     .arg(row, w->windowTitle(), screenshot(row + "-inactive-after-click")));
+    }
+
     // Every page of a tab strip can be reached.
     void checkTabStrips(QWidget *w, const QString &row)
     {
@@ -531,6 +571,8 @@ private slots:
                 openedWindow = window != nullptr;
                 if (window) {
                     checkOnScreen(window, pass);
+                    if (byWindowManager)
+                        checkStaysAboveTheLockedMain(window, pass);
                     QPointer<QWidget> w = window;
                     if (byWindowManager)
                         run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(window)});

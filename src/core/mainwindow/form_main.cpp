@@ -1014,13 +1014,14 @@ void Tform_main::addWindowLock(QObject *holder)
         QWidget *focus = focusWidget();
         m_focusBeforeLock = focus && focus->window() == this ? focus : nullptr;
     }
-    m_windowLocks.insert(holder);
+    if (!m_windowLocks.contains(holder))
+        m_windowLocks << holder;
     setEnabled(false);
 }
 
 void Tform_main::removeWindowLock(QObject *holder)
 {
-    m_windowLocks.remove(holder);
+    m_windowLocks.removeAll(holder);
     if (m_windowLocks.isEmpty()) {
         setEnabled(true);
         // It gets the focus back when the main window is active again.
@@ -1028,6 +1029,25 @@ void Tform_main::removeWindowLock(QObject *holder)
             m_focusBeforeLock->setFocus(Qt::OtherFocusReason);
         m_focusBeforeLock = nullptr;
     }
+}
+
+void Tform_main::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // A click on the main window while a window locks it makes the window
+    // manager activate it; the keyboard belongs to the newest locking
+    // window, which is activated instead.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_windowLocks.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (!isActiveWindow() || m_windowLocks.isEmpty())
+            return;
+        auto *holder = qobject_cast<QWidget *>(m_windowLocks.last()->parent());
+        if (holder && holder->isVisible()) {
+            holder->window()->raise();
+            holder->window()->activateWindow();
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -262,6 +262,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Command {
@@ -305,7 +306,7 @@ private:
     QHash<QString, QPointer<QWidget>> m_pageWindows;
     QPointer<QWidget> m_navigationChart;
     QList<QPair<QPointer<QWidget>, QString>> m_boundRights;
-    QSet<QObject *> m_windowLocks;
+    QList<QObject *> m_windowLocks; // the newest last
     // The box that had the focus when the first lock disabled the window
     // (disabling takes the focus from it).
     QPointer<QWidget> m_focusBeforeLock;

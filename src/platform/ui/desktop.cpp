@@ -320,6 +320,28 @@ QRect availableArea(const QWidget *window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+void keepAbove(QWidget *window, QWidget *owner)
+{
+    if (!window || !owner || !window->isWindow() || !window->windowHandle() || !owner->window()->windowHandle())
+        return;
+    QWindow *ownerWindow = owner->window()->windowHandle();
+    if (window->windowHandle()->transientParent() == ownerWindow)
+        return;
+    // Qt tells the window system when it next maps the window; one that is
+    // mapped already is told now.
+    window->windowHandle()->setTransientParent(ownerWindow);
+    if (!window->isVisible())
+        return;
+    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        if (xcb_connection_t *c = x11->connection()) {
+            const xcb_window_t ownerId = xcb_window_t(ownerWindow->winId());
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                                XCB_ATOM_WINDOW, 32, 1, &ownerId);
+            xcb_flush(c);
+        }
+    }
+}
+
 void place(QWidget *w)
 {
     QRect area = availableArea(w);

@@ -29,4 +29,8 @@ QRect availableArea(const QWidget *window);
 // for it, and inside the available area.
 void place(QWidget *window);
 
+// `window` (a top-level window, shown or about to be) belongs to `owner`:
+// the window manager keeps it above `owner`, also when `owner` is clicked.
+void keepAbove(QWidget *window, QWidget *owner);
+
 } // namespace platform::desktop
