@@ -240,6 +240,26 @@ private slots:
         const QAbstractItemModel *m = v.grid.view()->model();
         QCOMPARE(m->data(m->index(1, zk), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
         QVERIFY(!m->data(m->index(0, zk), Qt::ForegroundRole).isValid());
+        // Painted, each row takes its own colour.
+        v.grid.setRowColor([&](int row) { return row == 1 ? QColor(Qt::red) : row == 2 ? QColor(Qt::blue) : QColor(); });
+        v.grid.resize(900, 300);
+        v.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v.grid));
+        v.grid.view()->clearSelection();
+        v.grid.view()->setCurrentIndex({});
+        const QImage painted = v.grid.view()->viewport()->grab().toImage();
+        const auto hasColour = [&](int row, QRgb colour) {
+            const QRect cells = v.grid.view()->visualRect(m->index(row, v.grid.columnOf("kh"))).united(
+                v.grid.view()->visualRect(m->index(row, je)));
+            for (int y = cells.top(); y <= cells.bottom(); ++y)
+                for (int x = cells.left(); x <= cells.right(); ++x)
+                    if (painted.pixel(x, y) == colour)
+                        return true;
+            return false;
+        };
+        QVERIFY(!hasColour(0, qRgb(255, 0, 0)) && !hasColour(0, qRgb(0, 0, 255)));
+        QVERIFY(hasColour(1, qRgb(255, 0, 0)) && !hasColour(1, qRgb(0, 0, 255)));
+        QVERIFY(hasColour(2, qRgb(0, 0, 255)) && !hasColour(2, qRgb(255, 0, 0)));
 
         // Numbers stand right and text left, unless the column says otherwise.
         const int kh = v.grid.columnOf("kh");

@@ -421,7 +421,7 @@ protected:
             return QHeaderView::sectionSizeFromContents(logicalIndex);
         const QChar separator(0x1f);
         const QString key = model()->headerData(logicalIndex, orientation()).toString() + separator + font().key() +
-                            separator + (isSortIndicatorShown() ? QLatin1Char('1') : QLatin1Char('0')) +
+                            separator + (isSortIndicatorShown() ? QLatin1Char('1') : QLatin1Char('0')) + separator +
                             QApplication::style()->name() + separator + styleSheet();
         static QHash<QString, QSize> known;
         if (auto it = known.constFind(key); it != known.cend())

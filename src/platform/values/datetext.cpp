@@ -23,6 +23,20 @@ void appendPadded(QString &to, int number, int width)
         to += QLatin1Char(digits[--n]);
 }
 
+// "first-second-third" with the given separator, the first part `width`
+// digits at least and the others two, zero-padded.
+QString threeParts(int first, int width, QLatin1Char separator, int second, int third)
+{
+    QString text;
+    text.reserve(width + 6);
+    appendPadded(text, first, width);
+    text += separator;
+    appendPadded(text, second, 2);
+    text += separator;
+    appendPadded(text, third, 2);
+    return text;
+}
+
 // Reads one to `most` ASCII digits at `at`, moving past them; -1 when there
 // are none or more than `most`.
 int readNumber(QStringView text, qsizetype &at, int most)
@@ -52,28 +66,14 @@ QString dateText(const QDate &date)
 {
     if (!date.isValid() || date.year() < 0 || date.year() > 9999)
         return date.toString(QStringLiteral("yyyy-MM-dd"));
-    QString text;
-    text.reserve(10);
-    appendPadded(text, date.year(), 4);
-    text += QLatin1Char('-');
-    appendPadded(text, date.month(), 2);
-    text += QLatin1Char('-');
-    appendPadded(text, date.day(), 2);
-    return text;
+    return threeParts(date.year(), 4, QLatin1Char('-'), date.month(), date.day());
 }
 
 QString timeText(const QTime &time)
 {
     if (!time.isValid())
         return {};
-    QString text;
-    text.reserve(8);
-    appendPadded(text, time.hour(), 2);
-    text += QLatin1Char(':');
-    appendPadded(text, time.minute(), 2);
-    text += QLatin1Char(':');
-    appendPadded(text, time.second(), 2);
-    return text;
+    return threeParts(time.hour(), 2, QLatin1Char(':'), time.minute(), time.second());
 }
 
 QString dateTimeText(const QDateTime &dateTime)
@@ -95,9 +95,8 @@ std::optional<DateAndTime> parseDateAndTime(QStringView text)
 {
     text = text.trimmed();
     qsizetype at = 0;
-    const qsizetype yearStart = at;
     const int year = readNumber(text, at, 4);
-    if (year < 0 || at - yearStart != 4 || !skip(text, at, QLatin1Char('-')))
+    if (year < 0 || at != 4 || !skip(text, at, QLatin1Char('-')))
         return std::nullopt;
     const int month = readNumber(text, at, 2);
     if (month < 0 || !skip(text, at, QLatin1Char('-')))
