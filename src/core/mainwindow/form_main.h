@@ -229,6 +229,7 @@ public:
     void placeQuickOperationBox();
 
     // --- Window locks (see OwnerWindowLock) -----------------------------------
+    // A lock's holder is a child of the window that holds it.
     void addWindowLock(QObject *holder);
     void removeWindowLock(QObject *holder);
     bool holdsWindowLock(QObject *holder) const { return m_windowLocks.contains(holder); }

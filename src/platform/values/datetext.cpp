@@ -60,6 +60,14 @@ bool skip(QStringView text, qsizetype &at, QLatin1Char c)
     return true;
 }
 
+// A number of one to `most` digits and the separator after it, moving past
+// both; -1 when either is missing.
+int readBefore(QStringView text, qsizetype &at, int most, QLatin1Char separator)
+{
+    const int value = readNumber(text, at, most);
+    return value >= 0 && skip(text, at, separator) ? value : -1;
+}
+
 } // namespace
 
 QString dateText(const QDate &date)
@@ -95,13 +103,9 @@ std::optional<DateAndTime> parseDateAndTime(QStringView text)
 {
     text = text.trimmed();
     qsizetype at = 0;
-    const int year = readNumber(text, at, 4);
-    if (year < 0 || at != 4 || !skip(text, at, QLatin1Char('-')))
-        return std::nullopt;
-    const int month = readNumber(text, at, 2);
-    if (month < 0 || !skip(text, at, QLatin1Char('-')))
-        return std::nullopt;
-    const int day = readNumber(text, at, 2);
+    const int year = readBefore(text, at, 4, QLatin1Char('-'));
+    const int month = year >= 0 && at == 5 ? readBefore(text, at, 2, QLatin1Char('-')) : -1;
+    const int day = month >= 0 ? readNumber(text, at, 2) : -1;
     if (day < 0)
         return std::nullopt;
     const QDate date(year, month, day);
@@ -115,10 +119,8 @@ std::optional<DateAndTime> parseDateAndTime(QStringView text)
         ++blanks;
     if (blanks == 0 || blanks > 2)
         return std::nullopt;
-    const int hour = readNumber(text, at, 2);
-    if (hour < 0 || !skip(text, at, QLatin1Char(':')))
-        return std::nullopt;
-    const int minute = readNumber(text, at, 2);
+    const int hour = readBefore(text, at, 2, QLatin1Char(':'));
+    const int minute = hour >= 0 ? readNumber(text, at, 2) : -1;
     if (minute < 0)
         return std::nullopt;
     int second = 0;
