@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -29,6 +30,7 @@
 #include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStyleOptionSlider>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimer>
@@ -409,6 +411,34 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 // polish, a style change), several times while a grid is built and shown.
 // The sizes are kept for all grids while nothing above the header's own
 // style sheet (the application's or a parent's) can change them.
+// Whether neither the application nor any parent of the widget has a style
+// sheet.
+bool noStyleSheetAbove(const QWidget *widget)
+{
+    if (!qApp->styleSheet().isEmpty())
+        return false;
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        if (!w->styleSheet().isEmpty())
+            return false;
+    return true;
+}
+
+// The palette's colours in its current group, empty when a role is painted
+// with anything but a plain colour.
+QString paletteKey(const QPalette &palette)
+{
+    QString key = QString::number(int(palette.currentColorGroup()));
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        if (role == QPalette::NoRole)
+            continue;
+        const QBrush &brush = palette.brush(QPalette::ColorRole(role));
+        if (brush.style() != Qt::SolidPattern)
+            return {};
+        key += QLatin1Char(',') + QString::number(brush.color().rgba(), 16);
+    }
+    return key;
+}
+
 class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
@@ -434,14 +464,63 @@ protected:
     }
 
 private:
-    bool onlyOwnStyleSheet() const
+    bool onlyOwnStyleSheet() const { return noStyleSheetAbove(this); }
+};
+
+// The grid's scroll bars. A bar at rest (not under the mouse, no button
+// down) is drawn from a picture shared by all grids while its size, range,
+// position, state, palette and style stay the same: a new window's bars
+// cost one copy instead of the style's tall gradient fills and lines, which
+// Qt's raster engine splits over its thread pool. A bar in use, or under a
+// style sheet, is drawn by the style as before.
+class GridScrollBar : public QScrollBar {
+public:
+    GridScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr) : QScrollBar(orientation, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
     {
-        if (!qApp->styleSheet().isEmpty())
-            return false;
-        for (const QWidget *w = parentWidget(); w; w = w->parentWidget())
-            if (!w->styleSheet().isEmpty())
-                return false;
-        return true;
+        if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton ||
+            !styleSheet().isEmpty() || !noStyleSheetAbove(this) || style() != QApplication::style()) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        const QString colours = paletteKey(option.palette);
+        if (colours.isEmpty()) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        const qreal ratio = devicePixelRatioF();
+        const QString key = QStringLiteral("gridbar:%1:%2x%3@%4:%5-%6:%7/%8:%9:%10:%11:%12:%13")
+                                .arg(int(option.orientation))
+                                .arg(option.rect.width())
+                                .arg(option.rect.height())
+                                .arg(ratio)
+                                .arg(option.minimum)
+                                .arg(option.maximum)
+                                .arg(option.sliderPosition)
+                                .arg(option.pageStep)
+                                .arg(int(option.state) ^ (option.upsideDown ? 0x40000000 : 0))
+                                .arg(int(option.direction))
+                                .arg(colours)
+                                .arg(QApplication::style()->name())
+                                .arg(option.singleStep);
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
+            picture = QPixmap(option.rect.size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+            painter.end();
+            QPixmapCache::insert(key, picture);
+        }
+        QPainter painter(this);
+        painter.drawPixmap(option.rect.topLeft(), picture);
     }
 };
 
@@ -453,6 +532,8 @@ public:
     explicit GridTableView(DataGrid *grid) : QTableView(grid), m_grid(grid)
     {
         setHorizontalHeader(new GridHeader(this));
+        setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal));
+        setVerticalScrollBar(new GridScrollBar(Qt::Vertical));
     }
 
 protected:
@@ -531,7 +612,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new DataGridModel
 
     // A windowed list scrolls by a bar of its own over the whole list, in
     // the place of the view's, which goes on scrolling the window.
-    m_listBar = new QScrollBar(Qt::Vertical);
+    m_listBar = new GridScrollBar(Qt::Vertical);
     m_listBar->setObjectName(QStringLiteral("listBar"));
     m_view->addScrollBarWidget(m_listBar, Qt::AlignTop);
     m_listBar->hide();
