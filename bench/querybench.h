@@ -218,7 +218,7 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
                 padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows,
                 qPrintable(loadText(loads)));
     for (const QString &s : statements)
-        std::printf("      %s\n", qPrintable(qEnvironmentVariableIsSet("BENCH_FULL_STATEMENTS") ? s : s.left(200)));
+        std::printf("      %s\n", qPrintable(s.left(200)));
     std::fflush(stdout);
     return r;
 }
