@@ -405,12 +405,8 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 
 // --- DataGrid ---------------------------------------------------------------
 
-// The grid's titles. A title's size is the same in every grid with the same
-// title, font and look, yet the header works it out again, through its style
-// sheet, for every title each time its size hint is dropped (a new model, a
-// polish, a style change), several times while a grid is built and shown.
-// The sizes are kept for all grids while nothing above the header's own
-// style sheet (the application's or a parent's) can change them.
+namespace {
+
 // Whether neither the application nor any parent of the widget has a style
 // sheet.
 bool noStyleSheetAbove(const QWidget *widget)
@@ -439,6 +435,14 @@ QString paletteKey(const QPalette &palette)
     return key;
 }
 
+} // namespace
+
+// The grid's titles. A title's size is the same in every grid with the same
+// title, font and look, yet the header works it out again, through its style
+// sheet, for every title each time its size hint is dropped (a new model, a
+// polish, a style change), several times while a grid is built and shown.
+// The sizes are kept for all grids while nothing above the header's own
+// style sheet (the application's or a parent's) can change them.
 class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
@@ -495,20 +499,17 @@ protected:
             return;
         }
         const qreal ratio = devicePixelRatioF();
-        const QString key = QStringLiteral("gridbar:%1:%2x%3@%4:%5-%6:%7/%8:%9:%10:%11:%12:%13")
-                                .arg(int(option.orientation))
-                                .arg(option.rect.width())
-                                .arg(option.rect.height())
-                                .arg(ratio)
-                                .arg(option.minimum)
-                                .arg(option.maximum)
-                                .arg(option.sliderPosition)
-                                .arg(option.pageStep)
-                                .arg(int(option.state) ^ (option.upsideDown ? 0x40000000 : 0))
-                                .arg(int(option.direction))
-                                .arg(colours)
-                                .arg(QApplication::style()->name())
-                                .arg(option.singleStep);
+        const QChar separator(0x1f);
+        const QString key = QStringLiteral("gridbar") + separator + QString::number(int(option.orientation)) +
+                            separator + QString::number(option.rect.width()) + QLatin1Char('x') +
+                            QString::number(option.rect.height()) + QLatin1Char('@') + QString::number(ratio) +
+                            separator + QString::number(option.minimum) + QLatin1Char('-') +
+                            QString::number(option.maximum) + separator + QString::number(option.sliderPosition) +
+                            QLatin1Char('/') + QString::number(option.pageStep) + separator +
+                            QString::number(int(option.state)) + separator +
+                            (option.upsideDown ? QLatin1Char('1') : QLatin1Char('0')) + separator +
+                            QString::number(int(option.direction)) + separator + colours + separator +
+                            QApplication::style()->name();
         QPixmap picture;
         if (!QPixmapCache::find(key, &picture)) {
             picture = QPixmap(option.rect.size() * ratio);
