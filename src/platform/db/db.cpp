@@ -197,12 +197,10 @@ QList<QVector<QVariant>> readRows(QSqlQuery &q, int columns, int limit = -1)
                     break;
                 if (result != SQLITE_ROW) {
                     // As the driver reports a row it cannot read: the
-                    // database's message, after the reset that gives it.
-                    const int code = result == SQLITE_ERROR ? sqlite3_reset(statement) : result;
+                    // database's code and message.
                     const QString detail = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement)));
-                    if (result != SQLITE_ERROR)
-                        sqlite3_reset(statement);
-                    throw DbError(errorText(detail, QString::number(code)));
+                    sqlite3_reset(statement);
+                    throw DbError(errorText(detail, QString::number(result)));
                 }
                 QVector<QVariant> row(columns);
                 const int available = std::min(columns, sqlite3_column_count(statement));

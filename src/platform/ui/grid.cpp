@@ -472,11 +472,13 @@ private:
 };
 
 // The grid's scroll bars. A bar at rest (not under the mouse, no button
-// down) is drawn from a picture shared by all grids while its size, range,
-// position, state, palette and style stay the same: a new window's bars
-// cost one copy instead of the style's tall gradient fills and lines, which
-// Qt's raster engine splits over its thread pool. A bar in use, or under a
-// style sheet, is drawn by the style as before.
+// down) with its slider at the start, as every grid opens, is drawn from a
+// picture shared by all grids while its size, range, state, palette and
+// style stay the same: a new window's bars cost one copy instead of the
+// style's tall gradient fills and lines, which Qt's raster engine splits
+// over its thread pool. A bar moved along, in use, or under a style sheet
+// is drawn by the style as before (a picture per position would be drawn
+// and kept at every step of a scroll).
 class GridScrollBar : public QScrollBar {
 public:
     GridScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr) : QScrollBar(orientation, parent) {}
@@ -484,7 +486,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton ||
+        if (sliderPosition() != minimum() || underMouse() || isSliderDown() ||
+            QGuiApplication::mouseButtons() != Qt::NoButton ||
             !styleSheet().isEmpty() || !noStyleSheetAbove(this) || style() != QApplication::style()) {
             QScrollBar::paintEvent(event);
             return;
