@@ -46,6 +46,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTableView>
 #include <QHeaderView>
@@ -125,6 +126,17 @@ void clickAt(const QPoint &global)
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs);
 
+// Lets the program wait for events in an event loop of its own for `ms`, as
+// it does between an operator's keys (QTest::qWait only processes events,
+// as a handler that works does, and the keyboard line hands keys only to a
+// loop that waits).
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Counts the mouse releases a widget has handled.
 class ReleaseCounter : public QObject {
 public:
@@ -162,7 +174,7 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
     while (!condition()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QTest::qWait(20);
+        idle(20);
     }
     return true;
 }
@@ -289,7 +301,7 @@ class TestDesktop : public QObject {
         const QRect areaRect = w->screen()->availableGeometry();
         // Framed by the window manager first.
         waitFor([&] { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }, 3000);
-        QTest::qWait(150);
+        idle(150);
         const QRect frame = w->frameGeometry();
         if (!areaRect.contains(frame))
             fail(QStringLiteral("%1: %2 at %3 lies beyond the available area %4 (%5)")
@@ -322,7 +334,7 @@ class TestDesktop : public QObject {
         if (spot.isNull())
             return; // the window covers the main window
         clickAt(spot);
-        QTest::qWait(300);
+        idle(300);
         const auto stacking = [] {
             QProcess xprop;
             xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
@@ -372,7 +384,7 @@ class TestDesktop : public QObject {
                 for (QWidget *p = b->parentWidget(); p; p = p->parentWidget()) {
                     if (auto *scroll = qobject_cast<QScrollArea *>(p)) {
                         scroll->ensureWidgetVisible(b);
-                        QTest::qWait(50);
+                        idle(50);
                     }
                 }
                 clickAt(b->mapToGlobal(b->rect().center()));
@@ -394,7 +406,7 @@ class TestDesktop : public QObject {
                 fail(QStringLiteral("%1: %2 is still open").arg(row, w->windowTitle()));
                 run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(w)});
             }
-            QTest::qWait(300);
+            idle(300);
         }
     }
 
@@ -493,7 +505,7 @@ private slots:
                 dialog->reject();
             else
                 QApplication::activeModalWidget()->close();
-            QTest::qWait(50);
+            idle(50);
         }
         if (m_program)
             m_program->main->hide();
@@ -546,7 +558,7 @@ private slots:
 
         if (kind == Kind::Arrange || kind == Kind::Quiet) {
             main()->runCommand(item);
-            QTest::qWait(300);
+            idle(300);
             closeLeftovers(row);
             if (kind == Kind::Arrange)
                 main()->runCommand(QStringLiteral("N65"));
@@ -591,7 +603,7 @@ private slots:
                         fail(pass + ": the page did not close (" + screenshot(pass + "-open") + ")");
                 }
             });
-            QTest::qWait(100);
+            idle(100);
             closeLeftovers(pass);
             // A window over the main window gives the focus back; a page
             // took it into itself.
@@ -620,7 +632,7 @@ private slots:
                 if (auto *b = qobject_cast<QMessageBox *>(w)) {
                     box = b;
                     waitFor([&] { return b->windowHandle() && b->windowHandle()->isExposed(); }, 3000);
-                    QTest::qWait(150);
+                    idle(150);
                     frame = b->frameGeometry();
                     QAbstractButton *ok = b->buttons().value(0);
                     clickAt(ok->mapToGlobal(ok->rect().center()));
@@ -735,7 +747,7 @@ private slots:
         run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(thumb.x()), QString::number(thumb.y()),
                                         QStringLiteral("mousedown"), QStringLiteral("1")});
         for (int step = 1; step <= 4; ++step) {
-            QTest::qWait(50);
+            idle(50);
             run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(middle.x()),
                                             QString::number(thumb.y() + (middle.y() - thumb.y()) * step / 4)});
         }
@@ -772,21 +784,38 @@ private slots:
     }
 
     // At the counter, keys typed at reader speed through the X server.
+    // The counter at reader speed: each card number typed, digits then
+    // Enter at 5 ms a key, followed by the Enters to the save; the Enter that
+    // answers the success box and the next swipe come 0, 5, 20 or 50 ms apart,
+    // typed while the program is busy or while it runs, with the receipt
+    // printed for the first half; every fifth box is answered before it shows.
+    // Every number a lost digit would make is a card too, so a lost digit
+    // shows as a charge to the wrong card. Then Alt+X and F12 at once close
+    // the window and open it again, and the next swipe reaches its card box.
     void counterPostsWhatIsTyped()
     {
-        m_program->exec("delete from card where kh like '8000%'");
-        for (int i = 0; i < 51; ++i) {
+        constexpr int kSwipes = 104;
+        const auto card = [](int i) { return QStringLiteral("8800%1").arg(1000 + i); };
+        m_program->exec("delete from card where kh like '88%' or kh like '80%'");
+        QSet<QString> numbers;
+        for (int i = 0; i <= kSwipes; ++i) {
+            const QString kh = card(i);
+            numbers.insert(kh);
+            for (int drop = 0; drop < kh.size(); ++drop)
+                numbers.insert(QString(kh).remove(drop, 1));
+        }
+        for (const QString &kh : std::as_const(numbers)) {
             platform::db::insertRow(m_program->data->conn, "card",
-                                    {{"kh", QStringLiteral("8000%1").arg(8000 + i)}, {"zt", "正常"}, {"je", 1000.0},
-                                     {"zk", 0.0}, {"ckr", "顾客"}, {"sfjc_zkk", "计次卡"}, {"cslx", "不限次"},
-                                     {"xfcs", "不限次"}, {"yxfcs", 0}, {"xqxf", "否"}, {"sfsdck", "否"},
-                                     {"pz2", "否"}, {"pz3", "否"}, {"ynjfxf", "否"}, {"skrq", "2026-01-05 00:00:00"}});
+                                    {{"kh", kh}, {"zt", "正常"}, {"je", 1000.0}, {"zk", 0.0}, {"ckr", "顾客"},
+                                     {"sfjc_zkk", "计次卡"}, {"cslx", "不限次"}, {"xfcs", "不限次"}, {"yxfcs", 0},
+                                     {"xqxf", "否"}, {"sfsdck", "否"}, {"pz2", "否"}, {"pz3", "否"},
+                                     {"ynjfxf", "否"}, {"skrq", "2026-01-05 00:00:00"}});
         }
         m_program->data->ADOdorv.refresh();
         const auto rows = [&](const QString &where) {
             return m_program->scalar("select count(*) from card_xf where " + where).toInt();
         };
-        const int before = rows("kh like '8000%'");
+        const int before = rows("kh like '8%'");
 
         // 保存后打印 ticked by the settings, as the venue keeps it.
         m_program->exec("update cssd set xfdy = 'true'");
@@ -799,41 +828,92 @@ private slots:
         counter->form()->ComboBox2->setCurrentIndex(counter->form()->ComboBox2->findText(cards::kPlainReceipt));
         counter->form()->Edit1->setFocus();
 
-        // The first swipe and its amount in one burst: the amount replaces
-        // "0.00". Then, whenever the success box shows, the operator's Enter
-        // that closes it and the next swipe follow at once, at reader speed,
-        // with the receipt printed each time: 50 consumptions more.
-        const auto card = [](int i) { return QStringLiteral("8000%1").arg(8000 + i); };
+        // One swipe and the Enters to the save, as xdotool commands.
+        const auto swipe = [&](int i) {
+            return QStringList{"type", "--delay", "5", card(i), "key", "Return", "type", "--delay", "5", "1",
+                               "key", "--delay", "5", "Return", "Return", "Return", "Return", "Return", "Return"};
+        };
+        const int pauses[] = {0, 5, 20, 50};
         int next = 1;
+        bool answered = false; // the coming box's Enter typed already
         QStringList boxTexts;
+        QList<QProcess *> typing;
         QPointer<QMessageBox> handled;
         QTimer operatorHands;
-        operatorHands.setInterval(50);
+        operatorHands.setInterval(20);
         connect(&operatorHands, &QTimer::timeout, this, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || box == handled || !box->isVisible())
                 return;
             handled = box;
             boxTexts << box->text();
-            if (next <= 50)
-                typeText("\n" + card(next++) + "\n1\n\n\n\n\n\n", 8);
-            else
-                pressKey(QStringLiteral("Return"));
+            if (answered) {
+                answered = false;
+                return;
+            }
+            if (next == kSwipes / 2)
+                counter->form()->CheckBox4->setChecked(false);
+            QStringList burst{"key", "Return"};
+            if (next <= kSwipes) {
+                const int pause = pauses[next % 4];
+                if (pause > 0)
+                    burst << "sleep" << QString::number(pause / 1000.0, 'f', 3);
+                burst << swipe(next);
+                // Every fifth box is answered before it shows, with the next
+                // swipe straight after.
+                if (next % 5 == 0 && next < kSwipes) {
+                    burst << "key" << "Return" << swipe(next + 1);
+                    answered = true;
+                    ++next;
+                }
+                ++next;
+            }
+            if (next % 2 == 0) {
+                run(QStringLiteral("xdotool"), burst); // typed while the program is busy
+            } else {
+                auto *p = new QProcess(this); // typed while it runs
+                p->start(QStringLiteral("xdotool"), burst);
+                typing << p;
+            }
         });
         operatorHands.start();
-        typeText(card(0) + "\n12.5\n\n\n\n\n\n", 8);
-        const bool done = waitFor([&] { return rows("kh like '8000%'") == before + 51 && next > 50
-                                               && !QApplication::activeModalWidget(); }, 240000);
+        run(QStringLiteral("xdotool"), QStringList{"type", "--delay", "5", card(0), "key", "Return", "type",
+                                                   "--delay", "5", "12.5", "key", "--delay", "5", "Return", "Return",
+                                                   "Return", "Return", "Return", "Return"});
+        const bool done = waitFor([&] { return rows("kh like '8%'") == before + kSwipes + 1 && next > kSwipes
+                                               && !QApplication::activeModalWidget(); }, 200000);
         operatorHands.stop();
-        QVERIFY2(done, qPrintable(QStringLiteral("%1 of 51 consumptions posted; boxes: %2 (%3)")
-                                      .arg(rows("kh like '8000%'") - before)
+        for (QProcess *p : std::as_const(typing))
+            p->waitForFinished(10000);
+        qDeleteAll(typing);
+        QVERIFY2(done, qPrintable(QStringLiteral("%1 of %2 consumptions posted; boxes: %3 (%4)")
+                                      .arg(rows("kh like '8%'") - before)
+                                      .arg(kSwipes + 1)
                                       .arg(boxTexts.mid(boxTexts.size() - 3).join(" | "))
                                       .arg(screenshot("counter"))));
-        QCOMPARE(m_program->scalar("select xfje from card_xf where kh = '80008000'").toDouble(), 12.5);
-        for (int i = 1; i <= 50; ++i)
-            QVERIFY2(rows("kh = '" + card(i) + "'") == 1, qPrintable(card(i) + " was not posted"));
-        QVERIFY(waitFor([&] { return QApplication::activeWindow() == counter; }, 5000));
-        counter->form()->CheckBox4->setChecked(false);
+        QCOMPARE(m_program->scalar("select xfje from card_xf where kh = '" + card(0) + "'").toDouble(), 12.5);
+        QStringList wrong;
+        for (const QString &kh : std::as_const(numbers)) {
+            const int expected = kh.size() == 8 && kh.startsWith("8800") ? 1 : 0;
+            if (rows("kh = '" + kh + "'") != expected)
+                wrong << QStringLiteral("%1: %2").arg(kh).arg(rows("kh = '" + kh + "'"));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable("charged wrongly: " + wrong.join(", ")));
+        for (int i = 0; i <= kSwipes; ++i)
+            QVERIFY2(boxTexts.value(i) == QStringLiteral("卡号为：%1的客户消费成功！").arg(card(i)),
+                     qPrintable(QStringLiteral("box %1 said %2").arg(i).arg(boxTexts.value(i))));
+
+        // Alt+X closes the window, F12 at once opens it again, and a swipe
+        // straight after reaches its card box.
+        QVERIFY(waitFor([&] { return QApplication::activeWindow() == counter && !QApplication::activeModalWidget(); },
+                        5000));
+        run(QStringLiteral("xdotool"), QStringList{"key", "alt+x", "key", "F12"} + swipe(kSwipes + 1).mid(0, 4));
+        QVERIFY2(waitFor([&] { return counter->isVisible() && QApplication::activeWindow() == counter
+                                      && counter->form()->Edit1->text() == card(kSwipes + 1); }, 5000),
+                 qPrintable(QStringLiteral("after Alt+X and F12: window %1, card box \"%2\" (%3)")
+                                .arg(counter->isVisible() ? "open" : "closed", counter->form()->Edit1->text(),
+                                     screenshot("counter-reopen"))));
+        counter->form()->Edit1->clear();
         run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(counter)});
         QVERIFY(waitFor([&] { return !counter->isVisible(); }, 5000));
         m_failures.clear();

@@ -201,10 +201,28 @@ Tform_main::Tform_main(QWidget *parent)
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
             [this] { platform::guarded([this] { ComboBox1Change(); }); });
 
+    // Each page keeps the box that had the focus last, and gets it back when
+    // it comes to the front again. A box of a page behind the front one that
+    // the focus passes through while the front page closes is not the page's.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        for (QWidget *w = now; w && w != this; w = w->parentWidget()) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
+                if (sub->mdiArea() == ui->ClientArea
+                    && (sub == ui->ClientArea->activeSubWindow() || QApplication::mouseButtons() != Qt::NoButton))
+                    sub->setProperty("korvanta.focusBox", QVariant::fromValue(QPointer<QWidget>(now)));
+                return;
+            }
+        }
+    });
     connect(ui->ClientArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
         maximizePagesLater();
         if (!sub)
             return;
+        givePageItsFocus(sub);
+        QTimer::singleShot(0, sub, [this, sub] {
+            if (ui->ClientArea->activeSubWindow() == sub)
+                givePageItsFocus(sub);
+        });
         if (auto *child = qobject_cast<TabbedChildWindow *>(sub->widget()))
             child->FormActivate();
     });
@@ -244,6 +262,19 @@ QString Tform_main::LastConsumptionSummary() const { return m_panels[4]->text();
 void Tform_main::setLastConsumptionSummary(const QString &text) { m_panels[4]->setText(text); }
 void Tform_main::setCurrentOperator(const QString &name) { m_panels[1]->setText(name); }
 QMdiArea *Tform_main::clientArea() const { return ui->ClientArea; }
+
+void Tform_main::givePageItsFocus(QMdiSubWindow *sub)
+{
+    const auto box = sub->property("korvanta.focusBox").value<QPointer<QWidget>>();
+    if (!box || !box->isVisible() || !box->isEnabled() || !sub->isAncestorOf(box))
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == box.data())
+        return;
+    if (focus && focus->window() != this)
+        return; // another window has the keyboard
+    box->setFocus(Qt::OtherFocusReason);
+}
 QTabBar *Tform_main::tabStrip() const { return ui->Tabbedform1; }
 
 void Tform_main::Timer1Timer()

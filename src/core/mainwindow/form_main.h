@@ -22,6 +22,8 @@ class QTabBar;
 
 namespace platform { class MusicPlayer; }
 
+class QMdiSubWindow;
+
 namespace Ui { class Tform_main; }
 
 namespace core {
@@ -305,6 +307,7 @@ private:
     QHash<QString, Command> m_commands;
     QList<QAction *> m_menuOrder;
     QHash<QString, QPointer<QWidget>> m_pageWindows;
+    void givePageItsFocus(QMdiSubWindow *sub);
     QPointer<QWidget> m_navigationChart;
     QList<QPair<QPointer<QWidget>, QString>> m_boundRights;
     QList<QObject *> m_windowLocks; // the newest last

@@ -1,26 +1,18 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
+#include "platform/ui/keyline.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHash>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
-#include <climits>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
-
-// Qt's own entry for a key event given to a window, through the whole key
-// handling (shortcuts first, then the focused widget), as the window system's
-// keys are; exported by Qt's GUI library for its test library.
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
-                                    const QString &text, bool autoRepeat, ushort count);
 
 namespace platform::desktop {
 
@@ -93,18 +85,6 @@ QMargins frameOf(const QWidget *w)
     return {};
 }
 
-// Gives the window system's keyboard focus to `window` at once (on X), so
-// that keys typed from now on are sent to it.
-void takeKeyboardNow(QWidget *window)
-{
-    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        if (xcb_connection_t *c = x11->connection()) {
-            xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
-            xcb_flush(c);
-        }
-    }
-}
-
 void giveBack(const Opener &opener)
 {
     QWidget *window = opener.window;
@@ -112,113 +92,11 @@ void giveBack(const Opener &opener)
         return;
     window->raise();
     window->activateWindow();
-    QApplication::setActiveWindow(window);
     QWidget *box = window->focusWidget();
     if (!box && opener.box && opener.box->window() == window && opener.box->isVisible() && opener.box->isEnabled())
         box = opener.box;
     if (box && !box->hasFocus())
         box->setFocus(Qt::ActiveWindowFocusReason);
-}
-
-// Keys typed ahead of the program. The window system sends each key to the
-// window that has the keyboard when it is typed; a card reader or a quick
-// operator types on while a box closes and the program moves the focus, so
-// keys reach a window that is already hidden (the closing box). Those keys,
-// and every key after them, wait in a line and go, in the order typed and
-// through the whole key handling (shortcuts included), to the window that
-// has the keyboard once it is settled: visible, not blocked by a modal
-// window, with the program back out of the closed window's loop (or in a new
-// modal window's one, which takes keys typed ahead of it).
-class TypeAhead : public QObject {
-public:
-    TypeAhead()
-    {
-        m_retry.setInterval(10);
-        connect(&m_retry, &QTimer::timeout, this, [this] { release(); });
-    }
-
-    bool hold(QWindow *window, QKeyEvent *key)
-    {
-        if (m_passing > 0) {
-            --m_passing;
-            return false;
-        }
-        if (m_line.isEmpty()) {
-            // The release of the key that closed the window goes with it.
-            if (window->isVisible() || key->type() == QEvent::KeyRelease)
-                return false;
-            closed(window);
-        }
-        m_line.append({key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
-                       ushort(key->count())});
-        m_retry.start();
-        return true;
-    }
-
-private:
-    struct Key {
-        QEvent::Type type;
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        QString text;
-        bool autoRepeat;
-        ushort count;
-    };
-
-    // The window the next key goes to, or null while that is not settled.
-    QWindow *settledWindow() const
-    {
-        QWindow *focus = QGuiApplication::focusWindow();
-        if (!focus || !focus->isVisible() || focus == m_closed || QApplication::activePopupWidget())
-            return nullptr;
-        if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != focus && !modal->isAncestorOf(focus))
-            return nullptr;
-        if (QThread::currentThread()->loopLevel() >= m_closedLoop && focus != QGuiApplication::modalWindow())
-            return nullptr;
-        return focus;
-    }
-
-    void release()
-    {
-        while (!m_line.isEmpty()) {
-            QWindow *target = settledWindow();
-            if (!target)
-                return; // the timer tries again
-            const Key key = m_line.takeFirst();
-            if (m_line.isEmpty())
-                m_retry.stop();
-            m_passing = 1;
-            // A key may close its window and open another (an Enter that
-            // saves and shows a box): the keys after it wait for that.
-            const QPointer<QWindow> before = target;
-            qt_handleKeyEvent(target, key.type, key.key, key.modifiers, key.text, key.autoRepeat, key.count);
-            m_passing = 0;
-            if (!before || !before->isVisible())
-                closed(before);
-        }
-        m_closed = nullptr;
-        m_closedLoop = INT_MAX;
-    }
-
-    // Keys wait for the window after `window`; a modal window's keys wait
-    // until its loop is left.
-    void closed(QWindow *window)
-    {
-        m_closed = window;
-        m_closedLoop = window && window->modality() != Qt::NonModal ? QThread::currentThread()->loopLevel() : INT_MAX;
-    }
-
-    QList<Key> m_line;
-    QTimer m_retry;
-    QPointer<QWindow> m_closed; // the window the first held key was sent to
-    int m_closedLoop = INT_MAX; // the level of its event loop, when modal
-    int m_passing = 0;          // a key sent from the line, let through
-};
-
-TypeAhead &typeAhead()
-{
-    static auto *line = new TypeAhead;
-    return *line;
 }
 
 class DesktopFilter : public QObject {
@@ -236,11 +114,6 @@ protected:
         case QEvent::Hide:
             if (!event->spontaneous() && watched->isWidgetType())
                 hidden(static_cast<QWidget *>(watched));
-            break;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            if (watched->isWindowType())
-                return typeAhead().hold(static_cast<QWindow *>(watched), static_cast<QKeyEvent *>(event));
             break;
         default:
             break;
@@ -261,6 +134,7 @@ private:
             QWidget *owner = w->parentWidget()->window();
             openers().insert(w, {owner, owner->focusWidget()});
         }
+        handKeyboardBackOnHide(w);
         if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             place(w);
         if (w->testAttribute(Qt::WA_ShowWithoutActivating))
@@ -285,6 +159,24 @@ private:
         });
     }
 
+    // A window that goes while it has the keyboard hands it to the window
+    // that opened it before it leaves the screen: Qt tells of the hiding
+    // before it unmaps the window.
+    static void handKeyboardBackOnHide(QWidget *w)
+    {
+        QWindow *window = w->windowHandle();
+        if (!window || window->property("korvanta.handsKeyboardBack").toBool())
+            return;
+        window->setProperty("korvanta.handsKeyboardBack", true);
+        QObject::connect(window, &QWindow::visibleChanged, qApp, [w = QPointer<QWidget>(w)](bool visible) {
+            if (visible || !w || QGuiApplication::focusWindow() != w->windowHandle())
+                return;
+            const Opener opener = openers().value(w);
+            if (opener.window && opener.window != w && opener.window->isVisible() && opener.window->isEnabled())
+                keyline::handKeyboardTo(opener.window->windowHandle());
+        });
+    }
+
     void hidden(QWidget *w)
     {
         if (!isPlacedWindow(w))
@@ -296,7 +188,6 @@ private:
         QWidget *active = QApplication::activeWindow();
         if (active && active != w)
             return;
-        takeKeyboardNow(opener.window);
         QTimer::singleShot(0, opener.window, [opener] { giveBack(opener); });
     }
 
@@ -310,6 +201,7 @@ void follow()
         return;
     qApp->setProperty("korvanta.desktop", true);
     qApp->installEventFilter(new DesktopFilter(qApp));
+    keyline::install();
 }
 
 QRect availableArea(const QWidget *window)

@@ -1,0 +1,48 @@
+#pragma once
+
+class QWindow;
+
+// The program's keyboard is one line, as a keyboard queue is: every key the
+// window system delivers goes, in the order typed, to whatever has the
+// keyboard focus when the program gets to it.
+//
+// The window system sends a key to the window that has the keyboard when the
+// key is typed. A card reader or a quick operator types on while a box
+// closes, a receipt prints or another window opens: keys then reach a window
+// that is hidden, gone or blocked by a modal box, where Qt would drop them,
+// or a window whose handler has not yet moved the focus where the keys
+// belong. The line takes every key from the X connection before Qt sees it
+// and hands the keys on one at a time, each only
+// - when an event loop of the program is about to wait for events (never from
+//   inside a handler, not even one that processes events while it works),
+// - to a window that is settled: the focus window, visible, not blocked by a
+//   modal window (a modal window that is not focused yet is activated and the
+//   keys wait for it); a window just opened takes the keys once the window
+//   manager has given it the keyboard; an open popup or menu takes the keys
+//   after the one that opened it,
+// - after the key before it has reached the program.
+// A key is handed on by sending it back to the program through the X server,
+// so that Qt translates it and runs its shortcuts and mnemonics in their turn,
+// as it does for every key.
+// Mouse clicks made while keys wait take their turn in the line too, so that no
+// key typed before a click lands after it. The line holds at most a few
+// hundred keys and clicks (more are refused with a beep), and keys that find
+// no window of the program to go to for two seconds of its running are
+// dropped.
+//
+// A button's mnemonic clicks it at once. Alt plus a letter or digit that no
+// shortcut, mnemonic or menu took types nothing.
+//
+// Works on X (xcb); on other platforms install() does nothing.
+namespace platform::keyline {
+
+// Installs the line on the application once; later calls do nothing.
+void install();
+
+// Gives the window system's keyboard to `window` at once, before a window that
+// has it goes away, so that keys typed meanwhile are sent to the program
+// instead of the desktop's root window (the window manager hands the keyboard
+// on only after the window is gone).
+void handKeyboardTo(QWindow *window);
+
+} // namespace platform::keyline

@@ -1,0 +1,211 @@
+// The keyboard line on a real X server (run by run_desktop.sh): keys are typed
+// by xdotool while the program is busy, as a card reader types ahead, and
+// must reach, in order, whatever has the focus when the program gets to them.
+#include "platform/ui/desktop.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        idle(20);
+    }
+    return true;
+}
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY(p.waitForFinished(10000));
+}
+
+// A window of the program: two boxes, a menu, shortcuts, a modal box opened by
+// Enter in the first box and a window of its own opened by F6.
+class Counter : public QMainWindow {
+public:
+    Counter()
+    {
+        auto *central = new QWidget(this);
+        auto *layout = new QHBoxLayout(central);
+        a = new QLineEdit(central);
+        a->setObjectName(QStringLiteral("a"));
+        c = new QLineEdit(central);
+        c->setObjectName(QStringLiteral("c"));
+        d = new QPushButton(QStringLiteral("D"), central);
+        d->setFocusPolicy(Qt::NoFocus);
+        connect(d, &QPushButton::clicked, this, [this] { log << "d:" + a->text(); });
+        layout->addWidget(a);
+        layout->addWidget(c);
+        layout->addWidget(d);
+        setCentralWidget(central);
+        QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+        file->addAction(QStringLiteral("&Go"), this, [this] { log << "go:" + a->text(); });
+        connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
+                [this] { log << "F5:" + a->text(); });
+        connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, [this] { openOwn(); });
+        connect(a, &QLineEdit::returnPressed, this, [this] { box(); });
+        resize(500, 200);
+    }
+
+    // Enter in the first box: a modal box takes a text; then the handler
+    // works on a while (as a receipt prints) and empties the first box.
+    void box()
+    {
+        QDialog dialog(this);
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *b = new QLineEdit(&dialog);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->setDefault(true);
+        layout->addWidget(b);
+        layout->addWidget(ok);
+        connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        dialog.exec();
+        log << "box:" + b->text();
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+        a->clear();
+        a->setFocus();
+    }
+
+    // F6: a window of its own with a box and 退出 (Alt+X) that closes it.
+    void openOwn()
+    {
+        own = new QWidget(this, Qt::Window);
+        own->setAttribute(Qt::WA_DeleteOnClose);
+        auto *layout = new QVBoxLayout(own);
+        auto *edit = new QLineEdit(own);
+        auto *exit = new QPushButton(QStringLiteral("退出&X"), own);
+        layout->addWidget(edit);
+        layout->addWidget(exit);
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { ownText = text; });
+        connect(exit, &QPushButton::clicked, own, &QWidget::close);
+        own->resize(300, 120);
+        own->show();
+        edit->setFocus();
+    }
+
+    QLineEdit *a;
+    QLineEdit *c;
+    QPushButton *d;
+    QPointer<QWidget> own;
+    QString ownText;
+    QStringList log;
+};
+
+} // namespace
+
+class TestKeyline : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::desktop::follow(); }
+
+    void keysInOrder_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // xdotool calls, ";" between
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("c");
+        QTest::addColumn<QString>("own");
+
+        QTest::newRow("keys after a closed box wait for its handler")
+            << QStringList{"type 7", "key Return", "type 12", "key Return", "type 345"}
+            << QStringList{"box:12"} << "345" << "" << "";
+        QTest::newRow("a box opened by a key takes the keys after it")
+            << QStringList{"key Return", "type 9", "key Return", "key Return", "type 8", "key Return", "type 1"}
+            << QStringList{"box:9", "box:8"} << "1" << "" << "";
+        QTest::newRow("a shortcut typed after held keys waits its turn")
+            << QStringList{"key Return", "key Return", "type 50", "key F5", "type 1"}
+            << QStringList{"box:", "F5:50"} << "501" << "" << "";
+        QTest::newRow("a menu opened by a held key takes the keys after it")
+            << QStringList{"key Return", "key Return", "type 7", "key alt+f", "type g", "type 8"}
+            << QStringList{"box:", "go:7"} << "78" << "" << "";
+        QTest::newRow("a click between keys")
+            << QStringList{"key Return", "key Return", "type 12", "click", "type 34"}
+            << QStringList{"box:"} << "12" << "34" << "";
+        QTest::newRow("a button clicked between keys")
+            << QStringList{"key Return", "key Return", "type 1", "click d", "type 2"}
+            << QStringList{"box:", "d:1"} << "12" << "" << "";
+        QTest::newRow("a button clicked alone")
+            << QStringList{"click d"} << QStringList{"d:"} << "" << "" << "";
+        QTest::newRow("a window closed by a key, keys at once after it")
+            << QStringList{"key F6", "type 5", "key alt+x", "type 6", "key F5"}
+            << QStringList{"F5:6"} << "6" << "" << "5";
+        QTest::newRow("Alt with a letter nobody uses types nothing")
+            << QStringList{"type 1", "key alt+q", "key alt+z", "key alt+4", "type 2"}
+            << QStringList{} << "12" << "" << "";
+    }
+
+    void keysInOrder()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, log);
+        QFETCH(QString, a);
+        QFETCH(QString, c);
+        QFETCH(QString, own);
+
+        Counter counter;
+        counter.show();
+        counter.activateWindow();
+        QVERIFY(waitFor([&] { return QApplication::activeWindow() == &counter; }, 5000));
+        counter.a->setFocus();
+        QVERIFY(waitFor([&] { return counter.a->hasFocus(); }, 2000));
+        idle(50);
+
+        // Typed while the program is busy: everything waits in the X server.
+        for (const QString &step : typed) {
+            if (step.startsWith(QLatin1String("click"))) {
+                QWidget *on = step == QLatin1String("click d") ? static_cast<QWidget *>(counter.d) : counter.c;
+                const QPoint at = on->mapToGlobal(on->rect().center());
+                xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+            } else {
+                const qsizetype blank = step.indexOf(' ');
+                QStringList arguments{step.left(blank)};
+                if (arguments.first() == QLatin1String("type"))
+                    arguments << "--delay" << "5";
+                arguments << step.mid(blank + 1);
+                xdotool(arguments);
+            }
+        }
+        const bool done = waitFor([&] {
+            return counter.log == log && counter.a->text() == a && counter.c->text() == c && counter.ownText == own
+                && !QApplication::activeModalWidget() && !counter.own;
+        }, 8000);
+        QVERIFY2(done, qPrintable(QStringLiteral("log [%1], a \"%2\", c \"%3\", own \"%4\"")
+                                      .arg(counter.log.join(", "), counter.a->text(), counter.c->text(),
+                                           counter.ownText)));
+    }
+};
+
+QTEST_MAIN(TestKeyline)
+#include "test_keyline.moc"
