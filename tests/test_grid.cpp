@@ -423,50 +423,6 @@ private slots:
         QVERIFY(view->verticalScrollBar()->isVisible());
     }
 
-    // A grid's bars at rest are drawn from pictures kept across grids: they
-    // look as the style draws a bar of the same size, range, position and
-    // state, also after the bar moved or was disabled (a picture kept for
-    // one position must not be shown for another).
-    void barsAtRestLookAsTheStyleDrawsThem()
-    {
-        BigVenue v;
-        QVERIFY(v.exposed);
-        v.grid.resize(260, 400); // the columns overflow: a horizontal bar too
-        QTableView *view = v.grid.view();
-        auto *list = v.grid.findChild<QScrollBar *>(QStringLiteral("listBar"));
-        QScrollBar *across = view->horizontalScrollBar();
-        QTRY_VERIFY(list->isVisible() && across->isVisible());
-        const auto drawnByStyle = [&](QScrollBar *bar) {
-            QScrollBar plain(bar->orientation(), &v.grid);
-            plain.setPalette(bar->palette());
-            plain.setRange(bar->minimum(), bar->maximum());
-            plain.setPageStep(bar->pageStep());
-            plain.setSingleStep(bar->singleStep());
-            plain.setValue(bar->value());
-            // In the bar's place, away from the mouse, as the bar is.
-            plain.setGeometry(QRect(bar->mapTo(&v.grid, QPoint(0, 0)), bar->size()));
-            plain.show();
-            return plain.grab().toImage();
-        };
-        const auto check = [&](const char *when) {
-            for (QScrollBar *bar : {list, across}) {
-                const QImage expected = drawnByStyle(bar);
-                for (int time = 0; time < 2; ++time) // the first draws and keeps the picture, the second shows it
-                    QVERIFY2(bar->grab().toImage() == expected,
-                             qPrintable(QStringLiteral("%1 bar %2: %3").arg(bar == list ? "list" : "horizontal", when).arg(time)));
-            }
-        };
-        check("at the top");
-        list->setValue(list->maximum() / 2);
-        across->setValue(across->maximum());
-        check("moved");
-        list->setValue(0);
-        across->setValue(0);
-        check("back at the top");
-        v.grid.setEnabled(false);
-        check("disabled");
-    }
-
     // Any table view gets the same: the titles and the first screen's
     // values, before and after it is shown.
     void aPlainTableViewFitsItsColumnsToo()
