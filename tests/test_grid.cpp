@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QPainter>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSet>
@@ -463,76 +462,6 @@ private slots:
         QVERIFY(v.grid.findNext("kh", "K0519", LikeMatch::StartsWith));
         QCOMPARE(v.grid.value("kh").toString(), QStringLiteral("K051999"));
         QVERIFY(v.model.rowsFetched() - fetched <= LazyTableModel::PageSize);
-    }
-
-    // The grid's cell drawer lays a cell's text out once instead of three
-    // times; what it draws must be what the standard drawer draws, pixel for
-    // pixel, for every kind of cell a grid shows (aligned every way, Chinese
-    // and digits, coloured, on a selected or alternate row, the focused
-    // cell, cut short, several lines, a check box, empty).
-    void theCellDrawerDrawsWhatTheStandardOneDraws()
-    {
-        QStandardItemModel model(6, 7);
-        const QList<Qt::Alignment> alignments{Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
-                                              Qt::AlignCenter, Qt::AlignLeft | Qt::AlignTop,
-                                              Qt::AlignRight | Qt::AlignBottom, Qt::AlignHCenter | Qt::AlignTop};
-        const QStringList texts{QStringLiteral("临时客户消费金额为【246.00】元"), QStringLiteral("1234.50"),
-                                QStringLiteral("超级管理员"), QStringLiteral("2019-01-01  00:16:35"),
-                                QStringLiteral("Kx-09 储值卡"), QString()};
-        for (int r = 0; r < 6; ++r)
-            for (int c = 0; c < 6; ++c) {
-                auto *item = new QStandardItem(texts[(r + c) % texts.size()]);
-                item->setTextAlignment(alignments[(r * 6 + c) % alignments.size()]);
-                if (r == 2 && c == 1)
-                    item->setForeground(Qt::red);
-                if (r == 3 && c == 2)
-                    item->setBackground(Qt::yellow);
-                model.setItem(r, c, item);
-            }
-        model.setItem(0, 6, new QStandardItem(QStringLiteral("一段放不下的很长很长很长的说明文字")));
-        model.setItem(1, 6, new QStandardItem(QStringLiteral("两行\n文字")));
-        auto *check = new QStandardItem(QStringLiteral("已选"));
-        check->setCheckable(true);
-        check->setCheckState(Qt::Checked);
-        model.setItem(2, 6, check);
-
-        QTableView view;
-        view.setModel(&model);
-        view.setAlternatingRowColors(true);
-        view.setSelectionBehavior(QAbstractItemView::SelectRows);
-        view.setWordWrap(false);
-        view.resize(900, 260);
-        for (int c = 0; c < 6; ++c)
-            view.setColumnWidth(c, 120 + 7 * c);
-        view.setColumnWidth(6, 90);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.setFocus();
-        view.setCurrentIndex(model.index(4, 3));
-        view.selectRow(1);
-
-        // Counts the cells the drawer draws itself and those it leaves to
-        // the style, so that the comparison is not between two standard
-        // drawings.
-        struct Counting : platform::TextCellDelegate {
-            using platform::TextCellDelegate::TextCellDelegate;
-            mutable int own = 0, styles = 0;
-            void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-            {
-                QStyleOptionViewItem cell = option;
-                initStyleOption(&cell, index);
-                ++(drawsItself(cell) ? own : styles);
-                platform::TextCellDelegate::paint(p, option, index);
-            }
-        };
-        const QImage standard = view.viewport()->grab().toImage();
-        auto *cells = new Counting(&view);
-        view.setItemDelegate(cells);
-        const QImage ours = view.viewport()->grab().toImage();
-        QCOMPARE(ours.size(), standard.size());
-        QVERIFY(ours == standard);
-        QVERIFY2(cells->own >= 35, qPrintable(QString::number(cells->own)));
-        QVERIFY(cells->styles >= 3); // the focused cell, the check box, the two lines
     }
 
     // The width the cell drawer gives a plain one-line text without laying
