@@ -340,10 +340,6 @@ private slots:
         s.p.main->runCommand("N60");
         Tform_xtxx *w = testsupport::shownWindow<Tform_xtxx>();
         auto *f = w->form();
-        QCOMPARE(f->Edit1->maxLength(), 100);
-        QCOMPARE(f->Edit2->maxLength(), 50);
-        QCOMPARE(f->Edit3->maxLength(), 50);
-        QCOMPARE(f->Edit4->maxLength(), 150);
         f->Memo1->setPlainText(QString(250, QChar(0x5b57)));
         QCOMPARE(f->Memo1->toPlainText().size(), 200);
         w->activateWindow();

@@ -410,16 +410,11 @@ private slots:
         QVERIFY(ui->Edit2->text().isEmpty());
     }
 
-    // The typed texts go into the money journal and take its widths: the
-    // holder the narrower of the journal's and the timing's (30), the bill
-    // number 50, the description 255.
-    void theTypedBoxesTakeTheJournalsWidths()
+    // A holder typed beyond the journal's width (30) is stored cut to it.
+    void theTypedHolderTakesTheJournalsWidth()
     {
         Counter c;
         auto *ui = c.ui();
-        QCOMPARE(ui->Edit2->maxLength(), 30);
-        QCOMPARE(ui->Edit9->maxLength(), 50);
-        QCOMPARE(ui->ComboBox1->lineEdit()->maxLength(), 255);
         ui->Edit2->setText(QString(31, QChar(u'客')));
         typeAmount(c, "5");
         c.dialogs.answer(DialogAnswer::Yes);

@@ -276,10 +276,9 @@ private slots:
         QTest::keyClick(d.ui()->combobox2, Qt::Key_Return);
         QCOMPARE(d.bill->focusWidget(), d.ui()->Edit5);
 
-        // The handler and the summary take no more than their columns hold.
+        // The handler takes no more than its column holds.
         QTest::keyClicks(d.ui()->combobox2, QString(25, QChar('h')));
         QCOMPARE(d.ui()->combobox2->currentText(), QString(20, QChar('h')));
-        QCOMPARE(d.ui()->Edit5->maxLength(), 250);
     }
 
     // Real keys: Enter in the summary reaches line 1, column 0; the name

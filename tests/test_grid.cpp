@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QPainter>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSet>
@@ -423,50 +422,6 @@ private slots:
         QVERIFY(view->verticalScrollBar()->isVisible());
     }
 
-    // A grid's bars at rest are drawn from pictures kept across grids: they
-    // look as the style draws a bar of the same size, range, position and
-    // state, also after the bar moved or was disabled (a picture kept for
-    // one position must not be shown for another).
-    void barsAtRestLookAsTheStyleDrawsThem()
-    {
-        BigVenue v;
-        QVERIFY(v.exposed);
-        v.grid.resize(260, 400); // the columns overflow: a horizontal bar too
-        QTableView *view = v.grid.view();
-        auto *list = v.grid.findChild<QScrollBar *>(QStringLiteral("listBar"));
-        QScrollBar *across = view->horizontalScrollBar();
-        QTRY_VERIFY(list->isVisible() && across->isVisible());
-        const auto drawnByStyle = [&](QScrollBar *bar) {
-            QScrollBar plain(bar->orientation(), &v.grid);
-            plain.setPalette(bar->palette());
-            plain.setRange(bar->minimum(), bar->maximum());
-            plain.setPageStep(bar->pageStep());
-            plain.setSingleStep(bar->singleStep());
-            plain.setValue(bar->value());
-            // In the bar's place, away from the mouse, as the bar is.
-            plain.setGeometry(QRect(bar->mapTo(&v.grid, QPoint(0, 0)), bar->size()));
-            plain.show();
-            return plain.grab().toImage();
-        };
-        const auto check = [&](const char *when) {
-            for (QScrollBar *bar : {list, across}) {
-                const QImage expected = drawnByStyle(bar);
-                for (int time = 0; time < 2; ++time) // the first draws and keeps the picture, the second shows it
-                    QVERIFY2(bar->grab().toImage() == expected,
-                             qPrintable(QStringLiteral("%1 bar %2: %3").arg(bar == list ? "list" : "horizontal", when).arg(time)));
-            }
-        };
-        check("at the top");
-        list->setValue(list->maximum() / 2);
-        across->setValue(across->maximum());
-        check("moved");
-        list->setValue(0);
-        across->setValue(0);
-        check("back at the top");
-        v.grid.setEnabled(false);
-        check("disabled");
-    }
-
     // Any table view gets the same: the titles and the first screen's
     // values, before and after it is shown.
     void aPlainTableViewFitsItsColumnsToo()
@@ -507,76 +462,6 @@ private slots:
         QVERIFY(v.grid.findNext("kh", "K0519", LikeMatch::StartsWith));
         QCOMPARE(v.grid.value("kh").toString(), QStringLiteral("K051999"));
         QVERIFY(v.model.rowsFetched() - fetched <= LazyTableModel::PageSize);
-    }
-
-    // The grid's cell drawer lays a cell's text out once instead of three
-    // times; what it draws must be what the standard drawer draws, pixel for
-    // pixel, for every kind of cell a grid shows (aligned every way, Chinese
-    // and digits, coloured, on a selected or alternate row, the focused
-    // cell, cut short, several lines, a check box, empty).
-    void theCellDrawerDrawsWhatTheStandardOneDraws()
-    {
-        QStandardItemModel model(6, 7);
-        const QList<Qt::Alignment> alignments{Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
-                                              Qt::AlignCenter, Qt::AlignLeft | Qt::AlignTop,
-                                              Qt::AlignRight | Qt::AlignBottom, Qt::AlignHCenter | Qt::AlignTop};
-        const QStringList texts{QStringLiteral("临时客户消费金额为【246.00】元"), QStringLiteral("1234.50"),
-                                QStringLiteral("超级管理员"), QStringLiteral("2019-01-01  00:16:35"),
-                                QStringLiteral("Kx-09 储值卡"), QString()};
-        for (int r = 0; r < 6; ++r)
-            for (int c = 0; c < 6; ++c) {
-                auto *item = new QStandardItem(texts[(r + c) % texts.size()]);
-                item->setTextAlignment(alignments[(r * 6 + c) % alignments.size()]);
-                if (r == 2 && c == 1)
-                    item->setForeground(Qt::red);
-                if (r == 3 && c == 2)
-                    item->setBackground(Qt::yellow);
-                model.setItem(r, c, item);
-            }
-        model.setItem(0, 6, new QStandardItem(QStringLiteral("一段放不下的很长很长很长的说明文字")));
-        model.setItem(1, 6, new QStandardItem(QStringLiteral("两行\n文字")));
-        auto *check = new QStandardItem(QStringLiteral("已选"));
-        check->setCheckable(true);
-        check->setCheckState(Qt::Checked);
-        model.setItem(2, 6, check);
-
-        QTableView view;
-        view.setModel(&model);
-        view.setAlternatingRowColors(true);
-        view.setSelectionBehavior(QAbstractItemView::SelectRows);
-        view.setWordWrap(false);
-        view.resize(900, 260);
-        for (int c = 0; c < 6; ++c)
-            view.setColumnWidth(c, 120 + 7 * c);
-        view.setColumnWidth(6, 90);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.setFocus();
-        view.setCurrentIndex(model.index(4, 3));
-        view.selectRow(1);
-
-        // Counts the cells the drawer draws itself and those it leaves to
-        // the style, so that the comparison is not between two standard
-        // drawings.
-        struct Counting : platform::TextCellDelegate {
-            using platform::TextCellDelegate::TextCellDelegate;
-            mutable int own = 0, styles = 0;
-            void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-            {
-                QStyleOptionViewItem cell = option;
-                initStyleOption(&cell, index);
-                ++(drawsItself(cell) ? own : styles);
-                platform::TextCellDelegate::paint(p, option, index);
-            }
-        };
-        const QImage standard = view.viewport()->grab().toImage();
-        auto *cells = new Counting(&view);
-        view.setItemDelegate(cells);
-        const QImage ours = view.viewport()->grab().toImage();
-        QCOMPARE(ours.size(), standard.size());
-        QVERIFY(ours == standard);
-        QVERIFY2(cells->own >= 35, qPrintable(QString::number(cells->own)));
-        QVERIFY(cells->styles >= 3); // the focused cell, the check box, the two lines
     }
 
     // The width the cell drawer gives a plain one-line text without laying

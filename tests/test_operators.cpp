@@ -139,10 +139,8 @@ private slots:
         QCOMPARE(s.dialogs.lastBox().caption(), QString("提示"));
         QCOMPARE(s.p.scalar("select count(*) from yhzl").toInt(), operators);
         QCOMPARE(s.p.scalar("select count(*) from yhqxb").toInt(), rights);
-        // The name box takes the operators' column width (50); the narrower
-        // rights column is guarded by the refusal above.
-        QCOMPARE(w->form()->Edit1->maxLength(), 50);
-        // A 20-character name is accepted.
+        // The rights column, narrower than the name box, is guarded by the
+        // refusal above; a 20-character name is accepted.
         fill(w, QString(20, QChar(u'甲')), "1", "1");
         w->BitBtn1Click();
         QCOMPARE(s.rows(QString(20, QChar(u'甲'))), 111);

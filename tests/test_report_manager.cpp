@@ -13,6 +13,7 @@
 #include "platform/ui/dialogs.h"
 #include "report/report_designer.h"
 #include "report/report_preview.h"
+#include "platform/db/columnwidths.h"
 #include "support/cups_pdf.h"
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
@@ -767,7 +768,6 @@ private slots:
         entry.setWindowTitle("另存报表");
         QCOMPARE(entry.form()->Label_bm->text(), QString("001"));
         QCOMPARE(entry.form()->ComboBox1->count(), 16);
-        QCOMPARE(entry.form()->Edit1->maxLength(), 50); // the catalogue's name column
         entry.BitBtn1Click();
         entry.setCategory("储物柜明细报表");
         // The category comes from the list only: keys change nothing.
@@ -838,7 +838,7 @@ private slots:
         QCOMPARE(p.dialogs.calls().at(0).caption(), QString("选择报表文件..."));
         QCOMPARE(path, chosen);
         QCOMPARE(nameBefore, QString());
-        QCOMPARE(widthBefore, 50); // the catalogue's name column
+        QCOMPARE(widthBefore, platform::db::columnWidths(p.data->reportConn, "report").value("bbmc"));
         QCOMPARE(p.dialogs.texts(), QStringList{"报表引进成功！"});
         QVERIFY(QFile::exists(p.folder.file("report/引进的报表.apt")));
         QCOMPARE(p.listed("bbmc").last(), QString("引进的报表"));

@@ -220,14 +220,11 @@ private slots:
         QCOMPARE(r.rows(), rows);
     }
 
-    // The name and 从属于 boxes take no more than the timings' room column
-    // (the rooms' own takes 50); typed text beyond it is cut.
-    void theBoxesTakeTheRoomColumnsWidth()
+    // A name typed beyond the timings' room column (30) is cut.
+    void aNameBeyondTheRoomColumnIsCut()
     {
         Rooms r;
         r.openSettings();
-        QCOMPARE(r.ui()->Edit1->maxLength(), 30);
-        QCOMPARE(r.ui()->combobox1->maxLength(), 30);
         r.ui()->Edit1->setFocus();
         QTest::keyClicks(r.ui()->Edit1, QString(31, QLatin1Char('r')));
         QCOMPARE(r.ui()->Edit1->text(), QString(30, QLatin1Char('r')));

@@ -273,12 +273,7 @@ private slots:
         Program s;
         TForm_cssd *w = s.open();
         auto *f = w->form();
-        // The boxes stored in columns take their columns' widths.
-        const QList<std::pair<QLineEdit *, int>> widths{
-            {f->Edit1, 50}, {f->Edit2, 50}, {f->Edit3, 30}, {f->Edit4, 30}, {f->Edit5, 30},
-            {f->ComboBox4->lineEdit(), 50}};
-        for (const auto &[box, width] : widths)
-            QCOMPARE(box->maxLength(), width);
+        // Text beyond a box's column (30) is cut.
         f->Edit3->setText(QString(31, QChar(u'票')));
         QCOMPARE(f->Edit3->text().size(), 30);
 

@@ -2,7 +2,6 @@
 
 #include "core/form_data.h"
 #include "core/mainwindow/form_main.h"
-#include "platform/ui/celldelegate.h"
 #include "platform/db/columnwidths.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
@@ -198,10 +197,10 @@ void limitPlainText(QPlainTextEdit *memo, int width)
 }
 
 // Opens the grid's usual editors, a line editor limited to its column's width.
-class ColumnWidthDelegate : public platform::TextCellDelegate
+class ColumnWidthDelegate : public QStyledItemDelegate
 {
 public:
-    using platform::TextCellDelegate::TextCellDelegate;
+    using QStyledItemDelegate::QStyledItemDelegate;
     QHash<int, int> widths;
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override

@@ -6,7 +6,6 @@
 #include "core/reports/reportdata.h"
 #include "core/services.h"
 #include "core/windowkit.h"
-#include "platform/ui/celldelegate.h"
 #include "platform/db/db.h"
 #include "platform/system/clock.h"
 #include "platform/ui/grid.h"
@@ -270,7 +269,6 @@ TForm_XFTJ::TForm_XFTJ(core::Services &services, QWidget *parent)
     m_model = new StatisticsModel(this);
     QTableView *grid = ui->StringGrid1;
     grid->setModel(m_model);
-    grid->setItemDelegate(new platform::TextCellDelegate(grid));
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(18);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -70,7 +70,7 @@ private:
     struct HeldPage {
         int index = -1;
         Document doc; // the setup with this page alone
-        QImage image; // at m_imageZoom; null until painted
+        QImage image; // at m_zoom; null until painted
     };
 
     PagedReport &m_report;

@@ -10,7 +10,6 @@
 #include "core/ownerwindowlock.h"
 #include "core/services.h"
 #include "core/windowkit.h"
-#include "platform/ui/celldelegate.h"
 #include "platform/system/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -53,9 +52,9 @@ QString twoDecimals(const QString &text)
 
 // Typed cells reach the grid at every key, so that the copy into the search
 // box sees what was typed; the number columns keep only digits, "." and "-".
-class CellDelegate : public platform::TextCellDelegate {
+class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(QObject *filter, QObject *parent) : platform::TextCellDelegate(parent), m_filter(filter) {}
+    CellDelegate(QObject *filter, QObject *parent) : QStyledItemDelegate(parent), m_filter(filter) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         auto *editor = new QLineEdit(parent);

@@ -8,7 +8,6 @@
 #include "ui_form_report_new.h"
 #include "ui_form_bbyj.h"
 #include "core/reports/reportdata.h"
-#include "platform/ui/celldelegate.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/files/files.h"
@@ -85,7 +84,6 @@ Tform_report::Tform_report(QWidget *parent)
     setAutoFillBackground(true);
     ui->StatusPanel1->setText(kHint);
     ui->DBGrid1->verticalHeader()->hide();
-    ui->DBGrid1->setItemDelegate(new platform::TextCellDelegate(ui->DBGrid1));
     ui->DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     m_entry = std::make_unique<Tform_report_new>(this);

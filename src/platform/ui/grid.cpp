@@ -11,7 +11,6 @@
 #include "platform/values/money.h"
 
 #include <QAbstractItemDelegate>
-#include <QApplication>
 #include <QBrush>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -30,7 +28,6 @@
 #include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QStyleOptionSlider>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimer>
@@ -405,140 +402,12 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 
 // --- DataGrid ---------------------------------------------------------------
 
-namespace {
-
-// Whether neither the application nor any parent of the widget has a style
-// sheet.
-bool noStyleSheetAbove(const QWidget *widget)
-{
-    if (!qApp->styleSheet().isEmpty())
-        return false;
-    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
-        if (!w->styleSheet().isEmpty())
-            return false;
-    return true;
-}
-
-// The palette's colours in its current group, empty when a role is painted
-// with anything but a plain colour.
-QString paletteKey(const QPalette &palette)
-{
-    QString key = QString::number(int(palette.currentColorGroup()));
-    for (int role = 0; role < QPalette::NColorRoles; ++role) {
-        if (role == QPalette::NoRole)
-            continue;
-        const QBrush &brush = palette.brush(QPalette::ColorRole(role));
-        if (brush.style() != Qt::SolidPattern)
-            return {};
-        key += QLatin1Char(',') + QString::number(brush.color().rgba(), 16);
-    }
-    return key;
-}
-
-} // namespace
-
-// The grid's titles. A title's size is the same in every grid with the same
-// title, font and look, yet the header works it out again, through its style
-// sheet, for every title each time its size hint is dropped (a new model, a
-// polish, a style change), several times while a grid is built and shown.
-// The sizes are kept for all grids while nothing above the header's own
-// style sheet (the application's or a parent's) can change them.
-class GridHeader : public QHeaderView {
-public:
-    explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
-
-protected:
-    QSize sectionSizeFromContents(int logicalIndex) const override
-    {
-        ensurePolished();
-        if (!qobject_cast<const DataGridModel *>(model()) || !onlyOwnStyleSheet())
-            return QHeaderView::sectionSizeFromContents(logicalIndex);
-        const QChar separator(0x1f);
-        const QString key = model()->headerData(logicalIndex, orientation()).toString() + separator + font().key() +
-                            separator + (isSortIndicatorShown() ? QLatin1Char('1') : QLatin1Char('0')) + separator +
-                            QApplication::style()->name() + separator + styleSheet();
-        static QHash<QString, QSize> known;
-        if (auto it = known.constFind(key); it != known.cend())
-            return *it;
-        if (known.size() >= 5000)
-            known.clear();
-        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-        known.insert(key, size);
-        return size;
-    }
-
-private:
-    bool onlyOwnStyleSheet() const { return noStyleSheetAbove(this); }
-};
-
-// The grid's scroll bars. A bar at rest (not under the mouse, no button
-// down) with its slider at the start, as every grid opens, is drawn from a
-// picture shared by all grids while its size, range, state, palette and
-// style stay the same: a new window's bars cost one copy instead of the
-// style's tall gradient fills and lines, which Qt's raster engine splits
-// over its thread pool. A bar moved along, in use, or under a style sheet
-// is drawn by the style as before (a picture per position would be drawn
-// and kept at every step of a scroll).
-class GridScrollBar : public QScrollBar {
-public:
-    GridScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr) : QScrollBar(orientation, parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (sliderPosition() != minimum() || underMouse() || isSliderDown() ||
-            QGuiApplication::mouseButtons() != Qt::NoButton ||
-            !styleSheet().isEmpty() || !noStyleSheetAbove(this) || style() != QApplication::style()) {
-            QScrollBar::paintEvent(event);
-            return;
-        }
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        option.subControls = QStyle::SC_All;
-        option.activeSubControls = QStyle::SC_None;
-        const QString colours = paletteKey(option.palette);
-        if (colours.isEmpty()) {
-            QScrollBar::paintEvent(event);
-            return;
-        }
-        const qreal ratio = devicePixelRatioF();
-        const QChar separator(0x1f);
-        const QString key = QStringLiteral("gridbar") + separator + QString::number(int(option.orientation)) +
-                            separator + QString::number(option.rect.width()) + QLatin1Char('x') +
-                            QString::number(option.rect.height()) + QLatin1Char('@') + QString::number(ratio) +
-                            separator + QString::number(option.minimum) + QLatin1Char('-') +
-                            QString::number(option.maximum) + separator + QString::number(option.sliderPosition) +
-                            QLatin1Char('/') + QString::number(option.pageStep) + separator +
-                            QString::number(int(option.state)) + separator +
-                            (option.upsideDown ? QLatin1Char('1') : QLatin1Char('0')) + separator +
-                            QString::number(int(option.direction)) + separator + colours + separator +
-                            QApplication::style()->name();
-        QPixmap picture;
-        if (!QPixmapCache::find(key, &picture)) {
-            picture = QPixmap(option.rect.size() * ratio);
-            picture.setDevicePixelRatio(ratio);
-            picture.fill(Qt::transparent);
-            QPainter painter(&picture);
-            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
-            painter.end();
-            QPixmapCache::insert(key, picture);
-        }
-        QPainter painter(this);
-        painter.drawPixmap(option.rect.topLeft(), picture);
-    }
-};
-
 // The grid's table view. Ctrl+Home and Ctrl+End go to the ends of the whole
 // list, beyond the window; a key pressed while the current row lies outside
 // the window moves from that row.
 class GridTableView : public QTableView {
 public:
-    explicit GridTableView(DataGrid *grid) : QTableView(grid), m_grid(grid)
-    {
-        setHorizontalHeader(new GridHeader(this));
-        setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal));
-        setVerticalScrollBar(new GridScrollBar(Qt::Vertical));
-    }
+    explicit GridTableView(DataGrid *grid) : QTableView(grid), m_grid(grid) {}
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
@@ -616,7 +485,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new DataGridModel
 
     // A windowed list scrolls by a bar of its own over the whole list, in
     // the place of the view's, which goes on scrolling the window.
-    m_listBar = new GridScrollBar(Qt::Vertical);
+    m_listBar = new QScrollBar(Qt::Vertical);
     m_listBar->setObjectName(QStringLiteral("listBar"));
     m_view->addScrollBarWidget(m_listBar, Qt::AlignTop);
     m_listBar->hide();

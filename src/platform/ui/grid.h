@@ -243,7 +243,6 @@ private:
     int m_parkedRow = -1;  // the current row while it lies outside the window
     QStringList m_footerTexts;
     QString m_footerKey; // the selection and footer columns the texts belong to
-    int m_pendingRow = -1;
 };
 
 // The grid's find dialog: a column of the grid, the text and how it
