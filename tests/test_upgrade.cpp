@@ -15,10 +15,14 @@
 #include "upgrade/sitesettings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -111,6 +115,20 @@ int catalogueCount(const QString &where, const QVariantMap &binds)
 QString zxgx(const QString &path)
 {
     return platform::IniFile(path).readString(QStringLiteral("zxgx"), QStringLiteral("最新更新"));
+}
+
+// Every file of a folder with its size and time of change.
+QMap<QString, QString> snapshot(const QString &folder)
+{
+    QMap<QString, QString> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        files.insert(QDir(folder).relativeFilePath(info.filePath()),
+                     QString::number(info.size()) + QLatin1Char(' ')
+                         + QString::number(info.lastModified().toMSecsSinceEpoch()));
+    }
+    return files;
 }
 
 const QByteArray kNewZipmorn = "#!/bin/sh\necho new Zipmorn\n";
@@ -451,6 +469,109 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{notices.join('\n')});
         // A second start finds nothing to say.
         QVERIFY(SiteSettings::sealPlainPasswords().isEmpty());
+    }
+
+    // A key file replaced by another key of the right size opens none of the
+    // sealed passwords: it is set aside like a damaged one, the plain
+    // password is sealed under the new key, and the password it cannot open
+    // is never sent as an empty one.
+    void aWrongKeyOfTheRightSizeCountsAsDamaged()
+    {
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        platform::IniFile ini(SiteSettings::settingsFile());
+        ini.writeString(QStringLiteral("电信站点"), QStringLiteral("主机"), QStringLiteral("127.0.0.1"));
+        SiteSettings::setPassword(SiteChoice::Telecom, kPassword);
+        ini.writeString(QStringLiteral("网通站点"), QStringLiteral("密码"), QStringLiteral("plain-secret-42"));
+        QByteArray otherKey(32, 0);
+        for (char &c : otherKey)
+            c = char(QRandomGenerator::global()->generate());
+        QVERIFY(writeBytes(SiteSettings::keyFile(), otherKey));
+
+        const QStringList notices = SiteSettings::sealPlainPasswords();
+        QCOMPARE(notices.size(), 2);
+        QVERIFY2(notices[0].startsWith(QStringLiteral("密钥文件【%1】已损坏").arg(SiteSettings::keyFile())),
+                 qPrintable(notices[0]));
+        QCOMPARE(notices[1], QStringLiteral("【电信站点】的密码无法用新的密钥解密，请重新设置该站点的密码！"));
+        QCOMPARE(readAll(SiteSettings::keyFile() + ".damaged"), otherKey);
+        QCOMPARE(QFileInfo(SiteSettings::keyFile()).size(), 32);
+        QVERIFY(!readAll(SiteSettings::settingsFile()).contains("plain-secret-42"));
+        QCOMPARE(SiteSettings::site(SiteChoice::Netcom).password, QStringLiteral("plain-secret-42"));
+        // The new key is kept at the next start.
+        QVERIFY(SiteSettings::sealPlainPasswords().isEmpty());
+
+        // The run says what is wrong instead of logging in without a password.
+        ini.writeString(QStringLiteral("电信站点"), QStringLiteral("端口"), QString::number(FtpServer::closedPort()));
+        ini.writeString(QStringLiteral("电信站点"), QStringLiteral("用户"), kUser);
+        upgrade::Tform_updrell window;
+        window.BitBtn2Click();
+        const QString unreadable = QStringLiteral("【电信站点】的密码无法解密，请重新设置该站点的密码！");
+        QCOMPARE(dialogs.texts(), QStringList{unreadable});
+        QVERIFY(window.logLines().contains(unreadable));
+        QVERIFY(!window.logLines().contains(QStringLiteral("服务器连接成功,正在取得升级路径文件...")));
+
+        // A key that opens one password is the right one: a password sealed
+        // under another key leaves it in place.
+        const QByteArray key = readAll(SiteSettings::keyFile());
+        SiteSettings::setPassword(SiteChoice::Telecom, kPassword);
+        QVERIFY(writeBytes(SiteSettings::keyFile(), otherKey));
+        SiteSettings::setPassword(SiteChoice::Netcom, QStringLiteral("other"));
+        QVERIFY(writeBytes(SiteSettings::keyFile(), key));
+        QVERIFY(SiteSettings::sealPlainPasswords().isEmpty());
+        QCOMPARE(readAll(SiteSettings::keyFile()), key);
+        QCOMPARE(SiteSettings::site(SiteChoice::Telecom).password, kPassword);
+    }
+
+    // Against a server that accepts and then says nothing, with the longest
+    // time-outs, 取消 or the close box ends the command at once: no message,
+    // no hand-over, the window closed and the program folder as it was.
+    void cancelEndsACommandOnASilentServer_data()
+    {
+        QTest::addColumn<bool>("versionCheck");
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("upgrade, 取消") << false << false;
+        QTest::newRow("upgrade, close box") << false << true;
+        QTest::newRow("version check, close box") << true << true;
+    }
+    void cancelEndsACommandOnASilentServer()
+    {
+        QFETCH(bool, versionCheck);
+        QFETCH(bool, closeBox);
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        testsupport::RecordingShell shell;
+        Upgrade upgrade;
+        FtpServer server;
+        QVERIFY(server.port() > 0);
+        setUpSite(folder, upgrade, server.port(), kPassword, 3000000);
+        // An Updrell left in bak by an earlier run would be handed over.
+        QVERIFY(writeBytes(folder.file(QStringLiteral("bak/Updrell")), kNewUpdrell));
+        const QMap<QString, QString> before = snapshot(folder.path());
+
+        upgrade::Tform_updrell window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool cancelledDuringCommand = false;
+        QTimer::singleShot(300, &window, [&] {
+            cancelledDuringCommand = window.busy();
+            if (closeBox)
+                window.windowHandle()->close();
+            else
+                QTest::mouseClick(window.form()->BitBtn3, Qt::LeftButton);
+        });
+        if (versionCheck)
+            window.form()->BitBtn1->click();
+        else
+            window.form()->BitBtn2->click();
+
+        QVERIFY(cancelledDuringCommand);
+        QVERIFY(!window.busy());
+        QVERIFY(!window.isVisible());
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(shell.starts.isEmpty());
+        QVERIFY(window.logLines().contains(QStringLiteral("正在和升级服务器取得连接...")));
+        QVERIFY(!window.logLines().contains(QStringLiteral("服务器连接成功,正在取得升级路径文件...")));
+        QCOMPARE(snapshot(folder.path()), before);
     }
 
     // Timeouts beyond a day are taken as a day, never overflowing into a

@@ -14,6 +14,7 @@
 #include "upgrade/signature.h"
 #include "upgrade/sitesettings.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,10 @@ void removeQuietly(const QString &path)
 
 // The run stops at this point (a missing list file, a failed merge).
 struct Stop {
+};
+
+// The operator closed the window while the command ran.
+struct Cancelled {
 };
 
 QString installedVersion(const QString &iniPath)
@@ -72,8 +77,9 @@ Tform_updrell::Tform_updrell(QWidget *parent)
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn1Click(); }); });
     connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn2Click(); }); });
     connect(ui->BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    // The window repaints while a transfer runs; the operator's clicks wait.
-    m_ftp.setProgress([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // The window's events run while a transfer runs, so that 取消 and the
+    // close box can end it; the other commands are disabled meanwhile.
+    m_ftp.setProgress([] { QCoreApplication::processEvents(); });
 }
 
 Tform_updrell::~Tform_updrell() = default;
@@ -129,15 +135,25 @@ void Tform_updrell::prepare()
 void Tform_updrell::connectToSite()
 {
     const SiteChoice choice = ui->RadioButton2->isChecked() ? SiteChoice::Netcom : SiteChoice::Telecom;
-    const platform::ftp::Site site = SiteSettings::site(choice);
+    bool passwordUnreadable = false;
+    const platform::ftp::Site site = SiteSettings::site(choice, &passwordUnreadable);
     m_ftp.setTimeouts(SiteSettings::timeouts());
     log(QStringLiteral("正在和升级服务器取得连接..."));
+    if (passwordUnreadable) {
+        // Never a login with an empty password in place of the stored one.
+        const QString text = SiteSettings::unreadablePasswordText(choice);
+        log(text);
+        platform::dialogs().appMessage(text);
+        return;
+    }
     try {
         m_ftp.connectTo(site);
+        stopIfCancelled();
         log(QStringLiteral("服务器连接成功,正在取得升级路径文件..."));
         if (!m_ftp.connected())
             platform::dialogs().appMessage(QStringLiteral("网络错误或服务器已断开！"));
     } catch (const std::exception &) {
+        stopIfCancelled();
         platform::dialogs().appMessage(QStringLiteral("网络错误或服务器已断开,无法进行智能升级！"));
     }
 }
@@ -153,6 +169,7 @@ bool Tform_updrell::downloadPathFile(const QString &successLine)
         return false;
     }
     for (const QString &remote : std::as_const(remotes)) {
+        stopIfCancelled();
         log(QStringLiteral("正在下载升级路径文件..."));
         try {
             if (remote.isEmpty())
@@ -162,6 +179,7 @@ bool Tform_updrell::downloadPathFile(const QString &successLine)
         } catch (const std::exception &) {
         }
     }
+    stopIfCancelled();
     return true;
 }
 
@@ -171,9 +189,11 @@ bool Tform_updrell::fetchVerified(const QString &prefix, const QString &name)
     const QString sig = target + signature::suffix();
     removeQuietly(target);
     removeQuietly(sig);
+    m_downloaded << target << sig;
     try {
         m_ftp.download(prefix + name, target);
     } catch (const std::exception &) {
+        stopIfCancelled();
         addFailure(name);
         removeQuietly(target);
         return false;
@@ -183,6 +203,7 @@ bool Tform_updrell::fetchVerified(const QString &prefix, const QString &name)
         m_ftp.download(prefix + name + signature::suffix(), sig);
         good = signature::verifyBeside(publicKeyFile(), name, target);
     } catch (const std::exception &) {
+        stopIfCancelled();
         good = false;
     }
     if (!good) {
@@ -299,10 +320,83 @@ void Tform_updrell::mergeCatalogue()
     log(QStringLiteral("报表库文件升级成功..."));
 }
 
+void Tform_updrell::stopIfCancelled() const
+{
+    if (m_cancelRequested)
+        throw Cancelled();
+}
+
+void Tform_updrell::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        m_cancelRequested = true;
+        m_ftp.cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void Tform_updrell::removeThisRunsDownloads()
+{
+    for (const QString &path : std::as_const(m_downloaded))
+        removeQuietly(path);
+    m_downloaded.clear();
+    for (const QString &path : {inProgram(QStringLiteral("cell.txt")), inProgram(QStringLiteral("path.txt")),
+                                inBak(QStringLiteral("qvbqxx.ini"))})
+        removeQuietly(path);
+}
+
+bool Tform_updrell::runCommand(void (Tform_updrell::*command)())
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    m_cancelRequested = false;
+    m_downloaded.clear();
+    const QList<QWidget *> others = {ui->BitBtn1, ui->BitBtn2, ui->RadioButton1, ui->RadioButton2};
+    for (QWidget *widget : others)
+        widget->setEnabled(false);
+    const auto end = [&] {
+        m_ftp.disconnect();
+        m_busy = false;
+        for (QWidget *widget : others)
+            widget->setEnabled(true);
+    };
+    bool cancelled = false;
+    try {
+        (this->*command)();
+    } catch (const Cancelled &) {
+        cancelled = true;
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+    if (cancelled)
+        removeThisRunsDownloads();
+    if (!m_cancelRequested)
+        return true;
+    close();
+    return false;
+}
+
 void Tform_updrell::BitBtn2Click()
+{
+    if (!runCommand(&Tform_updrell::upgradeRun))
+        return;
+    // A refused upgrade hands nothing over either.
+    if (!m_signatureFailed && QFileInfo::exists(inBak(ownProgramName()))) {
+        close();
+        platform::Shell::startProgram(inProgram(QStringLiteral("Uptrin")));
+    }
+}
+
+void Tform_updrell::upgradeRun()
 {
     prepare();
     connectToSite();
+    stopIfCancelled();
     ui->Label1->setText(QStringLiteral("升级中,请等待..."));
     ui->Label1->setVisible(true);
 
@@ -318,6 +412,7 @@ void Tform_updrell::BitBtn2Click()
             }
             QString prefix;
             for (const QString &line : std::as_const(prefixes)) {
+                stopIfCancelled();
                 prefix = line;
                 log(QStringLiteral("正在下载升级目录文件..."));
                 try {
@@ -326,6 +421,7 @@ void Tform_updrell::BitBtn2Click()
                 } catch (const std::exception &) {
                 }
             }
+            stopIfCancelled();
 
             // Downloads.
             QStringList lines;
@@ -342,6 +438,7 @@ void Tform_updrell::BitBtn2Click()
             ui->Label2->setVisible(true);
             int done = 0;
             for (const QString &line : std::as_const(lines)) {
+                stopIfCancelled();
                 const QString name = serverName(line);
                 if (!name.isEmpty()) {
                     if (!isAcceptableFileName(name)) {
@@ -363,7 +460,8 @@ void Tform_updrell::BitBtn2Click()
                 throw Stop();
         }
 
-        // Installation.
+        // Installation, which a cancel no longer interrupts: it runs whole.
+        stopIfCancelled();
         QStringList lines;
         try {
             lines = readListFile(inProgram(QStringLiteral("cell.txt")));
@@ -380,6 +478,8 @@ void Tform_updrell::BitBtn2Click()
     ui->ProgressBar1->setVisible(false);
     ui->Label2->setVisible(false);
     m_ftp.disconnect();
+    if (m_cancelRequested)
+        return; // the window closes
 
     if (stopped)
         ui->Label1->setText(QStringLiteral("升级无法继续..."));
@@ -394,21 +494,19 @@ void Tform_updrell::BitBtn2Click()
         log(QStringLiteral("系统升级成功！"));
         platform::dialogs().information(QStringLiteral("系统升级成功！"), QStringLiteral("提示"));
     }
-
-    // A refused upgrade hands nothing over either.
-    if (!m_signatureFailed && QFileInfo::exists(inBak(ownProgramName()))) {
-        close();
-        platform::Shell::startProgram(inProgram(QStringLiteral("Uptrin")));
-    }
 }
 
-void Tform_updrell::BitBtn1Click()
+void Tform_updrell::BitBtn1Click() { runCommand(&Tform_updrell::versionCheck); }
+
+void Tform_updrell::versionCheck()
 {
     prepare();
     connectToSite();
+    stopIfCancelled();
     downloadPathFile(QStringLiteral("升级路径文件下载成功，开始下载版本信息文件..."));
     const QStringList prefixes = readListFile(inProgram(QStringLiteral("path.txt"))); // a missing file: error box
     for (const QString &prefix : prefixes) {
+        stopIfCancelled();
         log(QStringLiteral("正在下载版本信息文件..."));
         try {
             m_ftp.download(prefix + QStringLiteral("_qvbqxx.ini"), inBak(QStringLiteral("qvbqxx.ini")));
@@ -416,6 +514,7 @@ void Tform_updrell::BitBtn1Click()
         } catch (const std::exception &) {
         }
     }
+    stopIfCancelled();
     m_ftp.disconnect();
     const QString current = installedVersion(inProgram(QStringLiteral("_qvbqxx.ini")));
     const QString offered = installedVersion(inBak(QStringLiteral("qvbqxx.ini")));

@@ -22,7 +22,10 @@ public:
 
     void BitBtn1Click(); // 检测版本
     void BitBtn2Click(); // 开始升级
-    void BitBtn3Click(); // 取消
+    void BitBtn3Click(); // 取消: closes the window, which ends a command under way
+
+    // A command (version check or upgrade run) is under way.
+    bool busy() const { return m_busy; }
 
     // What the start found about the site settings (a damaged key file, a
     // password left in plain form): each line into the log, all of them in a
@@ -39,7 +42,22 @@ public:
     // The name of this program's own file, which the run never replaces.
     static QString ownProgramName() { return QStringLiteral("Updrell"); }
 
+protected:
+    // While a command runs, closing the window (取消 or the close box) ends
+    // its transfer at once; the window closes when the command has unwound.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Runs one command with the other buttons disabled and the window's
+    // events running during its transfers. A cancelled command removes what
+    // it downloaded and installs nothing; the window then closes. True when
+    // the command ran and was not cancelled.
+    bool runCommand(void (Tform_updrell::*command)());
+    void versionCheck();
+    void upgradeRun();
+    // Leaves the command here when the operator cancelled it.
+    void stopIfCancelled() const;
+    void removeThisRunsDownloads();
     void prepare();
     void connectToSite();
     // Downloads the path file from each line of txt/path_cell.txt; false when
@@ -59,6 +77,9 @@ private:
     platform::ftp::Client m_ftp;
     QString m_failures;
     bool m_signatureFailed = false;
+    bool m_busy = false;
+    bool m_cancelRequested = false;
+    QStringList m_downloaded; // bak files written by the command under way
 };
 
 // The lines of a list file as a string list loads them: CR/LF dropped, no

@@ -21,12 +21,25 @@ namespace upgrade {
 namespace {
 
 const QString kPrefix = QStringLiteral("sealed:");
+// A sealed password whose key was lost: kept for reference, never sent.
+const QString kUnreadablePrefix = QStringLiteral("unreadable:");
 
 const QString kHost = QStringLiteral("主机");
 const QString kPort = QStringLiteral("端口");
 const QString kUser = QStringLiteral("用户");
 const QString kPassword = QStringLiteral("密码");
 constexpr int kMaxTimeoutSeconds = 24 * 60 * 60;
+
+// Moves the key file aside as Updrell.key.damaged, so that the next read
+// makes a new key.
+void setKeyAside()
+{
+    const QByteArray path = QFile::encodeName(SiteSettings::keyFile());
+    const QByteArray aside = path + ".damaged";
+    ::unlink(aside.constData());
+    if (::rename(path.constData(), aside.constData()) != 0)
+        throw std::runtime_error("密钥文件不正确，且无法替换");
+}
 
 // Reads the key, making it (owner read and write only) when there is none.
 // A key file that cannot be read as a key (a damaged one) throws, or, with
@@ -69,10 +82,7 @@ QByteArray secretKey(bool renewDamaged = false, bool *renewed = nullptr)
     if (got != key.size()) {
         if (!renewDamaged)
             throw std::runtime_error("密钥文件不正确");
-        const QByteArray aside = path + ".damaged";
-        ::unlink(aside.constData());
-        if (::rename(path.constData(), aside.constData()) != 0)
-            throw std::runtime_error("密钥文件不正确，且无法替换");
+        setKeyAside();
         if (renewed)
             *renewed = true;
         return secretKey(false);
@@ -81,6 +91,49 @@ QByteArray secretKey(bool renewDamaged = false, bool *renewed = nullptr)
 }
 
 platform::IniFile settings() { return platform::IniFile(SiteSettings::settingsFile()); }
+
+enum class Opened { Yes, WrongKey, Damaged };
+
+// Opens a sealed text with `key`. A box of the right form that the key does
+// not open is WrongKey; a text that is no box at all is Damaged.
+Opened openWith(const QByteArray &key, const QString &sealed, QString *plain)
+{
+    if (!sealed.startsWith(kPrefix))
+        return Opened::Damaged;
+    const QByteArray box = QByteArray::fromBase64(sealed.mid(kPrefix.size()).toLatin1());
+    if (box.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+        return Opened::Damaged;
+    QByteArray out(box.size() - int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES), 0);
+    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(out.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                   size_t(box.size()) - crypto_secretbox_NONCEBYTES, nonce,
+                                   reinterpret_cast<const unsigned char *>(key.constData()))
+        != 0)
+        return Opened::WrongKey;
+    *plain = QString::fromUtf8(out);
+    return Opened::Yes;
+}
+
+// A key that opens none of the sealed passwords while refusing one of them
+// is not the key they were sealed with (a key file replaced by another of
+// the same size): it counts as damaged. A key that opens one password is the
+// right key, whatever the others hold.
+bool keyOpensNothing(const QByteArray &key)
+{
+    const platform::IniFile ini = settings();
+    bool opened = false;
+    bool refused = false;
+    for (SiteChoice choice : {SiteChoice::Telecom, SiteChoice::Netcom}) {
+        const QString stored = ini.readString(SiteSettings::sectionOf(choice), kPassword);
+        if (!SiteSettings::isSealed(stored))
+            continue;
+        QString plain;
+        const Opened result = openWith(key, stored, &plain);
+        opened = opened || result == Opened::Yes;
+        refused = refused || result == Opened::WrongKey;
+    }
+    return refused && !opened;
+}
 
 } // namespace
 
@@ -110,25 +163,22 @@ QString SiteSettings::seal(const QString &password)
 
 QString SiteSettings::open(const QString &sealed)
 {
-    if (!isSealed(sealed))
-        throw std::runtime_error("not sealed");
-    const QByteArray box = QByteArray::fromBase64(sealed.mid(kPrefix.size()).toLatin1());
-    if (box.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
-        throw std::runtime_error("damaged");
-    const QByteArray key = secretKey();
-    QByteArray plain(box.size() - int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES), 0);
-    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
-                                   size_t(box.size()) - crypto_secretbox_NONCEBYTES, nonce,
-                                   reinterpret_cast<const unsigned char *>(key.constData()))
-        != 0)
-        throw std::runtime_error("damaged");
-    return QString::fromUtf8(plain);
+    QString plain;
+    switch (openWith(secretKey(), sealed, &plain)) {
+    case Opened::Yes:
+        return plain;
+    case Opened::WrongKey:
+        throw std::runtime_error("wrong key");
+    case Opened::Damaged:
+        break;
+    }
+    throw std::runtime_error("damaged");
 }
 
-platform::ftp::Site SiteSettings::site(SiteChoice choice)
+platform::ftp::Site SiteSettings::site(SiteChoice choice, bool *passwordUnreadable)
 {
+    if (passwordUnreadable)
+        *passwordUnreadable = false;
     const platform::IniFile ini = settings();
     const QString section = sectionOf(choice);
     platform::ftp::Site site;
@@ -140,11 +190,13 @@ platform::ftp::Site SiteSettings::site(SiteChoice choice)
         site.port = 0;
     site.user = ini.readString(section, kUser);
     const QString stored = ini.readString(section, kPassword);
-    if (isSealed(stored)) {
+    if (isSealed(stored) || stored.startsWith(kUnreadablePrefix)) {
         try {
             site.password = open(stored);
         } catch (const std::exception &) {
             site.password.clear();
+            if (passwordUnreadable)
+                *passwordUnreadable = true;
         }
     } else {
         site.password = stored;
@@ -174,7 +226,12 @@ QStringList SiteSettings::sealPlainPasswords()
     try {
         // A damaged key is replaced now, so that the passwords below are
         // sealed again rather than left in plain form.
-        secretKey(true, &renewed);
+        const QByteArray key = secretKey(true, &renewed);
+        if (!renewed && keyOpensNothing(key)) {
+            setKeyAside();
+            secretKey();
+            renewed = true;
+        }
     } catch (const std::exception &e) {
         notices << QStringLiteral("无法读取或创建密钥文件【%1】（%2），站点密码不能加密保存！")
                        .arg(keyFile(), QString::fromUtf8(e.what()));
@@ -191,11 +248,16 @@ QStringList SiteSettings::sealPlainPasswords()
             const QString stored = ini.readString(section, kPassword);
             if (stored.isEmpty())
                 continue;
+            if (stored.startsWith(kUnreadablePrefix))
+                continue;
             if (isSealed(stored)) {
                 if (renewed) {
                     try {
                         open(stored);
                     } catch (const std::exception &) {
+                        // Marked, so that the next start does not take the
+                        // new key for a wrong one.
+                        ini.writeString(section, kPassword, kUnreadablePrefix + stored);
                         notices << QStringLiteral("【%1】的密码无法用新的密钥解密，请重新设置该站点的密码！")
                                        .arg(section);
                     }
@@ -209,6 +271,11 @@ QStringList SiteSettings::sealPlainPasswords()
         }
     }
     return notices;
+}
+
+QString SiteSettings::unreadablePasswordText(SiteChoice choice)
+{
+    return QStringLiteral("【%1】的密码无法解密，请重新设置该站点的密码！").arg(sectionOf(choice));
 }
 
 void SiteSettings::setPassword(SiteChoice choice, const QString &password)

@@ -10,7 +10,8 @@
 // The password is kept as a libsodium secret box ("sealed:" + base64 of nonce
 // and box) under a key in the configuration folder (Updrell.key, readable by
 // its owner only). A password written in plain form by an installer is
-// sealed by sealPlainPasswords() at the next start.
+// sealed by sealPlainPasswords() at the next start. A sealed password that a
+// renewed key cannot open is marked "unreadable:" and is never sent.
 namespace upgrade {
 
 enum class SiteChoice { Telecom, Netcom };
@@ -23,13 +24,17 @@ public:
 
     static QString sectionOf(SiteChoice site);
 
-    // The chosen site; a password that cannot be opened reads as empty. A
-    // port that is not a number reads as 0, which the connection refuses.
-    static platform::ftp::Site site(SiteChoice choice);
+    // The chosen site; a password that cannot be opened reads as empty and
+    // sets `passwordUnreadable`. A port that is not a number reads as 0,
+    // which the connection refuses.
+    static platform::ftp::Site site(SiteChoice choice, bool *passwordUnreadable = nullptr);
+    // What the operator is told of a site whose password cannot be opened.
+    static QString unreadablePasswordText(SiteChoice choice);
     static platform::ftp::Timeouts timeouts();
 
     // Seals the passwords that are still in plain form; a key file that
-    // cannot be read (damaged) is set aside and a new key made first.
+    // cannot be read, or that opens none of the sealed passwords (damaged),
+    // is set aside and a new key made first.
     // Returns what the operator must know (a key renewed, a password left in
     // plain form or no longer readable); empty when all went well.
     static QStringList sealPlainPasswords();

@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <fcntl.h>
@@ -54,14 +55,6 @@ size_t writeData(char *data, size_t size, size_t count, void *user)
 
 size_t discardData(char *, size_t size, size_t count, void *) { return size * count; }
 
-int progressData(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto *progress = static_cast<std::function<void()> *>(user);
-    if (progress && *progress)
-        (*progress)();
-    return 0;
-}
-
 QByteArray urlFor(const QString &host, int port, const QString &remotePath)
 {
     QString path = remotePath;
@@ -76,13 +69,18 @@ QByteArray urlFor(const QString &host, int port, const QString &remotePath)
 
 } // namespace
 
+// The transfer runs on a multi handle, which also keeps the logged-in
+// connection between transfers; the easy handle is added for one transfer.
 struct Client::Handle {
+    CURLM *multi = nullptr;
     CURL *curl = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     ~Handle()
     {
         if (curl)
             curl_easy_cleanup(curl);
+        if (multi)
+            curl_multi_cleanup(multi);
     }
 };
 
@@ -104,9 +102,11 @@ void Client::connectTo(const Site &site)
         throw FtpError("没有设置升级服务器的地址");
     if (site.port <= 0 || site.port > 65535)
         throw FtpError("升级服务器的端口不正确");
+    m_cancelled = false;
     m_handle = std::make_unique<Handle>();
+    m_handle->multi = curl_multi_init();
     m_handle->curl = curl_easy_init();
-    if (!m_handle->curl) {
+    if (!m_handle->multi || !m_handle->curl) {
         m_handle.reset();
         throw FtpError("无法初始化网络连接");
     }
@@ -148,9 +148,6 @@ void Client::perform(const QString &remotePath, bool body, void *sink)
     curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, stallMs);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, stallMs / 1000));
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progressData);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &m_progress);
     if (body) {
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeData);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, sink);
@@ -158,15 +155,62 @@ void Client::perform(const QString &remotePath, bool body, void *sink)
         curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discardData);
     }
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = CURLcode(run());
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        throw FtpCancelled();
     if (rc != CURLE_OK) {
         QByteArray text = m_handle->error[0] ? QByteArray(m_handle->error) : QByteArray(curl_easy_strerror(rc));
         throw FtpError(text.toStdString());
     }
 }
 
+int Client::run()
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kProgressEvery = std::chrono::milliseconds(30);
+    CURLM *multi = m_handle->multi;
+    CURL *c = m_handle->curl;
+    if (curl_multi_add_handle(multi, c) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode rc = CURLE_OK;
+    bool done = false;
+    auto lastProgress = Clock::now();
+    while (!done) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == c) {
+                rc = message->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+        // The caller's events run between the steps of the transfer, at
+        // least every few hundredths of a second while nothing arrives.
+        if (m_progress && Clock::now() - lastProgress >= kProgressEvery) {
+            m_progress();
+            lastProgress = Clock::now();
+        }
+        if (m_cancelled) {
+            rc = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 30, nullptr);
+    }
+    // A transfer removed before its end takes its connection with it.
+    curl_multi_remove_handle(multi, c);
+    return rc;
+}
+
 void Client::download(const QString &remotePath, const QString &localPath)
 {
+    if (m_cancelled)
+        throw FtpCancelled();
     if (!m_connected || !m_handle)
         throw FtpError("没有连接到升级服务器");
 

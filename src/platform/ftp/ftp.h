@@ -16,6 +16,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A connection or transfer ended by cancel().
+class FtpCancelled : public FtpError {
+public:
+    FtpCancelled() : FtpError("已取消") {}
+};
+
 struct Site {
     QString host;           // name or address
     int port = 21;
@@ -38,11 +44,17 @@ public:
     void setTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
     Timeouts timeouts() const { return m_timeouts; }
 
-    // Called while a transfer runs (the window repaints from here).
+    // Called every few hundredths of a second while a connection or transfer
+    // runs, also while the server is silent: the window's events run from here.
     void setProgress(std::function<void()> progress) { m_progress = std::move(progress); }
 
+    // Ends the connection or transfer under way (it throws FtpCancelled) and
+    // refuses every further one until the next connectTo(). Safe to call from
+    // the progress function.
+    void cancel() { m_cancelled = true; }
+
     // Connects and logs in. Throws FtpError (unreachable host, refused login,
-    // time-out); the client then stays disconnected.
+    // time-out, cancel); the client then stays disconnected.
     void connectTo(const Site &site);
     bool connected() const { return m_connected; }
     void disconnect();
@@ -56,12 +68,16 @@ public:
 private:
     struct Handle;
     void perform(const QString &remotePath, bool body, void *sink);
+    // Runs the prepared transfer to its end, calling the progress function
+    // and watching for cancel(); returns the transfer's CURLcode.
+    int run();
 
     std::unique_ptr<Handle> m_handle;
     Site m_site;
     Timeouts m_timeouts;
     std::function<void()> m_progress;
     bool m_connected = false;
+    bool m_cancelled = false;
 };
 
 } // namespace platform::ftp
