@@ -42,7 +42,9 @@ bool guardedAfterSaving(const std::function<void()> &step) noexcept
         step();
         return true;
     } catch (const db::DbError &e) {
-        // The database's own line follows the advice on the last line.
+        // A refusal says what to do about a write that was refused, then
+        // gives the database's own text on its last line: only that line
+        // holds here.
         QString reason = QString::fromUtf8(e.what());
         const qsizetype lastBreak = reason.lastIndexOf(QLatin1Char('\n'));
         if (lastBreak >= 0)
