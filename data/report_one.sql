@@ -16,7 +16,7 @@ CREATE TABLE report_sys (
   date6 TEXT COLLATE NOCASE CHECK(length(date6) <= 20),
   date7 TEXT COLLATE NOCASE CHECK(length(date7) <= 20),
   date8 TEXT COLLATE NOCASE CHECK(length(date8) <= 20),
-  yhmc TEXT COLLATE NOCASE CHECK(length(yhmc) <= 30)
+  yhmc TEXT COLLATE NOCASE CHECK(length(yhmc) <= 50)
 );
 
 -- The consumption just saved (receipt), one row.
@@ -38,7 +38,7 @@ CREATE TABLE report_card_xf (
   消费说明 TEXT COLLATE NOCASE CHECK(length(消费说明) <= 255),
   单据号 TEXT COLLATE NOCASE CHECK(length(单据号) <= 50),
   预付款计时 TEXT COLLATE NOCASE CHECK(length(预付款计时) <= 2),
-  预付房台号 TEXT COLLATE NOCASE CHECK(length(预付房台号) <= 20),
+  预付房台号 TEXT COLLATE NOCASE CHECK(length(预付房台号) <= 50),
   预付消费时间 REAL DEFAULT 0 CHECK(typeof(预付消费时间) IN ('integer', 'real', 'null')),
   实时计时 TEXT COLLATE NOCASE CHECK(length(实时计时) <= 2),
   积分消费 TEXT COLLATE NOCASE CHECK(length(积分消费) <= 2),

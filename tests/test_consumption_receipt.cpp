@@ -68,7 +68,10 @@ qint64 bufferRows(Counter &c)
     return platform::db::aggregate(c.data->reportOneConn, "select count(*) from report_card_xf").value(0).toLongLong();
 }
 
-const QString kNoPrinterNotice = QStringLiteral("没有找到默认打印机，请先安装打印机！");
+// A receipt that fails after the posting: the consumption is saved, the
+// receipt is not, and why.
+const QString kNoPrinterNotice =
+    QStringLiteral("本次操作已经保存成功，但小票没有打印出来，请不要重复操作！\n没有找到默认打印机，请先安装打印机！");
 
 } // namespace
 
@@ -361,8 +364,75 @@ private slots:
         QVERIFY(ui->Edit1->text().isEmpty());
     }
 
-    // A consumption whose receipt cannot be printed: the printer's error is
-    // shown and the posting stays whole, its timing row included.
+    // A prepaid timing on a room with the longest name a timing row holds,
+    // saved with its designed receipt: the receipt buffer takes the room.
+    // Where the buffer still refuses it (a print buffer file delivered
+    // narrower), the box says that the consumption is saved and the
+    // receipt is not, and the consumption is written once.
+    void aPrepaidRoomOfThirtyCharactersGetsItsReceipt()
+    {
+        Counter c;
+        auto *ui = c.ui();
+        c.addCard("15", {{"je", 100.0}, {"ckr", "钱七"}});
+        const QString room = QStringLiteral("贵宾包厢") + QString(26, QLatin1Char('8'));
+        c.exec(QStringLiteral("insert into 房台号表 (hplb, bs, dj) values ('%1', '1', 30)").arg(room));
+        QVariantMap seen;
+        int opened = 0;
+        c.main->services().setReportManager(testsupport::reportManagerDouble([&](const QString &) {
+            ++opened;
+            seen = reportDataSet(c);
+        }));
+        auto consume = [&] {
+            c.dialogs.clear();
+            ui->CheckBox4->setChecked(true);
+            ui->ComboBox2->setCurrentIndex(ui->ComboBox2->findText("设置的报表..."));
+            c.swipe("15");
+            typeAmount(c, "30");
+            ui->CheckBox1->setChecked(true);
+            ui->Edit8->setText(room);
+            ui->Edit10->setText("2");
+            QVERIFY(save(c));
+        };
+
+        consume();
+        QCOMPARE(c.dialogs.texts(), QStringList{"卡号为：15的客户消费成功！"});
+        QCOMPARE(opened, 1);
+        QCOMPARE(seen["预付房台号"].toString(), room);
+        QCOMPARE(seen["预付款计时"].toString(), QString("是"));
+        QCOMPARE(c.value("select fth from card_js").toString(), room);
+
+        // A buffer file whose room column holds 20 characters.
+        platform::db::Query narrow(c.data->reportOneConn);
+        for (const char *sql : {"drop table report_card_xf",
+                                "create table report_card_xf (ID integer primary key autoincrement, 卡号 text, "
+                                "持卡人 text, 卡中金额 real, 卡类型 text, 卡类型1 text, 消费金额 real, 卡名称 text, "
+                                "折扣 real, 客人类型 text, 实收金额 real, 会籍顾问 text, 结存金额 real, 消费方式 text, "
+                                "消费说明 text, 单据号 text, 预付款计时 text, "
+                                "预付房台号 text check(length(预付房台号) <= 20), 预付消费时间 real, 实时计时 text, "
+                                "积分消费 text, 每消费 real, 积分 real, 消费总金额 real, 性别 text, 年龄 real, "
+                                "国籍 text, 职务 text, 生日 text, 证件号 text, 公司 text, 住址 text, 手机 text, "
+                                "电话 text, 传真 text, Email text, 备注 text, 相片 text, 消费日期 text)"}) {
+            narrow.setSql(QString::fromUtf8(sql));
+            narrow.execSql();
+        }
+        c.data->reportOneConn.close(); // the schema read afresh
+        consume();
+        const QStringList texts = c.dialogs.texts();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(c.dialogs.boxes()[0].request.kind, DialogKind::ErrorBox);
+        QVERIFY2(texts[0].startsWith("本次操作已经保存成功，但小票没有打印出来，请不要重复操作！\n"), qPrintable(texts[0]));
+        QVERIFY2(texts[0].contains("length(预付房台号) <= 20"), qPrintable(texts[0]));
+        QVERIFY2(!texts[0].contains("没有保存"), qPrintable(texts[0]));
+        QCOMPARE(texts[1], QString("卡号为：15的客户消费成功！"));
+        QCOMPARE(opened, 1); // no manager over a buffer that was not filled
+        QCOMPARE(c.writtenRows(), (QList<qint64>{2, 2, 2, 0}));
+        QCOMPARE(c.value("select je from card").toDouble(), 40.0);
+        QVERIFY(c.summary().startsWith("上一消费卡号为:【15】"));
+    }
+
+    // A consumption whose receipt cannot be printed: the box says the
+    // consumption is saved and the printer's error, and the posting stays
+    // whole, its timing row included.
     void aFailedReceiptKeepsThePostingWithoutAPrinter()
     {
         if (!testsupport::inProcessWithoutPrinter()) {

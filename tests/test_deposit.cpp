@@ -390,8 +390,9 @@ private slots:
         QVERIFY(closed(w));
     }
 
-    // A print that fails after the posting is reported; the deposit stays
-    // stored and the consumption still goes on.
+    // A print that fails after the posting is reported as a saved deposit
+    // without a receipt; the deposit stays stored and the consumption still
+    // goes on.
     void aFailingPrintKeepsThePosting()
     {
         Program p;
@@ -402,7 +403,8 @@ private slots:
         p.save(w, "5");
         QCOMPARE(p.dialogs.boxes().size(), 2);
         QCOMPARE(p.dialogs.boxes().at(0).request.kind, DialogKind::ErrorBox);
-        QCOMPARE(p.dialogs.boxes().at(0).text(), QStringLiteral("打印机不可用"));
+        QCOMPARE(p.dialogs.boxes().at(0).text(),
+                 QStringLiteral("本次操作已经保存成功，但小票没有打印出来，请不要重复操作！\n打印机不可用"));
         QCOMPARE(p.dialogs.boxes().at(1).text(), QStringLiteral("卡号为：【K1】磁卡存款成功！"));
         QCOMPARE(p.scalar("select je from card where kh = 'K1'").toDouble(), 15.0);
         QCOMPARE(p.writtenRows(), 2);

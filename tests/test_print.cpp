@@ -1,5 +1,5 @@
 // Plain text lines on the default printer: a real CUPS printer that writes
-// PDF files, read back with pdftotext.
+// PDF files, read back with pdftotext, text layer and all.
 #include "platform/print/print.h"
 #include "support/cups_pdf.h"
 #include "support/noprinter.h"
@@ -14,9 +14,10 @@ private slots:
     {
         QVERIFY2(platform::hasDefaultPrinter(), "the tests need the cups-pdf default printer");
         const QString marker = QStringLiteral("T%1").arg(QDateTime::currentMSecsSinceEpoch());
-        QStringList lines{QStringLiteral("           磁卡存款小票"),
+        QStringList lines{QStringLiteral("           磁卡消费小票"),
                           QStringLiteral("卡    号：") + marker + QStringLiteral(" 持卡人:张三"),
                           QString(43, QLatin1Char('-')),
+                          QStringLiteral("实收金额：12.50"),
                           QStringLiteral("备注：请保存好小票，以备查询。")};
         // Enough lines to need a second page.
         for (int i = 0; i < 120; ++i)
@@ -25,7 +26,14 @@ private slots:
 
         const QString text = testsupport::waitForPrintedText(marker);
         QVERIFY2(!text.isEmpty(), "no PDF holding the printed lines appeared");
+        // The text layer reads back the characters printed, never a radical
+        // of the same shape (⼩ U+2F29 for 小, ⼈ U+2F08 for 人, ⾦ U+2FA6
+        // for 金).
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("磁卡消费小票")));
         QVERIFY(text.contains(QStringLiteral("持卡人:张三")));
+        QVERIFY(text.contains(QStringLiteral("实收金额：12.50")));
         QVERIFY(text.contains(QStringLiteral("备注：请保存好小票，以备查询。")));
         QVERIFY(text.contains(QStringLiteral("第120行")));
         QVERIFY(text.contains(QLatin1Char('\f'))); // more than one page

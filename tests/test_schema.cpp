@@ -9,8 +9,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSet>
 #include <QtTest>
 
+#include <map>
 #include <optional>
 
 namespace {
@@ -118,10 +120,10 @@ const char *const kTables[] = {
     "report.mdb|report3|id:A bz:T255",
     // Print buffers.
     "report_one.mdb|report_sys|ID:A date1:T20 date2:T20 date3:T20 date4:T20 date5:T20 date6:T20 date7:T20 "
-    "date8:T20 yhmc:T30",
+    "date8:T20 yhmc:T50",
     "report_one.mdb|report_card_xf|ID:A 卡号:T50 持卡人:T50 卡中金额:C 卡类型:T20 卡类型1:T20 消费金额:C=0 "
     "卡名称:T20 折扣:D=0 客人类型:T50 实收金额:C=0 会籍顾问:T30 结存金额:C=0 消费方式:T8 消费说明:T255 "
-    "单据号:T50 预付款计时:T2 预付房台号:T20 预付消费时间:D=0 实时计时:T2 积分消费:T2 每消费:C=0 积分:D=0 "
+    "单据号:T50 预付款计时:T2 预付房台号:T50 预付消费时间:D=0 实时计时:T2 积分消费:T2 每消费:C=0 积分:D=0 "
     "消费总金额:C=0 性别:T8 年龄:D=0 国籍:T50 职务:T20 生日:T20 证件号:T50 公司:T50 住址:T50 手机:T30 "
     "电话:T50 传真:T30 Email:T50 备注:T255 相片:T255 消费日期:T20",
     "report_one.mdb|report_card_zl|ID:A 卡号:T50 持卡人:T50 售卡金额:C=0 消费金额:C 会籍顾问:T30 卡类型:T20 "
@@ -279,6 +281,92 @@ private slots:
                                                     {"gg", "gg"}, {"dw", "dw"}, {"hw", "cshw"}};
         for (const auto &[to, from] : copies)
             QVERIFY2(line.value(to) >= goods.value(from), qPrintable(to));
+    }
+
+    // Every text column of the print buffers and of the catalogue holds
+    // whatever fills it: each names the columns its value comes from (the
+    // box it is read from is bound to them) or the longest text the program
+    // writes there itself; a column not named here fails, so a new column
+    // has to say where its value comes from.
+    void buffersHoldWhatFillsThem()
+    {
+        // "column=source,source": a source is "table.column" of the main
+        // database, or "#n" for a text of the program of n characters;
+        // "column" alone is filled from itself (a box bound to it, a
+        // catalogue merged from a file of the same schema); "column=-" is
+        // never written.
+        const struct {
+            const char *file;
+            const char *table;
+            const char *fillings;
+        } buffers[] = {
+            {"report_one.mdb", "report_sys",
+             "date1=#10 date2=#10 date3=#10 date4=#10 date5=#10 date6=#10 date7=#10 date8=#10 yhmc=yhzl.yhmc"},
+            {"report_one.mdb", "report_card_xf",
+             "卡号=card.kh 持卡人=card.ckr,card_xf.ckr 卡类型=card.sfjc_zkk 卡类型1=card.xfcs,card.cslx "
+             "卡名称=card.kmc 客人类型=card.gklx 会籍顾问=card.hjgw 消费方式=#4 消费说明=card_xf.xfsm "
+             "单据号=card_xf.djh 预付款计时=#1 预付房台号=房台号表.hplb,card_js.fth 实时计时=#1 积分消费=#1 "
+             "性别=card.xb 国籍=card.gj 职务=card.zw 生日=#10 证件号=card.gkzjh 公司=card.gs 住址=card.zz "
+             "手机=card.sj 电话=card.gkdh 传真=card.cz Email=card.Email 备注=card.bz 相片=card.pic 消费日期=#10"},
+            {"report_one.mdb", "report_card_zl",
+             "卡号=card.kh 持卡人=card.ckr 会籍顾问=card.hjgw 卡类型=card.jcklx 卡类型1=card.xfcs,#3 "
+             "卡名称=card.kmc 客人类型=card.gklx 限期消费=#1 到期日期=#10 禁止实时计时消费=#1 积分消费=#1 "
+             "性别=card.xb 国籍=card.gj 职务=card.zw 生日=#10 证件号=card.gkzjh 公司=card.gs 住址=card.zz "
+             "手机=card.sj 电话=card.gkdh 传真=card.cz Email=card.Email 备注=card.bz 相片=card.pic"},
+            {"report_one.mdb", "report_ckck",
+             "卡号=card.kh 持卡人=card.ckr 文本1=- 文本2=- 文本3=- 文本4=- 文本5=-"},
+            {"report_one.mdb", "report_xftj",
+             "卡号=card.kh,card_xf.kh 持卡人=card.ckr 顾客类型=card.gklx 文本1=- 文本2=- 文本3=- 文本4=-"},
+            {"report_one.mdb", "card_xf", "kh=- ckr=- djh=- xfsm=- czy=-"},
+            // A template file is named after its report with a number
+            // before it and ".apt" after it; a name that makes it longer
+            // than bclj01 is refused with its row, before any file is made.
+            {"report.mdb", "report", "bbmc bblb bclj bclj01 xm1 xm2 bblb01"},
+            {"report.mdb", "report1", "bz=-"},
+            {"report.mdb", "report2", "bz=-"},
+            {"report.mdb", "report3", "bz=-"},
+        };
+
+        testsupport::ProgramFolder folder;
+        std::map<QString, platform::db::Connection> connections;
+        auto widths = [&](const QString &file, const QString &table) {
+            platform::db::Connection &conn = connections.try_emplace(file, folder.file("data/" + file)).first->second;
+            return platform::db::columnWidths(conn, table);
+        };
+        auto widthOf = [&](const QString &file, const QString &table, const QString &column) {
+            return widths(file, table).value(column.toLower(), -1);
+        };
+
+        QSet<QString> filesAndTables;
+        for (const auto &b : buffers) {
+            const QString file = QString::fromUtf8(b.file), table = QString::fromUtf8(b.table);
+            filesAndTables << file + '|' + table;
+            QStringList unnamed = widths(file, table).keys();
+            for (const QString &filling : QString::fromUtf8(b.fillings).split(' ', Qt::SkipEmptyParts)) {
+                const QString column = filling.section('=', 0, 0);
+                const QString where = table + '.' + column;
+                QVERIFY2(unnamed.removeAll(column.toLower()) == 1, qPrintable(where + " is no text column"));
+                const int width = widthOf(file, table, column);
+                if (!filling.contains('=') || filling.endsWith("=-"))
+                    continue;
+                for (const QString &source : filling.section('=', 1).split(',')) {
+                    int needed = 0;
+                    if (source.startsWith('#')) {
+                        needed = source.mid(1).toInt();
+                    } else {
+                        needed = widthOf("dorvxt.dll", source.section('.', 0, 0), source.section('.', 1));
+                        QVERIFY2(needed > 0, qPrintable(source + " is no text column"));
+                    }
+                    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 holds %2 characters, %3 fills it with %4")
+                                                             .arg(where).arg(width).arg(source).arg(needed)));
+                }
+            }
+            QVERIFY2(unnamed.isEmpty(), qPrintable(table + ": nothing says what fills " + unnamed.join(", ")));
+        }
+        // Every table of both files is named above.
+        for (const Table &t : expectedTables())
+            if (t.file != "dorvxt.dll")
+                QVERIFY2(filesAndTables.contains(t.file + '|' + t.name), qPrintable(t.name));
     }
 
     void eachFileHoldsExactlyItsTables_data()

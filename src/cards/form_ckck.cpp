@@ -327,9 +327,10 @@ void Tform_ckck::BitBtn1Click()
             m_handOver.balanceAfter->setText(*values.balanceAfter);
     }
 
-    // The posting is stored: a failing print is reported and the save goes on.
+    // The posting is stored: a failing print is reported as such and the save
+    // goes on.
     if (ui->CheckBox1->isChecked()) {
-        platform::guarded([this] {
+        platform::guardedAfterSaving([this] {
             if (ui->ComboBox1->currentText().trimmed() == kPlainReceipt)
                 printReceipt();
             else

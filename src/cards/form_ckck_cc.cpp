@@ -234,9 +234,10 @@ void Tform_ckck_cc::BitBtn1Click()
     if (m_register)
         m_register->refreshList();
 
-    // The posting is stored: a failing print is reported and the save goes on.
+    // The posting is stored: a failing print is reported as such and the save
+    // goes on.
     if (ui->CheckBox1->isChecked())
-        platform::guarded([this] { printPlainReceipt(receiptLines()); });
+        platform::guardedAfterSaving([this] { printPlainReceipt(receiptLines()); });
 
     platform::dialogs().appMessage(QStringLiteral("卡号为：【%1】磁卡冲次成功！").arg(kh));
     close();

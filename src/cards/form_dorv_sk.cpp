@@ -749,17 +749,16 @@ void Tform_dorv_sk::printAfterSaving()
 {
     if (!ui->CheckBox4->isChecked())
         return;
-    // The card is stored: a print that fails is reported and changes nothing.
-    try {
+    // The card is stored: a print that fails is reported as such and changes
+    // nothing.
+    platform::guardedAfterSaving([this] {
         // The designed print "设置的报表..." is offered only while
         // designedPrintAvailable().
         if (ui->ComboBox8->currentText().trimmed() == kPlainReceipt)
             printPlainReceipt(receiptLines());
         else
             SpeedButton4Click();
-    } catch (...) {
-        platform::dialogs().errorBox(platform::currentExceptionText());
-    }
+    });
 }
 
 QString Tform_dorv_sk::receiptTitle() const

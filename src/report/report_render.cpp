@@ -17,7 +17,6 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -1467,9 +1466,8 @@ std::unique_ptr<QPrinter> defaultPrinter(QString *error)
     return printer;
 }
 
-// Prints on the default printer what `write` puts into a PDF file: the whole
-// job is written into a temporary file first and sent only when complete, so
-// a failure or a cancel sends nothing.
+// Prints on the default printer (or the one chosen) what `write` puts into a
+// PDF file, through the print layer's one path for printed PDFs.
 bool printThroughPdf(const Document &setup, const std::function<bool(const QString &, QString *)> &write,
                      QString *error, QPrinter *chosen = nullptr)
 {
@@ -1481,18 +1479,7 @@ bool printThroughPdf(const Document &setup, const std::function<bool(const QStri
     }
     QPrinter *printer = chosen ? chosen : byDefault.get();
     preparePrinter(setup, *printer); // the printer's own name for the paper
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        if (error)
-            *error = QStringLiteral("无法创建打印用的临时文件");
-        return false;
-    }
-    const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    if (!write(path, error))
-        return false;
-    return platform::printPdfFile(path, printer->printerName(), printer->docName(),
-                                  printer->pageLayout().pageSize().key(),
-                                  printer->pageLayout().orientation() == QPageLayout::Landscape, error);
+    return platform::printThroughPdf(*printer, write, error);
 }
 
 } // namespace
@@ -1533,28 +1520,10 @@ namespace {
 
 // A PDF at the page set-up's size, painted by `paint` at 600 dpi, its text
 // layer put right once it is written.
-bool writePdfOf(const Document &setup, const QString &path, QString *error,
-                const std::function<bool(QPdfWriter &, QPainter &, QString *)> &paint)
+bool writePdfOf(const Document &setup, const QString &path, QString *error, const platform::PdfPainter &paint)
 {
-    bool ok = false;
-    QString why;
-    {
-        QPdfWriter writer(path);
-        writer.setResolution(600);
-        writer.setTitle(setup.title);
-        writer.setCreator(QStringLiteral("Korvanta"));
-        writer.setPageLayout(QPageLayout(pageSizeOf(setup), orientationOf(setup), QMarginsF()));
-        QPainter p;
-        if (p.begin(&writer)) {
-            ok = paint(writer, p, &why);
-            p.end();
-        }
-    }
-    if (ok)
-        ok = platform::repairPdfTextLayer(path, &why);
-    if (!ok && error)
-        *error = why.isEmpty() ? QStringLiteral("无法写入 PDF 文件 %1").arg(path) : why;
-    return ok;
+    return platform::writePdfFile(path, QPageLayout(pageSizeOf(setup), orientationOf(setup), QMarginsF()),
+                                  setup.title, 600, paint, error);
 }
 
 } // namespace

@@ -20,18 +20,9 @@ QString pdfText(const QString &path)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!p.waitForFinished(20000))
         return QString();
-    // Embedded fonts may map a Han character to a radical or compatibility
-    // ideograph of the same shape (⼈ for 人); read those as the character.
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if ((c >= 0x2E80 && c <= 0x2FDF) || (c >= 0xF900 && c <= 0xFAFF)) {
-            const QString normal = QString(text.at(i)).normalized(QString::NormalizationForm_KC);
-            if (normal.size() == 1)
-                text[i] = normal.at(0);
-        }
-    }
-    return text;
+    // The text exactly as the file's text layer gives it: a character that
+    // reads back as a radical of the same shape (⼩ for 小) is a fault.
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 QString printedPdfFolder()

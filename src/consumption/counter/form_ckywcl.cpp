@@ -756,9 +756,10 @@ void TForm_ckywcl::PostCardConsumption(TForm_mmxz *dialog, bool afterPasswordEnt
     // The balance the card holds now, for the receipt and the summary.
     ui->Edit7->setText(result.balanceAfter.toText2());
 
-    // The receipt comes after the commit: a printer failure is reported and
-    // leaves the posting as it is.
-    platform::guarded([this] { ActprintExecute(); });
+    // The receipt comes after the commit: a failure of its buffer or its
+    // print is reported as a saved consumption without a receipt and leaves
+    // the posting as it is.
+    platform::guardedAfterSaving([this] { ActprintExecute(); });
 
     if (dialog)
         dialog->close();
@@ -792,7 +793,7 @@ void TForm_ckywcl::PostTemporaryConsumption()
     // No card, no balance on the receipt.
     ui->Edit7->setText(Money().toText2());
 
-    platform::guarded([this] { ActprintExecute(); });
+    platform::guardedAfterSaving([this] { ActprintExecute(); });
     setLastConsumptionSummary(QStringLiteral("上一消费卡号为:【临时默认客户】消费金额为:【") + ui->Edit4->text()
                               + QStringLiteral("】元。"));
     ActclearExecute();

@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QFont>
 #include <QHash>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QRawFont>
+#include <QTemporaryDir>
 
 #include <cups/cups.h>
 
@@ -300,6 +304,47 @@ bool printPdfFile(const QString &path, const QString &printerName, const QString
         return false;
     }
     return true;
+}
+
+bool writePdfFile(const QString &path, const QPageLayout &layout, const QString &title, int resolution,
+                  const PdfPainter &paint, QString *error)
+{
+    bool ok = false;
+    QString why;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(resolution);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Korvanta"));
+        writer.setPageLayout(layout);
+        QPainter p;
+        if (p.begin(&writer)) {
+            ok = paint(writer, p, &why);
+            p.end();
+        }
+    }
+    if (ok)
+        ok = repairPdfTextLayer(path, &why);
+    if (!ok && error)
+        *error = why.isEmpty() ? QStringLiteral("无法写入 PDF 文件 %1").arg(path) : why;
+    return ok;
+}
+
+bool printThroughPdf(const QPrinter &printer, const std::function<bool(const QString &path, QString *error)> &write,
+                     QString *error)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        if (error)
+            *error = QStringLiteral("无法创建打印用的临时文件");
+        return false;
+    }
+    const QString path = dir.filePath(QStringLiteral("print.pdf"));
+    if (!write(path, error))
+        return false;
+    const QPageLayout layout = printer.pageLayout();
+    return printPdfFile(path, printer.printerName(), printer.docName(), layout.pageSize().key(),
+                        layout.orientation() == QPageLayout::Landscape, error);
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/ui/guard.h"
 
+#include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
 
@@ -19,19 +20,49 @@ QString currentExceptionText()
     }
 }
 
+namespace {
+
+void showError(const QString &text) noexcept
+{
+    try {
+        dialogs().errorBox(text);
+    } catch (...) {
+        // The error box itself failed; the text is all that is left to show.
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    }
+}
+
+const QString kSavedReceiptNotPrinted = QStringLiteral("本次操作已经保存成功，但小票没有打印出来，请不要重复操作！");
+
+} // namespace
+
+bool guardedAfterSaving(const std::function<void()> &step) noexcept
+{
+    try {
+        step();
+        return true;
+    } catch (const db::DbError &e) {
+        // A refusal says what to do about a write that was refused, then
+        // gives the database's own text on its last line: only that line
+        // holds here.
+        QString reason = QString::fromUtf8(e.what());
+        const qsizetype lastBreak = reason.lastIndexOf(QLatin1Char('\n'));
+        if (lastBreak >= 0)
+            reason = reason.mid(lastBreak + 1);
+        showError(kSavedReceiptNotPrinted + QLatin1Char('\n') + reason);
+    } catch (...) {
+        showError(kSavedReceiptNotPrinted + QLatin1Char('\n') + currentExceptionText());
+    }
+    return false;
+}
+
 bool guarded(const std::function<void()> &handler) noexcept
 {
     try {
         handler();
         return true;
     } catch (...) {
-        const QString text = currentExceptionText();
-        try {
-            dialogs().errorBox(text);
-        } catch (...) {
-            // The error box itself failed; the text is all that is left to show.
-            std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-        }
+        showError(currentExceptionText());
         return false;
     }
 }

@@ -10,6 +10,14 @@ namespace platform {
 // Returns true when the handler ran to its end.
 bool guarded(const std::function<void()> &handler) noexcept;
 
+// Runs a step that follows a write already committed: a receipt, its print
+// buffer, a print. A failure is shown in the standard error box as the write
+// saved and the receipt not printed, so that nobody saves the operation a
+// second time; a database refusal is named by the database's own line only,
+// without the advice that goes with a write that was refused. Returns true
+// when the step ran to its end.
+bool guardedAfterSaving(const std::function<void()> &step) noexcept;
+
 // The text that the standard error box shows for the exception being handled;
 // call only inside a catch block.
 QString currentExceptionText();
