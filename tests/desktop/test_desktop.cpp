@@ -828,11 +828,20 @@ private slots:
         counter->form()->ComboBox2->setCurrentIndex(counter->form()->ComboBox2->findText(cards::kPlainReceipt));
         counter->form()->Edit1->setFocus();
 
-        // One swipe and the Enters to the save, as xdotool commands.
-        const auto swipe = [&](int i) {
-            return QStringList{"type", "--delay", "5", card(i), "key", "Return", "type", "--delay", "5", "1",
-                               "key", "--delay", "5", "Return", "Return", "Return", "Return", "Return", "Return"};
+        // Keys of a text for xdotool's key command (its type command takes the
+        // rest of the line as text and ends a chain).
+        const auto keysOf = [](const QString &text) {
+            QStringList keys;
+            for (const QChar c : text)
+                keys << (c == QLatin1Char('.') ? QStringLiteral("period") : QString(c));
+            return keys;
         };
+        // One swipe and the Enters to the save, at 5 ms a key.
+        const auto swipeOf = [&](const QString &number, const QString &amount) {
+            return QStringList{"key", "--delay", "5"} + keysOf(number) + QStringList{"Return"} + keysOf(amount)
+                + QStringList{"Return", "Return", "Return", "Return", "Return", "Return"};
+        };
+        const auto swipe = [&](int i) { return swipeOf(card(i), QStringLiteral("1")); };
         const int pauses[] = {0, 5, 20, 50};
         int next = 1;
         bool answered = false; // the coming box's Enter typed already
@@ -877,9 +886,7 @@ private slots:
             }
         });
         operatorHands.start();
-        run(QStringLiteral("xdotool"), QStringList{"type", "--delay", "5", card(0), "key", "Return", "type",
-                                                   "--delay", "5", "12.5", "key", "--delay", "5", "Return", "Return",
-                                                   "Return", "Return", "Return", "Return"});
+        run(QStringLiteral("xdotool"), swipeOf(card(0), QStringLiteral("12.5")));
         const bool done = waitFor([&] { return rows("kh like '8%'") == before + kSwipes + 1 && next > kSwipes
                                                && !QApplication::activeModalWidget(); }, 200000);
         operatorHands.stop();
@@ -907,7 +914,7 @@ private slots:
         // straight after reaches its card box.
         QVERIFY(waitFor([&] { return QApplication::activeWindow() == counter && !QApplication::activeModalWidget(); },
                         5000));
-        run(QStringLiteral("xdotool"), QStringList{"key", "alt+x", "key", "F12"} + swipe(kSwipes + 1).mid(0, 4));
+        run(QStringLiteral("xdotool"), QStringList{"key", "--delay", "5", "alt+x", "F12"} + keysOf(card(kSwipes + 1)));
         QVERIFY2(waitFor([&] { return counter->isVisible() && QApplication::activeWindow() == counter
                                       && counter->form()->Edit1->text() == card(kSwipes + 1); }, 5000),
                  qPrintable(QStringLiteral("after Alt+X and F12: window %1, card box \"%2\" (%3)")
