@@ -70,6 +70,9 @@ public:
     // Closes the connection; a transaction still open is rolled back.
     void close();
     bool isOpen() const;
+    // Whether the database can only be read (a read-only file or disk: the
+    // file opens for reading only); opens the connection first.
+    bool isReadOnly();
 
     // The Qt handle, opening the connection first.
     QSqlDatabase database();
