@@ -76,12 +76,12 @@ private slots:
         f.write(junk);
         f.close();
         Connection conn(path);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a database"));
         try {
             conn.open();
             QFAIL("opened a file that is not a database");
         } catch (const DbError &e) {
-            QVERIFY2(QString(e.what()).contains("not a database"), e.what());
-            QVERIFY2(QString::fromStdString(e.what()).startsWith("数据库文件已损坏，请用备份数据恢复数据库！\n"), e.what());
+            QCOMPARE(QString::fromStdString(e.what()), QString("数据库文件已损坏，请用备份数据恢复数据库！"));
         }
         QVERIFY(!conn.isOpen());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -102,17 +102,21 @@ private slots:
         QVERIFY(!QFile::exists(db.dir.filePath("数据 ")));
     }
 
-    void statementErrorsCarryTheDatabaseText()
+    // The database's own text is for the program's log; the operator reads
+    // a Chinese text only.
+    void statementErrorsLogTheDatabaseText()
     {
         TempDb db;
         Query q(db.conn);
         q.setSql("insert into nosuch values (1)");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no such table: nosuch"));
         try {
             q.execSql();
             QFAIL("no error");
         } catch (const DbError &e) {
-            QVERIFY2(QString(e.what()).contains("no such table"), e.what());
+            QCOMPARE(QString::fromStdString(e.what()), QString("数据库操作失败（错误代码 1）！"));
         }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("incomplete input"));
         q.setSql("select * from");
         QVERIFY_THROWS_EXCEPTION(DbError, q.open());
         QVERIFY(!q.isOpen());
@@ -150,7 +154,8 @@ private slots:
         QCOMPARE(row, int(values.size()));
         QCOMPARE(q.recordCount(), row);
 
-        // The third row fails: nothing is read, and the database says why.
+        // The third row fails: nothing is read, and the database's reason is
+        // logged.
         auto *handle = *static_cast<sqlite3 **>(db.conn.database().driver()->handle().data());
         const auto failAt = [](sqlite3_context *context, int, sqlite3_value **arguments) {
             if (sqlite3_value_int(arguments[0]) == 3)
@@ -164,11 +169,12 @@ private slots:
         for (const QString &sql : {QString("select id, fail_at(id) from v order by id"),
                                    QString("select id, fail_at(3) from v order by id")}) {
             q.setSql(sql);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("row three refused"));
             try {
                 q.open();
                 QFAIL(qPrintable("no error: " + sql));
             } catch (const DbError &e) {
-                QVERIFY2(QString(e.what()).contains("row three refused"), e.what());
+                QCOMPARE(QString::fromStdString(e.what()), QString("数据库操作失败（错误代码 1）！"));
             }
             QVERIFY(!q.isOpen());
         }
@@ -345,23 +351,27 @@ private slots:
         QCOMPARE(db.count("xf"), 2);
     }
 
-    // A transaction begun while the event loop runs inside another one on
-    // the same connection (a timer firing during a progress dialog's
-    // processEvents or a dialog's own loop) is refused instead of joining
-    // the outer one, whose rollback would undo it; begun after the outer
-    // one ended it writes as ever.
+    // A transaction begun, or a plain write made, while the event loop runs
+    // inside another transaction on the same connection (a timer firing
+    // during a progress dialog's processEvents or a dialog's own loop) is
+    // refused in Chinese instead of joining the outer one, whose rollback
+    // would undo it; made after the outer one ended it writes as ever.
     void aTransactionNeverSpansAnEventLoop()
     {
         TempDb db({"create table xf (kh text)"});
-        int refused = 0;
-        auto timerWrite = [&] {
+        QStringList refusals;
+        const auto refused = [&](const std::function<void()> &write) {
             try {
-                transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "timer"}}); });
-            } catch (const std::logic_error &) {
-                ++refused;
+                write();
+            } catch (const TransactionSpanError &e) {
+                refusals << QString::fromUtf8(e.what());
             }
         };
-        bool afterProcessing = false;
+        const auto timerTransaction = [&] {
+            refused([&] { transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "timer"}}); }); });
+        };
+        const auto timerPlainWrite = [&] { refused([&] { insertRow(db.conn, "xf", {{"kh", "plain"}}); }); };
+        const auto timerStatement = [&] { refused([&] { db.exec("insert into xf values ('statement')"); }); };
         transaction(db.conn, [&] {
             insertRow(db.conn, "xf", {{"kh", "outer"}});
             // A savepoint begun before any event ran joins as ever.
@@ -370,37 +380,40 @@ private slots:
             // code that opened it goes on with its savepoints afterwards.
             QEventLoop loop;
             QTimer::singleShot(0, [&] {
-                timerWrite();
+                timerTransaction();
+                timerPlainWrite();
                 loop.quit();
             });
             loop.exec();
             transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "after"}}); });
             // Events processed at the transaction's own level: refused there,
-            // and so is any savepoint after them.
-            QTimer::singleShot(0, timerWrite);
+            // and so is any savepoint or write of the outer one after them.
+            QTimer::singleShot(0, timerTransaction);
+            QTimer::singleShot(0, timerPlainWrite);
+            QTimer::singleShot(0, timerStatement);
             QCoreApplication::processEvents();
-            try {
-                transaction(db.conn, [] {});
-            } catch (const std::logic_error &) {
-                afterProcessing = true;
-            }
+            refused([&] { transaction(db.conn, [] {}); });
+            refused([&] { insertRow(db.conn, "xf", {{"kh", "late"}}); });
         });
-        QCOMPARE(refused, 2);
-        QVERIFY(afterProcessing);
+        QCOMPARE(refusals.size(), 7);
+        for (const QString &text : std::as_const(refusals))
+            QCOMPARE(text, QString("另一项数据库操作尚未完成，本次操作没有保存，请稍后再试一次！"));
         QCOMPARE(db.conn.transactionDepth(), 0);
         QCOMPARE(aggregate(db.conn, "select group_concat(kh) from xf").value(0).toString(),
                  QString("outer,inner,after"));
 
-        QTimer::singleShot(0, timerWrite);
+        QTimer::singleShot(0, timerTransaction);
+        QTimer::singleShot(0, timerPlainWrite);
         QCoreApplication::processEvents();
-        QCOMPARE(refused, 2);
-        QCOMPARE(db.count("xf"), 4);
+        QCOMPARE(refusals.size(), 7);
+        QCOMPARE(aggregate(db.conn, "select group_concat(kh) from xf").value(0).toString(),
+                 QString("outer,inner,after,timer,plain"));
     }
 
     // A second connection (another program's reader) holding a read
     // transaction past the busy wait: the write fails with the system's own
-    // text saying what to do, the database's text on the next line, and
-    // writes nothing.
+    // text saying what to do, nothing else (the database's text is logged),
+    // and writes nothing.
     void aWriteBlockedByAReaderSaysSoInChineseAndWritesNothing()
     {
         TempDb db({"create table xf (kh text)"});
@@ -412,14 +425,13 @@ private slots:
         begin.setSql("begin");
         begin.execSql();
         QCOMPARE(aggregate(reader, "select count(*) from xf").value(0).toInt(), 1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database is locked"));
         try {
             transaction(db.conn, [&] { insertRow(db.conn, "xf", {{"kh", "blocked"}}); });
             QFAIL("no error");
         } catch (const DbError &e) {
-            const QStringList lines = QString::fromStdString(e.what()).split('\n');
-            QCOMPARE(lines.size(), 2);
-            QCOMPARE(lines[0], QString("数据库正被其他程序使用（例如另一个程序正在读取数据），本次操作没有保存，请稍后再试一次！"));
-            QVERIFY2(lines[1].contains("database is locked"), e.what());
+            QCOMPARE(QString::fromStdString(e.what()),
+                     QString("数据库正被其他程序使用（例如另一个程序正在读取数据），本次操作没有保存，请稍后再试一次！"));
         }
         QCOMPARE(db.conn.transactionDepth(), 0);
         begin.setSql("commit");
@@ -428,11 +440,13 @@ private slots:
 
         // A constraint the table holds: said in the same way.
         db.exec("create table bm (bm text check(length(bm) <= 2))");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CHECK constraint failed"));
         try {
             db.exec("insert into bm values ('abc')");
             QFAIL("no error");
         } catch (const DbError &e) {
-            QVERIFY2(QString::fromStdString(e.what()).startsWith("输入的数据不符合数据库的要求"), e.what());
+            QCOMPARE(QString::fromStdString(e.what()),
+                     QString("输入的数据不符合数据库的要求（长度超出、重复或缺少），本次操作没有保存，请检查后再试！"));
         }
     }
 

@@ -4,23 +4,36 @@
 #include "core/apptitle.h"
 #include "core/form_data.h"
 #include "core/mainwindow/form_main.h"
+#include "core/mainwindow/startup.h"
 #include "core/maintenance/form_sjbfdhk.h"
 #include "platform/db/db.h"
 #include "platform/db/dblock.h"
 #include "platform/files/files.h"
 #include "platform/ini/ini.h"
 #include "platform/files/paths.h"
+#include "platform/ui/guard.h"
+#include "program/install.h"
 #include "support/filebytes.h"
+#include "support/filesizelimit.h"
 #include "support/fixture.h"
+#include "support/lockholder.h"
 #include "support/main_program.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_sjbfdhk.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace core;
 using platform::DialogAnswer;
@@ -56,6 +69,23 @@ void exec(const QString &file, const QString &sql)
 }
 
 using testsupport::readAll;
+
+// The program started as its own process: this test program run again with
+// "--start <program folder>", the boxes answered by the dialogs double and
+// their texts printed, one a line, when it ends.
+int startProgram(int argc, char *argv[])
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    platform::GuardedApplication app(argc, argv);
+    platform::Paths::setProgramFolder(QString::fromLocal8Bit(argv[2]));
+    ScriptedDialogs dialogs;
+    dialogs.allowUnscripted(true);
+    const int status = runKorvanta(app, program::installCommands);
+    for (const QString &text : dialogs.texts())
+        std::printf("%s\n", qUtf8Printable(text));
+    std::fflush(stdout);
+    return status;
+}
 
 // A reminder script that records that the reminder was shown and leaves it.
 std::function<int(QDialog &)> leaveReminder(int *shown)
@@ -110,6 +140,102 @@ private slots:
         QCOMPARE(readAll(plain), before);
         QVERIFY(program.data->mainDatabaseOpen());
         QVERIFY(dialogs.calls().isEmpty());
+    }
+
+    // A start that cannot have the main database says why in the system's
+    // words and then ends by itself with status 1, before the windows that
+    // read the database are created. The rows for rights run the program as
+    // a user without root's rights.
+    void aStartWithoutTheDatabaseSaysWhyAndEnds_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("second start") << "held" << "数据库连接异常:数据库正由另一个程序使用。";
+        QTest::newRow("data folder not writable")
+            << "folder"
+            << "数据库连接异常:数据文件夹【<data>】不可写入（磁盘只读或没有写入权限），请检查磁盘及文件夹的写入权限后再启动！";
+        QTest::newRow("database file read-only")
+            << "file"
+            << "数据库连接异常:数据库文件【<data>/dorvxt.dll】不可写入（只读文件或没有写入权限），请检查数据库文件的写入权限后再启动！";
+    }
+    void aStartWithoutTheDatabaseSaysWhyAndEnds()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, text);
+        ProgramFolder folder;
+        const QString data = QDir(folder.file("data")).absolutePath();
+        const QByteArray before = readAll(folder.file("data/dorvxt.dll"));
+        std::unique_ptr<testsupport::LockHolder> other;
+        QProcess start;
+        if (fault == "held") {
+            other = std::make_unique<testsupport::LockHolder>(folder.file("data/dorvxt.lock"));
+            QVERIFY(other->isHolding());
+        } else {
+            // Root writes anywhere: the program then runs as nobody.
+            if (::geteuid() == 0) {
+                const passwd *nobody = ::getpwnam("nobody");
+                if (!nobody)
+                    QSKIP("no user without root's rights");
+                const uid_t uid = nobody->pw_uid;
+                const gid_t gid = nobody->pw_gid;
+                start.setChildProcessModifier([uid, gid] {
+                    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                        ::_exit(97);
+                });
+                QVERIFY(QFile::setPermissions(QDir(folder.path() + "..").absolutePath(),
+                                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                                  | QFile::ExeGroup));
+            }
+            const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                  | QFile::ReadOther | QFile::ExeOther;
+            if (fault == "folder") {
+                QVERIFY(QFile::setPermissions(data, readOnly));
+            } else {
+                QVERIFY(QFile::setPermissions(data, readOnly | QFile::WriteOwner | QFile::WriteGroup
+                                                        | QFile::WriteOther));
+                QVERIFY(QFile::setPermissions(folder.file("data/dorvxt.dll"),
+                                              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            }
+        }
+        start.start(QCoreApplication::applicationFilePath(), {"--start", folder.path()});
+        QVERIFY2(start.waitForStarted(10000), qPrintable(start.errorString()));
+        const bool ended = start.waitForFinished(60000);
+        if (!ended)
+            start.kill();
+        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(ended, "the program went on without its database");
+        const QString err = QString::fromLocal8Bit(start.readAllStandardError());
+        QVERIFY2(start.exitStatus() == QProcess::NormalExit, qPrintable(err));
+        QCOMPARE(start.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(start.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+                 QStringList{QString(text).replace("<data>", QDir::toNativeSeparators(data))});
+        if (other) // the holder's database is not touched
+            QCOMPARE(readAll(folder.file("data/dorvxt.dll")), before);
+    }
+
+    // The database at rest cannot be restored on a full disk: the message
+    // says so (the compressed file is there), and the file stays as it was.
+    void aFullDiskAtTheRestoreIsSaidSo()
+    {
+        ProgramFolder folder;
+        const QString plain = folder.file("data/dorvxt.dll");
+        const QString packed = folder.file("data/dorvxt.dlll");
+        platform::files::deflateFile(plain, packed, 9);
+        QVERIFY(QFile::remove(plain));
+        const QByteArray before = readAll(packed);
+
+        ScriptedDialogs dialogs;
+        {
+            testsupport::FileSizeLimit full(4096);
+            Program program;
+            QVERIFY(!program.data->mainDatabaseOpen());
+        }
+        QCOMPARE(dialogs.texts(), QStringList{"数据库连接异常:磁盘空间已满，数据库文件【"
+                                              + QDir::toNativeSeparators(QDir(packed).absolutePath())
+                                              + "】无法解压，请清理磁盘空间后再启动！"});
+        QCOMPARE(readAll(packed), before);
+        QVERIFY(!QFile::exists(plain));
     }
 
     void captionUnlockSettingsAndInstallationPath_data()
@@ -303,5 +429,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartup)
+int main(int argc, char *argv[])
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--start") == 0)
+        return startProgram(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_startup.moc"

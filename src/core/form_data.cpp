@@ -4,13 +4,77 @@
 #include "core/reports/reportdata.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/files/files.h"
 #include "platform/files/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace core {
 
 namespace {
 TForm_data *g_module = nullptr;
+
+bool diskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+bool notWritable(int err) { return err == EROFS || err == EACCES || err == EPERM; }
+
+QString folderNotWritable(const QString &folder)
+{
+    return QStringLiteral("数据文件夹【%1】不可写入（磁盘只读或没有写入权限），请检查磁盘及文件夹的写入权限后再启动！")
+        .arg(QDir::toNativeSeparators(folder));
 }
+
+// What keeps the main database from this program at start, in the system's
+// words: the lock, the data folder, the restoring of the database at rest,
+// a file that can only be read. Throws DbError with that text.
+void checkDatabaseAtStart(const Tform_main *mainWindow, platform::db::Connection &conn)
+{
+    using platform::Paths;
+    const QString folder = Paths::inProgram(QStringLiteral("data"));
+    if (mainWindow && !mainWindow->holdsDatabase()) {
+        const platform::DatabaseLock &lock = mainWindow->databaseLock();
+        const int err = lock.systemError();
+        if (lock.heldElsewhere() || err == 0)
+            throw platform::db::DbError(QStringLiteral("数据库正由另一个程序使用。"));
+        if (notWritable(err))
+            throw platform::db::DbError(folderNotWritable(folder));
+        if (diskFull(err))
+            throw platform::db::DbError(QStringLiteral("磁盘空间已满，无法建立数据库锁文件【%1】，请清理磁盘空间后再启动！")
+                                            .arg(QDir::toNativeSeparators(lock.path())));
+        throw platform::db::DbError(QStringLiteral("无法建立数据库锁文件【%1】：%2")
+                                        .arg(QDir::toNativeSeparators(lock.path()),
+                                             platform::files::systemErrorText(err)));
+    }
+    // Every write needs the folder for its journal.
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 && notWritable(errno))
+        throw platform::db::DbError(folderNotWritable(folder));
+    if (mainWindow && mainWindow->databaseRestore().failed && !QFileInfo(Paths::mainDatabase()).isFile()) {
+        const Tform_main::DatabaseRestore &restore = mainWindow->databaseRestore();
+        const QString packed = QDir::toNativeSeparators(Paths::compressedDatabase());
+        if (diskFull(restore.systemError))
+            throw platform::db::DbError(
+                QStringLiteral("磁盘空间已满，数据库文件【%1】无法解压，请清理磁盘空间后再启动！").arg(packed));
+        if (notWritable(restore.systemError))
+            throw platform::db::DbError(folderNotWritable(folder));
+        if (restore.systemError == 0)
+            throw platform::db::DbError(
+                QStringLiteral("数据库文件【%1】已损坏，无法解压，请用备份数据恢复数据库！").arg(packed));
+        throw platform::db::DbError(QStringLiteral("数据库文件【%1】无法解压：%2").arg(packed, restore.error));
+    }
+    conn.setFileName(Paths::mainDatabase());
+    conn.open();
+    if (conn.isReadOnly()) {
+        conn.close();
+        throw platform::db::DbError(
+            QStringLiteral("数据库文件【%1】不可写入（只读文件或没有写入权限），请检查数据库文件的写入权限后再启动！")
+                .arg(QDir::toNativeSeparators(Paths::mainDatabase())));
+    }
+}
+} // namespace
 
 TForm_data *Form_data() { return g_module; }
 void setForm_data(TForm_data *module) { g_module = module; }
@@ -61,11 +125,7 @@ void TForm_data::FormCreate()
 {
     using platform::Paths;
     try {
-        // Another running copy of the program has the database.
-        if (Tform_main *mainWindow = form_main(); mainWindow && !mainWindow->holdsDatabase())
-            throw platform::db::DbError(QStringLiteral("数据库正由另一个程序使用。"));
-        conn.setFileName(Paths::mainDatabase());
-        conn.open();
+        checkDatabaseAtStart(form_main(), conn);
         ADOdorv.setQuery(cardColumns(), QStringLiteral("card"));
         ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf"));
         ADOczjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xgjr"));

@@ -310,6 +310,8 @@ void Tform_updrell::mergeCatalogue()
                         return;
                     platform::db::insertRow(installed, QStringLiteral("report"), values);
                 });
+            } catch (const platform::db::TransactionSpanError &) {
+                throw; // the whole merge is refused, not this row alone
             } catch (const std::exception &) {
                 // this row is passed over
             }

@@ -296,7 +296,9 @@ void Tform_main::FormCreate()
     try {
         if (m_lock.tryLock()) {
             applyStagedRestore(Paths::programFolder());
-            platform::files::inflateDatabaseAtStart(Paths::programFolder());
+            m_restore.failed = platform::files::inflateDatabaseAtStart(Paths::programFolder(), &m_restore.error,
+                                                                       &m_restore.systemError)
+                               == platform::files::StartInflation::Failed;
         }
     } catch (...) {
     }

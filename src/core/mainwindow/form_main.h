@@ -118,6 +118,16 @@ public:
 
     // Whether this program got the database for itself at start.
     bool holdsDatabase() const { return m_lock.isLocked(); }
+    // The database lock as creation left it (why it was not taken).
+    const platform::DatabaseLock &databaseLock() const { return m_lock; }
+    // The restoring of the database at rest at creation: whether it failed,
+    // its message and the system's error number (0 for a damaged stream).
+    struct DatabaseRestore {
+        bool failed = false;
+        QString error;
+        int systemError = 0;
+    };
+    const DatabaseRestore &databaseRestore() const { return m_restore; }
 
     // --- Rights and statistics -------------------------------------------
     // Whether the current operator holds the right `item` (a yhqxb row whose
@@ -299,6 +309,7 @@ private:
     bool m_unlockPassRunning = false;
     void setUpTimers();
     platform::DatabaseLock m_lock;
+    DatabaseRestore m_restore;
     bool m_autoUnlock = false;
     bool m_closed = false;
     bool m_shown = false;

@@ -7,6 +7,7 @@
 #include "platform/db/dblock.h"
 #include "platform/files/paths.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -57,11 +58,26 @@ int runKorvanta(QApplication &app, const std::function<void(Tform_main &)> &inst
     auto *data = new TForm_data(&app);
     setForm_data(data);
     data->FormCreate();
-    if (installCommands)
-        installCommands(*mainWindow);
+    // Without the main database (its refusal was reported) the program ends
+    // here, before the windows that read it are created; so it does when
+    // creating them fails (reported in the standard error box).
+    bool started = data->mainDatabaseOpen();
+    if (started && installCommands)
+        started = platform::guarded([&] { installCommands(*mainWindow); });
 
     splash->hide();
     delete splash;
+
+    if (!started) {
+        // The program's own close: no question, no reminder.
+        mainWindow->Label_main()->setText(QStringLiteral("OK"));
+        mainWindow->close();
+        delete mainWindow;
+        setForm_main(nullptr);
+        setForm_data(nullptr);
+        delete data;
+        return 1;
+    }
 
     // Closing the main window ends the program, whatever other window is
     // still open.

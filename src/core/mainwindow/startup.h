@@ -12,7 +12,9 @@ class Tform_main;
 // The life of the main program: splash, title, the windows in their order,
 // the message loop. `installCommands` runs once the main window and the data
 // module exist, before the main window shows: the subsystems register the
-// handlers of their menu commands there. Returns the program's exit status.
+// handlers of their menu commands there. Returns the program's exit status:
+// 1 when the program ends at start because the main database could not be
+// opened or its windows could not be created (the cause was shown).
 // Start while the compression of the last close still runs: when the
 // database lock of dataFolder is held by the compression program, asks it to
 // stop (it leaves the plain database as it was) and waits up to timeoutMs

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -26,13 +27,9 @@ namespace {
 // What the operator can do about a result code of the database, by its
 // primary code (the low byte of an extended one); empty for the codes that
 // only a fault of the program can bring.
-QString adviceFor(const QString &nativeCode)
+QString adviceFor(int code)
 {
-    bool ok = false;
-    const int code = nativeCode.toInt(&ok) & 0xff;
-    if (!ok)
-        return {};
-    switch (code) {
+    switch (code & 0xff) {
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
         return QStringLiteral("数据库正被其他程序使用（例如另一个程序正在读取数据），本次操作没有保存，请稍后再试一次！");
@@ -40,6 +37,8 @@ QString adviceFor(const QString &nativeCode)
         return QStringLiteral("磁盘空间已满，本次操作没有保存，请清理磁盘空间后再试！");
     case 8: // SQLITE_READONLY
         return QStringLiteral("数据库文件不可写入，本次操作没有保存，请检查数据库文件及其文件夹的写入权限！");
+    case 14: // SQLITE_CANTOPEN: at a write, the journal beside the file
+        return QStringLiteral("数据库文件或其日志文件无法打开，本次操作没有保存，请检查数据库文件夹的写入权限！");
     case 10: // SQLITE_IOERR
         return QStringLiteral("读写数据库文件时出错，本次操作没有保存，请检查磁盘后再试！");
     case 11: // SQLITE_CORRUPT
@@ -52,12 +51,18 @@ QString adviceFor(const QString &nativeCode)
     }
 }
 
-// A refusal of the database as the operator reads it: what to do where the
-// code is one the operator can meet, then the database's own detail.
+// A refusal of the database as the operator reads it: what happened and what
+// to do where the code is one the operator can meet, a plain failure with
+// its code otherwise. The database's own text goes to the program's log.
 QString errorText(const QString &detail, const QString &nativeCode)
 {
-    const QString advice = adviceFor(nativeCode);
-    return (advice.isEmpty() ? QString() : advice + QLatin1Char('\n')) + QStringLiteral("数据库操作失败：") + detail;
+    bool known = false;
+    const int code = nativeCode.toInt(&known);
+    qWarning("database error %s: %s", qUtf8Printable(nativeCode), qUtf8Printable(detail));
+    const QString advice = known ? adviceFor(code) : QString();
+    if (!advice.isEmpty())
+        return advice;
+    return known ? QStringLiteral("数据库操作失败（错误代码 %1）！").arg(code) : QStringLiteral("数据库操作失败！");
 }
 
 QString errorText(const QSqlError &error)
@@ -263,6 +268,11 @@ quint64 eventDispatches(int level)
 
 // --- Connection -------------------------------------------------------------
 
+TransactionSpanError::TransactionSpanError()
+    : DbError(QStringLiteral("另一项数据库操作尚未完成，本次操作没有保存，请稍后再试一次！"))
+{
+}
+
 Connection::Connection(const QString &fileName) : m_file(fileName)
 {
     static std::atomic<int> counter{0};
@@ -345,14 +355,31 @@ bool Connection::isOpen() const
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
+bool Connection::isReadOnly()
+{
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    return db && sqlite3_db_readonly(db, "main") == 1;
+}
+
 QSqlDatabase Connection::database()
 {
     open();
     return QSqlDatabase::database(m_name, false);
 }
 
+bool Connection::eventLoopRanInTransaction() const
+{
+    return m_depth > 0
+        && (loopLevel() > m_loopLevelAtBegin || eventDispatches(m_loopLevelAtBegin) != m_dispatchAtBegin);
+}
+
 void Connection::beforeWrite()
 {
+    if (eventLoopRanInTransaction())
+        throw TransactionSpanError();
     if (m_failIn < 0)
         return;
     if (m_failIn == 0) {
@@ -736,12 +763,9 @@ Transaction::Transaction(Connection &connection) : m_conn(&connection), m_level(
     // transaction's (a timer firing while a modal dialog waits), and any
     // begin after events were processed at the transaction's own level (a
     // progress dialog's processEvents), whose handlers would join it.
+    if (connection.eventLoopRanInTransaction())
+        throw TransactionSpanError();
     const int level = loopLevel();
-    if (m_level > 0
-        && (level > connection.m_loopLevelAtBegin
-            || eventDispatches(connection.m_loopLevelAtBegin) != connection.m_dispatchAtBegin))
-        throw std::logic_error("a transaction begun while the event loop ran inside another transaction "
-                               "on the same connection");
     if (m_level == 0) {
         connection.m_loopLevelAtBegin = level;
         connection.m_dispatchAtBegin = eventDispatches(level);

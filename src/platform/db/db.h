@@ -32,12 +32,21 @@ namespace platform::db {
 // A failed statement or connection. The text says in the system's words what
 // happened and what to do where the database's result code is one the
 // operator can meet (another program holding the file, a full disk, a
-// read-only file, a read error, a damaged file, a value the table refuses);
-// the database's own text follows on a second line.
+// read-only file or folder, a read error, a damaged file, a value the table
+// refuses), and is a plain failure with the code otherwise. The database's
+// own text goes to the program's log (qWarning), never into the text.
 class DbError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
     explicit DbError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A write or a transaction refused because the event loop ran while a
+// transaction was open on its connection (see Transaction). Callers that pass
+// other failures over let this one go on.
+class TransactionSpanError : public DbError {
+public:
+    TransactionSpanError();
 };
 
 // One connection to one database file. The first statement run on a closed
@@ -61,6 +70,9 @@ public:
     // Closes the connection; a transaction still open is rolled back.
     void close();
     bool isOpen() const;
+    // Whether the database can only be read (a read-only file or disk: the
+    // file opens for reading only); opens the connection first.
+    bool isReadOnly();
 
     // The Qt handle, opening the connection first.
     QSqlDatabase database();
@@ -78,8 +90,13 @@ public:
     // Transaction nesting depth: 0 outside any transaction.
     int transactionDepth() const { return m_depth; }
 
-    // Called by this layer before every write statement (fault injection).
+    // Called by this layer before every write statement: refuses the write
+    // with TransactionSpanError when the event loop ran inside the open
+    // transaction (see Transaction), then passes the fault hook.
     void beforeWrite();
+    // Whether events were processed, or a deeper event loop runs, since the
+    // outermost open transaction began; false outside any transaction.
+    bool eventLoopRanInTransaction() const;
     // The columns of a table as read once on this connection (the schema of
     // a database does not change while the programs run); dropped at close.
     const QStringList *cachedColumns(const QString &table) const;
@@ -257,12 +274,14 @@ QVariantMap firstRow(Connection &connection, const QString &sql, const QVariantM
 // rollback undoes its own work only, and its commit becomes final with the
 // outer commit.
 //
-// A transaction never spans an event loop: a transaction begun on the same
-// connection from an event loop run while one is open (a timer firing in a
-// modal dialog's loop, or after a progress dialog's processEvents at the
-// transaction's own level) throws std::logic_error instead of joining it,
-// since a timer's or the operator's write begun there would otherwise be
-// undone by the outer rollback after it was shown to succeed.
+// A transaction never spans an event loop: a transaction begun, or a write
+// made, on the same connection from an event loop run while one is open (a
+// timer firing in a modal dialog's loop, or after a progress dialog's
+// processEvents at the transaction's own level) throws TransactionSpanError
+// instead of joining it, since a timer's or the operator's write made there
+// would otherwise be undone by the outer rollback after it was shown to
+// succeed. The outer transaction's own writes after such events are refused
+// too; it can still be rolled back (or committed with what it wrote before).
 class Transaction {
 public:
     explicit Transaction(Connection &connection);

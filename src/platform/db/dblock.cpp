@@ -35,13 +35,19 @@ bool DatabaseLock::tryLock()
     if (m_fd >= 0)
         return true;
     m_error.clear();
+    m_heldElsewhere = false;
+    m_systemError = 0;
     int fd;
     do
         fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno == EACCES) // a lock file of another user: reading is enough for flock
+    if (fd < 0 && errno == EACCES) { // a lock file of another user: reading is enough for flock
         fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) // none there, and none can be made
+            errno = EACCES;
+    }
     if (fd < 0) {
+        m_systemError = errno;
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
@@ -50,8 +56,10 @@ bool DatabaseLock::tryLock()
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        m_error = errno == EWOULDBLOCK ? QStringLiteral("数据库正被其他程序使用")
-                                       : QString::fromLocal8Bit(std::strerror(errno));
+        m_heldElsewhere = errno == EWOULDBLOCK;
+        m_systemError = m_heldElsewhere ? 0 : errno;
+        m_error = m_heldElsewhere ? QStringLiteral("数据库正被其他程序使用")
+                                  : QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
         return false;
     }

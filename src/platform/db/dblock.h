@@ -28,12 +28,18 @@ public:
 
     QString path() const { return m_path; }
     QString errorString() const { return m_error; }
+    // Why the last tryLock() failed: another holder has the lock, or the
+    // system's error number of opening or locking the file (0 otherwise).
+    bool heldElsewhere() const { return m_heldElsewhere; }
+    int systemError() const { return m_systemError; }
 
 private:
     void removeLeftovers() const;
 
     QString m_path;
     QString m_error;
+    bool m_heldElsewhere = false;
+    int m_systemError = 0;
     int m_fd = -1;
 };
 

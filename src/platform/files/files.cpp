@@ -25,23 +25,18 @@
 
 namespace platform {
 
-FileError::FileError(const QString &message)
+FileError::FileError(const QString &message, int systemError)
     : std::runtime_error(message.toStdString())
     , m_message(message)
+    , m_systemError(systemError)
 {
 }
 
 namespace files {
 
-namespace {
-
-constexpr std::size_t kBlock = 1 << 20; // 1 MiB: few system calls, little memory
-
-QByteArray native(const QString &path) { return QFile::encodeName(path); }
-
-// The system's error in the program's language; errors without a text of
-// their own keep the system's text after their number.
-QString systemText(int err)
+// Errors without a text of their own keep the system's text after their
+// number.
+QString systemErrorText(int err)
 {
     switch (err) {
     case ENOENT: return QStringLiteral("文件或文件夹不存在");
@@ -64,9 +59,17 @@ QString systemText(int err)
     }
 }
 
+namespace {
+
+constexpr std::size_t kBlock = 1 << 20; // 1 MiB: few system calls, little memory
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+QString systemText(int err) { return systemErrorText(err); }
+
 [[noreturn]] void fail(const QString &what, const QString &path, int err)
 {
-    throw FileError(QStringLiteral("%1“%2”：%3").arg(what, QDir::toNativeSeparators(path), systemText(err)));
+    throw FileError(QStringLiteral("%1“%2”：%3").arg(what, QDir::toNativeSeparators(path), systemText(err)), err);
 }
 
 [[noreturn]] void failText(const QString &what, const QString &path, const QString &text)
@@ -642,7 +645,7 @@ void inflateFile(const QString &src, const QString &dst)
     out.commit();
 }
 
-StartInflation inflateDatabaseAtStart(const QString &programFolder, QString *error)
+StartInflation inflateDatabaseAtStart(const QString &programFolder, QString *error, int *systemError)
 {
     const QString data = QDir(programFolder).absoluteFilePath(QStringLiteral("data"));
     const QString plain = data + QStringLiteral("/dorvxt.dll");
@@ -677,6 +680,8 @@ StartInflation inflateDatabaseAtStart(const QString &programFolder, QString *err
     } catch (const FileError &e) {
         if (error)
             *error = e.message();
+        if (systemError)
+            *systemError = e.systemError();
         return StartInflation::Failed;
     }
 }

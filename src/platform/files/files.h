@@ -10,14 +10,17 @@
 namespace platform {
 
 // A failed file operation. The message names the operation and the file and
-// carries the system's error text.
+// carries the system's error text; systemError() is the system's error number
+// (0 where the fault lies in the data, such as a damaged stream).
 class FileError : public std::runtime_error {
 public:
-    explicit FileError(const QString &message);
+    explicit FileError(const QString &message, int systemError = 0);
     QString message() const { return m_message; }
+    int systemError() const { return m_systemError; }
 
 private:
     QString m_message;
+    int m_systemError = 0;
 };
 
 namespace files {
@@ -94,7 +97,13 @@ enum class StartInflation {
 
 // Restores the main database at start of the main program, whose caller holds
 // the database lock. programFolder is the folder holding data/.
-StartInflation inflateDatabaseAtStart(const QString &programFolder, QString *error = nullptr);
+// On failure *error gets the message and *systemError the system's error
+// number (0 for a damaged stream).
+StartInflation inflateDatabaseAtStart(const QString &programFolder, QString *error = nullptr,
+                                      int *systemError = nullptr);
+
+// The system's error number in the program's language ("磁盘空间不足", ...).
+QString systemErrorText(int err);
 
 // A file name without any folder part: not empty, not "." or "..", and
 // without '/', '\\' or NUL.
