@@ -6,6 +6,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 #include "platform/values/money.h"
 
@@ -51,7 +52,7 @@ void showCentred(QWidget *window, const QWidget *owner)
 {
     if (!owner)
         owner = form_main();
-    platform::look::centreOver(window, owner);
+    platform::desktop::centreOver(window, owner);
     window->show();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
+#include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ TForm_compavo::TForm_compavo(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    platform::look::centreOver(this, nullptr);
+    platform::desktop::centreOver(this, nullptr);
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn1Click(); }); });
 }
 

@@ -4,6 +4,7 @@
 #include "dbtools/datasource.h"
 #include "platform/files/paths.h"
 
+#include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 
 #include <QStyle>
@@ -21,7 +22,7 @@ TForm_dasorel::TForm_dasorel(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    platform::look::centreOver(this, nullptr);
+    platform::desktop::centreOver(this, nullptr);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(48, 48));
 
     m_timer1 = new QTimer(this);

@@ -25,6 +25,7 @@
 #include "core/tabbedchildwindow.h"
 #include "program/install.h"
 #include "support/fixture.h"
+#include "support/idle.h"
 #include "support/main_program.h"
 #include "support/recording_shell.h"
 #include "ui_form_main.h"
@@ -124,18 +125,8 @@ void clickAt(const QPoint &global)
                                     QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs);
-
-// Lets the program wait for events in an event loop of its own for `ms`, as
-// it does between an operator's keys (QTest::qWait only processes events,
-// as a handler that works does, and the keyboard line hands keys only to a
-// loop that waits).
-void idle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using support::idle;
+using support::waitFor;
 
 // Counts the mouse releases a widget has handled.
 class ReleaseCounter : public QObject {
@@ -167,17 +158,6 @@ void clickOn(QWidget *w, const QPoint &local)
     delete alive.data();
 }
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        idle(20);
-    }
-    return true;
-}
 
 QString rectText(const QRect &r)
 {

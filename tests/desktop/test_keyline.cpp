@@ -2,6 +2,7 @@
 // by xdotool while the program is busy, as a card reader types ahead, and
 // must reach, in order, whatever has the focus when the program gets to them.
 #include "platform/ui/desktop.h"
+#include "support/idle.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,24 +24,8 @@
 
 namespace {
 
-void idle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        idle(20);
-    }
-    return true;
-}
+using support::idle;
+using support::waitFor;
 
 void xdotool(const QStringList &arguments)
 {

@@ -21,6 +21,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
 #include "platform/ini/ini.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 #include "platform/files/paths.h"
 #include "platform/print/print.h"
@@ -189,7 +190,7 @@ void TForm_ckywcl::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    platform::look::centreOver(this, nullptr);
+    platform::desktop::centreOver(this, nullptr);
     platform::guarded([this] { FormShow(); });
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
+#include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 
 #include <QCloseEvent>
@@ -116,7 +117,7 @@ void Tform_hplb_lb::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    platform::look::centreOver(this, nullptr);
+    platform::desktop::centreOver(this, nullptr);
     platform::guarded([this] { FormShow(); });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 
 #include <QCloseEvent>
@@ -144,7 +145,7 @@ void Tform_hpzl::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     if (core::Tform_main *m = m_services.mainWindow())
-        platform::look::centreOver(this, m);
+        platform::desktop::centreOver(this, m);
     platform::guarded([this] { FormShow(); });
 }
 

@@ -11,6 +11,7 @@
 #include "core/windowkit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 #include "platform/values/money.h"
 
@@ -143,7 +144,7 @@ void Tform_hplb::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    platform::look::centreOver(this, nullptr);
+    platform::desktop::centreOver(this, nullptr);
     platform::guarded([this] { FormShow(); });
 }
 

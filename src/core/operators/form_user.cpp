@@ -12,6 +12,7 @@
 #include "platform/values/password.h"
 #include "platform/files/paths.h"
 
+#include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 
 #include <QCloseEvent>
@@ -88,7 +89,7 @@ QString TForm_user::ywclckSetting() { return ywclck(); }
 void TForm_user::openLogin(bool applicationModal)
 {
     setWindowModality(applicationModal ? Qt::ApplicationModal : Qt::NonModal);
-    platform::look::centreOver(this, nullptr);
+    platform::desktop::centreOver(this, nullptr);
     show();
     OwnerWindowLock::attach(this);
     FormShow();

@@ -90,7 +90,6 @@ void giveBack(const Opener &opener)
     QWidget *window = opener.window;
     if (!window || !window->isVisible() || !window->isEnabled())
         return;
-    window->raise();
     window->activateWindow();
     QWidget *box = window->focusWidget();
     if (!box && opener.box && opener.box->window() == window && opener.box->isVisible() && opener.box->isEnabled())
@@ -135,28 +134,30 @@ private:
             openers().insert(w, {owner, owner->focusWidget()});
         }
         handKeyboardBackOnHide(w);
+        keepAboveItsOpener(w);
         if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             place(w);
-        if (w->testAttribute(Qt::WA_ShowWithoutActivating))
+        if (!w->testAttribute(Qt::WA_ShowWithoutActivating))
+            w->activateWindow();
+    }
+
+    // A window that cannot be minimized belongs to the window it was opened
+    // from: the window manager keeps it above that window, also when that
+    // window is clicked (Qt makes a window without a parent transient for
+    // the program's hidden leader window only). A window that can be
+    // minimized stands on its own, so that minimizing it leaves its opener
+    // on the screen.
+    static void keepAboveItsOpener(QWidget *w)
+    {
+        QWindow *window = w->windowHandle();
+        const QWidget *opener = openers().value(w).window;
+        if (!window || window->transientParent() || !opener || opener == w || !opener->windowHandle())
             return;
-        // Above every other window of the program, the main window included,
-        // and with the keyboard.
-        QTimer::singleShot(0, w, [p = QPointer<QWidget>(w)] {
-            if (!p || !p->isVisible())
-                return;
-            p->raise();
-            p->activateWindow();
-            // Once the window manager has framed it, its real frame keeps it
-            // inside the available area.
-            QTimer::singleShot(100, p, [p] {
-                if (p && p->isVisible() && !(p->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-                    const QRect area = availableArea(p);
-                    const QRect frame = p->frameGeometry();
-                    if (!area.contains(frame))
-                        place(p);
-                }
-            });
-        });
+        const Qt::WindowFlags flags = w->windowFlags();
+        const bool minimizable = (flags & Qt::CustomizeWindowHint) ? bool(flags & Qt::WindowMinimizeButtonHint)
+                                                                     : w->windowType() == Qt::Window;
+        if (!minimizable)
+            window->setTransientParent(opener->windowHandle());
     }
 
     // A window that goes while it has the keyboard hands it to the window
@@ -270,17 +271,13 @@ void place(QWidget *w)
     w->move(frame.topLeft());
 }
 
-} // namespace platform::desktop
-
-namespace platform::look {
-
 void centreOver(QWidget *window, const QWidget *owner)
 {
-    desktop::follow();
+    follow();
     window->ensurePolished();
-    desktop::forgetOnDestruction(window);
-    desktop::centred().insert(window, owner);
-    desktop::place(window);
+    forgetOnDestruction(window);
+    centred().insert(window, owner);
+    place(window);
 }
 
-} // namespace platform::look
+} // namespace platform::desktop

@@ -29,6 +29,10 @@ QRect availableArea(const QWidget *window);
 // for it, and inside the available area.
 void place(QWidget *window);
 
+// Places a top-level window centred over its owner (or over the screen
+// when there is none), before it is shown, and whenever it is shown again.
+void centreOver(QWidget *window, const QWidget *owner);
+
 // `window` (a top-level window, shown or about to be) belongs to `owner`:
 // the window manager keeps it above `owner`, also when `owner` is clicked.
 void keepAbove(QWidget *window, QWidget *owner);

@@ -67,10 +67,6 @@ void makePasswordBox(QLineEdit *edit);
 // application once; later calls do nothing.
 void enterPressesFocusedButtons();
 
-// Places a top-level window centred over its owner (or over the screen
-// when there is none), before it is shown.
-void centreOver(QWidget *window, const QWidget *owner);
-
 // Loads Qt's own Chinese texts, so that its dialogs (file choosers, the
 // print preview, standard buttons) speak the program's language.
 void loadChineseTranslations();
