@@ -1,5 +1,6 @@
 // Times the timing query windows and the main window's timer passes on a
-// large venue: each window's default query, "全部" and a card filter until the
+// large venue, the windows opened as the program opens them (the menu
+// commands, on the maximized main window on an X display): each window's default query, "全部" and a card filter until the
 // first screen is painted, one reminder pass and one automatic-unlock pass,
 // each beside the sqlite3 shell's own timer (.timer on) running the very
 // statements the program ran (captured from the connection) on the same
@@ -14,6 +15,7 @@
 // runs the program's statements from that same state.
 #include "benchutil.h"
 #include "querybench.h"
+#include "mainprogram.h"
 #include "cards/ledger.h"
 #include "consumption/rooms/form_jsxfcx.h"
 #include "consumption/rooms/form_syjsxfcx.h"
@@ -62,7 +64,7 @@ constexpr long kTimings = 1000000;
 
 int main(int argc, char *argv[])
 {
-    bench::offscreenByDefault();
+    bench::desktopByDefault();
     bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
@@ -79,12 +81,9 @@ int main(int argc, char *argv[])
 
     FailingDialogs dialogs;
     platform::setDialogs(&dialogs);
-    core::Tform_main main;
-    core::setForm_main(&main);
-    core::TForm_data data;
-    core::setForm_data(&data);
-    data.conn.setFileName(db);
-    data.conn.open();
+    auto program = std::make_unique<bench::MainProgram>(db, bench + "/timing-folder");
+    core::Tform_main &main = program->main();
+    core::TForm_data &data = program->data();
 
     // "now": the last start of a timing; the last 2,000 prepaid timings run,
     // 1,000 cards are locked since nine hours.
@@ -111,14 +110,12 @@ int main(int argc, char *argv[])
     traceConnection(data.conn);
 
     core::Services &services = main.services();
-    services.provide<core::UnlockCardFunction>(core::kUnlockCard,
-                                               [&](const QString &k) { return cards::unlockCard(data.conn, k); });
-    consumption::TForm_jsxfcx prepaid(services);
-    prepaid.resize(1000, 700);
-    prepaid.show();
-    auto *all = new consumption::TForm_syjsxfcx(services);
-    all->resize(1000, 700);
-    all->show();
+    program->command("N49");
+    consumption::TForm_jsxfcx &prepaid = *services.keptWindow<consumption::TForm_jsxfcx>();
+    program->command("N55");
+    auto *all = core::TabbedChildWindow::instance<consumption::TForm_syjsxfcx>();
+    if (!all || !prepaid.isVisible())
+        die("the timing windows did not open");
     // The reminder as an operator set it: 10 minutes ahead, ended by itself.
     main.reminderField("Label_fs")->setText("提前");
     main.reminderField("Label_sj")->setText("10");
@@ -187,8 +184,7 @@ int main(int argc, char *argv[])
                                   [&] { return screen()->rowCount(); },
                                   44);
     }
-    delete all;
-    data.conn.close();
+    program.reset();
     QFile::remove(db);
 
     const double peakMb = bench::peakMemoryMb();
@@ -198,7 +194,5 @@ int main(int argc, char *argv[])
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted (a pass: until it ends); ready: until its rows are\n"
                 " read; in SQLite: the part inside the statements; bar: as above)\n");
-    core::setForm_data(nullptr);
-    core::setForm_main(nullptr);
     return allMet && peakMb < 300 ? 0 : 2;
 }
