@@ -70,7 +70,6 @@ using bench::warmPageCache;
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_ckzl.dll");
@@ -172,7 +171,7 @@ int main(int argc, char *argv[])
     QList<Result> results;
     for (const Step &step : steps) {
         results << bench::measure(db, step, rounds,
-                                  [&] { shown->view()->viewport()->repaint(); shown->footerBar()->repaint(); },
+                                  [&] { return QList<QWidget *>{shown->view()->viewport(), shown->footerBar()}; },
                                   [&] { return shown->rowCount(); },
                                   44);
     }

@@ -68,7 +68,6 @@ int totalsRows(const QString &line)
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    bench::pinToOneCpu();
     g_qtMessages = qInstallMessageHandler(quietOffscreen);
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
@@ -139,10 +138,7 @@ int main(int argc, char *argv[])
     auto shownGrid = [&] { return detail ? detail->grid() : bills->grid(); };
     auto shownTotals = [&] { return detail ? detail->form()->StatusBar1 : billsUi()->StatusBar1; };
     auto totalsText = [&] { return detail ? detail->totalsText() : bills->totalsText(); };
-    auto paint = [&] {
-        shownGrid()->view()->viewport()->repaint();
-        shownTotals()->repaint();
-    };
+    auto paint = [&] { return QList<QWidget *>{shownGrid()->view()->viewport(), shownTotals()}; };
 
     struct Case {
         Step step;

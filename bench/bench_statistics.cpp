@@ -75,7 +75,6 @@ struct Step {
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = bench + "/venue_stats.dll";
@@ -175,7 +174,7 @@ int main(int argc, char *argv[])
         if (!only.isEmpty() && !step.name.contains(only) && !step.name.contains("opening"))
             continue;
         results << bench::measure(db, bench::Step{step.name, step.action, step.prepare}, rounds,
-                                  [&] { step.view()->viewport()->repaint(); },
+                                  [&] { return QList<QWidget *>{step.view()->viewport()}; },
                                   [&] { return step.rows(); });
     }
     delete core::TabbedChildWindow::instance<queries::TForm_CZJR>();

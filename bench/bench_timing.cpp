@@ -1,7 +1,9 @@
 // Times the timing query windows and the main window's timer passes on a
 // large venue, the windows opened as the program opens them (the menu
-// commands, on the maximized main window on an X display): each window's default query, "全部" and a card filter until the
-// first screen is painted, one reminder pass and one automatic-unlock pass,
+// commands, on the maximized main window on an X display): the opening of
+// the all-timings query, each window's default query, "全部" and a card
+// filter until the first screen is painted, one reminder pass and one
+// automatic-unlock pass,
 // each beside the sqlite3 shell's own timer (.timer on) running the very
 // statements the program ran (captured from the connection) on the same
 // file, in one run. Prints one table and the peak memory.
@@ -65,7 +67,6 @@ constexpr long kTimings = 1000000;
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_timing.dll");
@@ -112,10 +113,9 @@ int main(int argc, char *argv[])
     core::Services &services = main.services();
     program->command("N49");
     consumption::TForm_jsxfcx &prepaid = *services.keptWindow<consumption::TForm_jsxfcx>();
-    program->command("N55");
-    auto *all = core::TabbedChildWindow::instance<consumption::TForm_syjsxfcx>();
-    if (!all || !prepaid.isVisible())
-        die("the timing windows did not open");
+    if (!prepaid.isVisible())
+        die("the prepaid-timing window did not open");
+    consumption::TForm_syjsxfcx *all = nullptr;
     // The reminder as an operator set it: 10 minutes ahead, ended by itself.
     main.reminderField("Label_fs")->setText("提前");
     main.reminderField("Label_sj")->setText("10");
@@ -125,6 +125,13 @@ int main(int argc, char *argv[])
 
     platform::DataGrid *screenGrid = prepaid.grid();
     const QList<Step> steps{
+        {"all timings: opening",
+         [&] {
+             program->command("N55");
+             all = core::TabbedChildWindow::instance<consumption::TForm_syjsxfcx>();
+             screenGrid = all->grid();
+         },
+         [&] { delete core::TabbedChildWindow::instance<consumption::TForm_syjsxfcx>(); }},
         {"prepaid: 查询 (default range)",
          [&] {
              screenGrid = prepaid.grid();
@@ -180,7 +187,7 @@ int main(int argc, char *argv[])
     QList<Result> results;
     for (const Step &step : steps) {
         results << bench::measure(db, step, rounds,
-                                  [&] { screen()->view()->viewport()->repaint(); },
+                                  [&] { return QList<QWidget *>{screen()->view()->viewport()}; },
                                   [&] { return screen()->rowCount(); },
                                   44);
     }

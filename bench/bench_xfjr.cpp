@@ -65,7 +65,6 @@ using bench::warmPageCache;
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_xfjr.dll");
@@ -179,7 +178,7 @@ int main(int argc, char *argv[])
         if (!options.only.isEmpty() && &step != &steps.front() && !step.name.contains(options.only))
             continue;
         results << bench::measure(db, step, rounds,
-                                  [&] { screen()->view()->viewport()->repaint(); },
+                                  [&] { return QList<QWidget *>{screen()->view()->viewport()}; },
                                   [&] { return screen()->rowCount(); });
     }
     // Painting the screen alone, with the rows already read: what every step

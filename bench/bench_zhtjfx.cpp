@@ -60,7 +60,6 @@ using bench::warmPageCache;
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    bench::pinToOneCpu();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_xfjr.dll");
@@ -96,7 +95,7 @@ int main(int argc, char *argv[])
              window = core::TabbedChildWindow::instance<queries::TForm_zhtjfx>();
          },
          [&] { delete core::TabbedChildWindow::instance<queries::TForm_zhtjfx>(); }},
-        rounds, [&] { window->repaint(); }, [] { return 0; }, 40);
+        rounds, [&] { return QList<QWidget *>{window}; }, [] { return 0; }, 40);
     for (QCheckBox *box : {window->CheckBox1, window->CheckBox2, window->CheckBox3, window->CheckBox5,
                            window->CheckBox6, window->CheckBox7})
         box->setChecked(true);
@@ -133,7 +132,7 @@ int main(int argc, char *argv[])
                                                                                : window->TabSheet2);
             app.processEvents();
         };
-        results << bench::measure(db, {c.name, c.action, showPage}, rounds, [&] { c.chart->repaint(); },
+        results << bench::measure(db, {c.name, c.action, showPage}, rounds, [&] { return QList<QWidget *>{c.chart}; },
                                   [&] { return int(c.chart->series(0).points.size()); }, 40);
     }
     delete core::TabbedChildWindow::instance<queries::TForm_zhtjfx>();

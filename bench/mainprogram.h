@@ -47,8 +47,7 @@ inline void endDesktop()
 // The platform of a bench that times windows, chosen before the application
 // is created: the one QT_QPA_PLATFORM names when it is set; otherwise xcb, on
 // the display DISPLAY names or, without one, on an Xvfb of the bench's own
-// (1366x768) with openbox, both ended when the bench ends. Call it before
-// pinToOneCpu: the display server and the window manager run on any
+// (1366x768) with openbox, both ended when the bench ends. They run on any
 // processor, as on the venue's desktop.
 inline void desktopByDefault()
 {
@@ -115,7 +114,10 @@ public:
     // program's own statements) as its database, creates the main window and
     // the data module on it, installs the commands, shows the main window
     // maximized and logs in as 超级管理员; what the login opens beside the
-    // main window is closed. `dialogs` answers the boxes.
+    // main window is closed. Then keeps this thread, and the reference
+    // programs it starts, on one processor (pinToOneCpu): what the program
+    // started before (the web window's engine, opened by the login as the
+    // delivered settings say) runs on any, as on the venue's desktop.
     MainProgram(const QString &venue, const QString &folder)
     {
         QDir(folder).removeRecursively();
@@ -152,6 +154,7 @@ public:
         closeOthers();
         if (!waitUntil([&] { return m_main->isActiveWindow(); }))
             die("the main window is not active");
+        pinToOneCpu();
     }
     ~MainProgram()
     {

@@ -10,6 +10,10 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -138,6 +142,35 @@ struct Step {
     std::function<void()> prepare = {};
 };
 
+// Notes which of the widgets it watches received a paint event.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const QList<QWidget *> &widgets)
+    {
+        for (QWidget *w : widgets) {
+            m_widgets << w;
+            w->installEventFilter(this);
+        }
+    }
+    ~PaintWatch() override
+    {
+        for (const QPointer<QWidget> &w : m_widgets)
+            if (w)
+                w->removeEventFilter(this);
+    }
+    bool painted(QWidget *w) const { return m_painted.contains(w); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted.insert(watched);
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_widgets;
+    QSet<QObject *> m_painted;
+};
+
 struct Result {
     QString name;
     double program = 0;
@@ -174,7 +207,10 @@ inline QByteArray padded(const QString &name, int width)
 }
 
 // Runs a step `rounds` times: its preparation untimed, then its action timed
-// until `paint` has painted the first screen, and the shell on the
+// until the widgets `shown` names (the list, its totals line) are painted: the
+// events the action left are processed, as the program's event loop does
+// next, which paints what the action changed in one frame; a widget that got
+// no paint there is repainted. Beside it the shell on the
 // statements the step ran, from the same starting state (the preparation's
 // statements, captured, set the database back after the shell's runs). The
 // first round runs the program first (its statements are not known before)
@@ -184,8 +220,9 @@ inline QByteArray padded(const QString &name, int width)
 // of the rounds, the median of the per-round ratios and the load; the rows
 // `rows` counts after the last round. Prints the step's line and its
 // statements.
-inline Result measure(const QString &db, const Step &step, int rounds, const std::function<void()> &paint,
-                      const std::function<int()> &rows, int nameWidth = 52)
+inline Result measure(const QString &db, const Step &step, int rounds,
+                      const std::function<QList<QWidget *>()> &shown, const std::function<int()> &rows,
+                      int nameWidth = 52)
 {
     Result r;
     r.name = step.name;
@@ -209,8 +246,14 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
         t.start();
         step.action();
         ready << double(t.nsecsElapsed()) / 1e9;
-        paint();
-        QCoreApplication::processEvents();
+        {
+            const QList<QWidget *> widgets = shown();
+            PaintWatch watch(widgets);
+            QCoreApplication::processEvents();
+            for (QWidget *w : widgets)
+                if (!watch.painted(w))
+                    w->repaint();
+        }
         times << double(t.nsecsElapsed()) / 1e9;
         inStatements << double(g_statementNs) / 1e9;
         statements = g_statements;
