@@ -109,16 +109,16 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 10000)
 
 class MainProgram {
 public:
-    // Lays out `folder` as the build lays out the program folder, with the
-    // venue (linked, never copied or changed in place other than by the
-    // program's own statements) as its database, creates the main window and
+    // Lays out `folder` as the build lays out the program folder (removed
+    // again at the end), with the venue (linked, never copied or changed
+    // other than by the program's own statements) as its database, creates the main window and
     // the data module on it, installs the commands, shows the main window
     // maximized and logs in as 超级管理员; what the login opens beside the
     // main window is closed. Then keeps this thread, and the reference
     // programs it starts, on one processor (pinToOneCpu): what the program
     // started before (the web window's engine, opened by the login as the
     // delivered settings say) runs on any, as on the venue's desktop.
-    MainProgram(const QString &venue, const QString &folder)
+    MainProgram(const QString &venue, const QString &folder) : m_folder(folder)
     {
         QDir(folder).removeRecursively();
         if (!bench::run(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral(KORVANTA_DIST_DIR), folder}))
@@ -163,6 +163,7 @@ public:
         m_data.reset();
         core::setForm_main(nullptr);
         m_main.reset();
+        QDir(m_folder).removeRecursively(); // the link, never the venue
     }
 
     core::Tform_main &main() { return *m_main; }
@@ -181,6 +182,7 @@ public:
     }
 
 private:
+    QString m_folder;
     std::unique_ptr<core::Tform_main> m_main;
     std::unique_ptr<core::TForm_data> m_data;
 };
