@@ -232,14 +232,15 @@ int main(int argc, char *argv[])
             "100", kOperator);
     };
 
-    // One small batch each before timing.
+    // One batch each before timing, of the same size.
     ours(next);
     next += cards;
-    floor.sell(next, std::min<qint64>(cards, 100));
+    floor.sell(next, cards);
     next += cards;
     ::sync();
 
     std::vector<double> a, b;
+    QList<double> loads;
     QElapsedTimer t;
     for (int r = 0; r < rounds; ++r) {
         for (int side = 0; side < 2; ++side) {
@@ -254,15 +255,22 @@ int main(int argc, char *argv[])
             }
             next += cards;
         }
+        loads << bench::loadAverage();
+        std::printf("round %d (%s first): ours %.1f ms, floor %.1f ms, load %.2f\n", r + 1, r % 2 ? "floor" : "ours",
+                    a.back(), b.back(), loads.last());
+        std::fflush(stdout);
     }
 
     const double ma = median(a), mb = median(b);
     std::printf("\nDatabase %s: %s cards at start, %.1f MB after the run\n", qPrintable(db),
                 qPrintable(counts.value(0).toString()), double(QFileInfo(file).size()) / 1e6);
-    std::printf("%lld cards a batch, %d rounds each, alternating\n\n", cards, rounds);
-    std::printf("%-44s %10s %10s %8s %8s\n", "measure", "ours", "floor", "ratio", "bar");
-    std::printf("%-44s %8.1fms %8.1fms %8.3f %8s\n", "batch sale: writeBatchSale / C API, median", ma, mb, ma / mb,
-                "<= 1.50");
+    std::printf("%lld cards a batch, %d rounds each, alternating which side runs first, %s\n\n", cards, rounds,
+                qPrintable(bench::loadText(loads)));
+    const double perRound = bench::medianOfRatios(QList<double>(a.begin(), a.end()), QList<double>(b.begin(), b.end()));
+    std::printf("%-44s %10s %10s %8s %11s %8s\n", "measure", "ours", "floor", "ratio", "ratio/round", "bar");
+    std::printf("%-44s %8.1fms %8.1fms %8.3f %11.3f %8s %s\n", "batch sale: writeBatchSale / C API, median", ma, mb,
+                ma / mb, perRound, "<= 1.50", ma / mb <= 1.5 ? "ok" : "MISSED");
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / floor)\n");
     conn.close();
     QDir(work).removeRecursively();
     return ma / mb <= 1.5 ? 0 : 2;

@@ -1,4 +1,6 @@
-// Times the card query and the expiry reminder on a large venue: the
+// Times the card query and the expiry reminder on a large venue, opened as
+// the program opens them (the menu command, and the reminder as a login
+// opens it; pages of the maximized main window, on an X display): the
 // query's opening, each filter, a title sort, the summary counts of one card
 // and the reminder's listing, each until its first screen is painted, beside
 // the sqlite3 shell's own timer (.timer on) running the very statements the
@@ -10,6 +12,7 @@
 // missing (100,000 cards, about 5,000,000 journal rows).
 #include "benchutil.h"
 #include "querybench.h"
+#include "mainprogram.h"
 #include "core/form_data.h"
 #include "core/services.h"
 #include "platform/db/db.h"
@@ -66,8 +69,7 @@ using bench::warmPageCache;
 
 int main(int argc, char *argv[])
 {
-    bench::offscreenByDefault();
-    bench::pinToOneCpu();
+    bench::desktopByDefault();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_ckzl.dll");
@@ -76,24 +78,17 @@ int main(int argc, char *argv[])
     bench::ensureVenue(db, {"--cards", QString::number(kCards), "--journal", QString::number(kJournal), "--log",
                             "1000", "--timings", "1000"});
 
-    // The reminder reads its look-ahead from card_cssz.ini in the program
-    // folder: a folder of the bench's own.
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        die("no temporary folder");
-    platform::Paths::setProgramFolder(folder.path());
-    platform::IniFile(platform::Paths::inProgram("card_cssz.ini")).writeString("xqts", "消费天数", "5");
     // A day in the venue's years, with cards expiring around it.
     platform::Clock::setFixed(QDateTime(QDate(2023, 6, 15), QTime(10, 0)));
 
     FailingDialogs dialogs;
     platform::setDialogs(&dialogs);
-    core::TForm_data data;
-    core::setForm_data(&data);
-    data.conn.setFileName(db);
-    data.conn.open();
-    core::Services services;
-    services.setRightCheck([](const QString &) { return true; });
+    bench::MainProgram program(db, bench + "/ckzl-run");
+    core::TForm_data &data = program.data();
+    core::Services &services = program.services();
+    // The reminder reads its look-ahead from card_cssz.ini in the program
+    // folder.
+    platform::IniFile(platform::Paths::inProgram("card_cssz.ini")).writeString("xqts", "消费天数", "5");
 
     const QVariantList size = platform::db::aggregate(data.conn, "select (select count(*) from card), "
                                                                  "(select count(*) from card_xf)");
@@ -129,7 +124,8 @@ int main(int argc, char *argv[])
     const QList<Step> steps{
         {"opening (the cards selected at start)",
          [&] {
-             window = queries::openCardQuery(services);
+             program.command("N5");
+             window = core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
              shown = window->grid();
          },
          [&] {
@@ -175,7 +171,7 @@ int main(int argc, char *argv[])
     QList<Result> results;
     for (const Step &step : steps) {
         results << bench::measure(db, step, rounds,
-                                  [&] { shown->view()->viewport()->repaint(); shown->footerBar()->repaint(); },
+                                  [&] { return QList<QWidget *>{shown->view()->viewport(), shown->footerBar()}; },
                                   [&] { return shown->rowCount(); },
                                   44);
     }

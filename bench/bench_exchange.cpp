@@ -1,4 +1,6 @@
-// Times the points-exchange queries on a large venue: the bill query's
+// Times the points-exchange queries on a large venue, opened as the program
+// opens them (the menu command and the bill query's 查看明细, pages of the
+// maximized main window, on an X display): the bill query's
 // opening, a one-month date range, the sort by 合计总积分 descending, and the
 // detail query over the bill query's filters (a month and a goods code),
 // each until its first screen and its totals line are painted, beside the
@@ -12,6 +14,7 @@
 // 2023 and 2024).
 #include "benchutil.h"
 #include "querybench.h"
+#include "mainprogram.h"
 #include "consumption/exchange/exchange.h"
 #include "consumption/exchange/form_ckcx_jf.h"
 #include "consumption/exchange/form_ckcx_qb_jf.h"
@@ -64,8 +67,7 @@ int totalsRows(const QString &line)
 
 int main(int argc, char *argv[])
 {
-    bench::offscreenByDefault();
-    bench::pinToOneCpu();
+    bench::desktopByDefault();
     g_qtMessages = qInstallMessageHandler(quietOffscreen);
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
@@ -80,11 +82,8 @@ int main(int argc, char *argv[])
     platform::Clock::setFixed(QDateTime(QDate(2024, 12, 31), QTime(10, 0)));
     FailingDialogs dialogs;
     platform::setDialogs(&dialogs);
-    core::TForm_data data;
-    core::setForm_data(&data);
-    data.conn.setFileName(db);
-    data.conn.open();
-    core::Services services;
+    bench::MainProgram program(db, bench + "/exchange-run");
+    core::TForm_data &data = program.data();
 
     // The data module's lists as the program's start leaves them: each over
     // its whole table.
@@ -124,13 +123,10 @@ int main(int argc, char *argv[])
         billsUi()->ComboBox4->setCurrentText(order);
         (descending ? billsUi()->radiorkcx2 : billsUi()->radiorkcx1)->setChecked(true);
     };
-    // The detail query opened as 查看明细 opens it: created, its filtered
-    // query run, shown.
+    // The detail query opened by the bill query's 查看明细.
     auto openDetail = [&] {
-        detail = new Tform_ckcx_qb_jf(services);
-        detail->filteredQuery();
-        detail->setWindowTitle(Tform_ckcx_qb_jf::kCaption);
-        detail->showMaximized();
+        bills->BitBtn9Click();
+        detail = core::TabbedChildWindow::instance<Tform_ckcx_qb_jf>();
     };
     auto closeDetail = [&] {
         delete core::TabbedChildWindow::instance<Tform_ckcx_qb_jf>();
@@ -142,10 +138,7 @@ int main(int argc, char *argv[])
     auto shownGrid = [&] { return detail ? detail->grid() : bills->grid(); };
     auto shownTotals = [&] { return detail ? detail->form()->StatusBar1 : billsUi()->StatusBar1; };
     auto totalsText = [&] { return detail ? detail->totalsText() : bills->totalsText(); };
-    auto paint = [&] {
-        shownGrid()->view()->viewport()->repaint();
-        shownTotals()->repaint();
-    };
+    auto paint = [&] { return QList<QWidget *>{shownGrid()->view()->viewport(), shownTotals()}; };
 
     struct Case {
         Step step;
@@ -154,11 +147,8 @@ int main(int argc, char *argv[])
     const QList<Case> cases{
         {{"bill query, opening (all bills by id, totals)",
           [&] {
-              // As the N56 command: created (the window's show step runs in
-              // its constructor), then shown filling the client area.
-              bills = new Tform_ckcx_jf(services);
-              bills->setWindowTitle(Tform_ckcx_jf::kCaption);
-              bills->showMaximized();
+              program.command("N56");
+              bills = core::TabbedChildWindow::instance<Tform_ckcx_jf>();
           },
           [&] {
               delete core::TabbedChildWindow::instance<Tform_ckcx_jf>();

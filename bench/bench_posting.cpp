@@ -273,6 +273,7 @@ int main(int argc, char *argv[])
     ::sync();
 
     std::vector<double> ours, base, oursCpu, baseCpu;
+    QList<double> loads;
     QElapsedTimer t;
     auto cpu = [] {
         timespec ts{};
@@ -300,22 +301,29 @@ int main(int argc, char *argv[])
                 baseCpu.push_back(cpu() - c0);
             }
         }
+        if (i % 10 == 0)
+            loads << bench::loadAverage();
     }
 
     const double mo = median(ours), mb = median(base);
     std::printf("\nDatabase %s: %s cards, %s journal rows, %s log rows, %.1f MB\n", qPrintable(db),
                 qPrintable(counts.value(0).toString()), qPrintable(counts.value(1).toString()),
                 qPrintable(counts.value(2).toString()), double(QFileInfo(file).size()) / 1e6);
-    std::printf("%d postings each, alternating\n\n", postings);
-    std::printf("%-44s %10s %10s %8s %8s\n", "measure", "ours", "floor", "ratio", "bar");
-    std::printf("%-44s %8.3fms %8.3fms %8.3f %8s\n", "posting: writeCardConsumption / C API, median", mo, mb,
-                mo / mb, "<= 1.50");
+    std::printf("%d postings each, alternating which side posts first, %s\n\n", postings,
+                qPrintable(bench::loadText(loads)));
+    const double perRound = bench::medianOfRatios(QList<double>(ours.begin(), ours.end()),
+                                                  QList<double>(base.begin(), base.end()));
+    std::printf("%-44s %10s %10s %8s %11s %8s\n", "measure", "ours", "floor", "ratio", "ratio/round", "bar");
+    std::printf("%-44s %8.3fms %8.3fms %8.3f %11.3f %8s %s\n", "posting: writeCardConsumption / C API, median", mo,
+                mb, mo / mb, perRound, "<= 1.50", mo / mb <= 1.5 ? "ok" : "MISSED");
     std::printf("%-44s %8.3fms %8.3fms %8.3f\n", "posting, 10th percentile", percentile(ours, 0.1),
                 percentile(base, 0.1), percentile(ours, 0.1) / percentile(base, 0.1));
     std::printf("%-44s %8.3fms %8.3fms %8.3f\n", "posting, 90th percentile", percentile(ours, 0.9),
                 percentile(base, 0.9), percentile(ours, 0.9) / percentile(base, 0.9));
     std::printf("%-44s %8.3fms %8.3fms %8.3f\n", "processor time of a posting, median", median(oursCpu),
                 median(baseCpu), median(oursCpu) / median(baseCpu));
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / floor, a round being\n"
+                " one posting of each side)\n");
 
     conn.close();
     QDir(work).removeRecursively();

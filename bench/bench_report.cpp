@@ -11,7 +11,7 @@
 // that its peak memory is its own): the list (hyxfbbdyyb1) and the
 // date-grouped template (hyxfbbdyyb5), each written to PDF as the report
 // manager prints it and opened in the preview (from the call to the first
-// page on screen). Figures are medians of rounds whose order of runs turns
+// page on screen; the peak memory after paging on to the last page). Figures are medians of rounds whose order of runs turns
 // from round to round, with the load average; then one run of each at
 // 200,000 rows for the peak memory.
 // Bars: the list's PDF at 100,000 rows within 10 x the time of 10,000; the
@@ -24,6 +24,7 @@
 #include "platform/db/db.h"
 #include "platform/files/paths.h"
 #include "report/report.h"
+#include "report/report_preview.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -118,7 +119,9 @@ Figure timeReport(core::TForm_data &data, const QString &file, const QString &pd
 }
 
 // The preview as the report manager opens it, timed from the call until its
-// first page is on screen; the window is then closed.
+// first page is on screen; then paged to the end (the last page shown, as
+// the operator's last-page button does), so that the process's peak memory
+// includes it, and closed.
 Figure timePreview(core::TForm_data &data, const QString &file)
 {
     Figure f;
@@ -135,6 +138,12 @@ Figure timePreview(core::TForm_data &data, const QString &file)
         dialog.grab(); // painted, the first page included
         f.seconds = double(t.nsecsElapsed()) / 1e9;
         shown = true;
+        auto *preview = qobject_cast<platform::report::PreviewDialog *>(&dialog);
+        if (!preview)
+            die("the preview is not the report's preview window");
+        preview->showPage(preview->pageCount() - 1);
+        QCoreApplication::processEvents();
+        preview->view()->viewport()->repaint();
         dialog.close();
         return 0;
     });

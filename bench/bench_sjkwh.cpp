@@ -1,9 +1,12 @@
 // Times the data maintenance's "清理" of one year with all three kinds
 // ticked (journal, log and timing rows, in one transaction, through the
-// function the window runs) on a large venue, beside the same three DELETE
-// statements in one transaction in the sqlite3 shell on a copy of the same
-// file. Each round starts from a fresh copy (untimed). Figures are medians of
-// alternating rounds.
+// function the window runs) on a large venue, beside the sqlite3 shell on a
+// copy of the same file running the very statements ours ran (captured from
+// its connection, after the settings its connection opens with). Each round
+// starts from a fresh copy (untimed, synced); each side's writes reach the
+// disk inside its timing (rollback journal, synchronous=FULL). Figures are
+// medians of rounds that alternate which side runs first, with the median of
+// the per-round ratios and the load average.
 //
 //   bench_sjkwh [--journal N] [--rounds N] [--db FILE]
 // Without --db a venue with N journal rows (default 5,000,000) and log and
@@ -20,6 +23,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,7 +63,7 @@ void copyUntimed(const QString &from, const QString &to)
         die("cannot copy " + from);
 }
 
-QString sqlite3(const QString &db, const QString &sql)
+QString runShell(const QString &db, const QString &sql)
 {
     QProcess p;
     p.start("sqlite3", {db});
@@ -67,7 +74,27 @@ QString sqlite3(const QString &db, const QString &sql)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QString quoted(const QString &text) { return "'" + text + "'"; }
+// The statements a connection starts, with their bound values written in.
+QStringList g_statements;
+
+int traceStatement(unsigned type, void *, void *stmt, void *text)
+{
+    const char *sql = static_cast<const char *>(text);
+    if (type != SQLITE_TRACE_STMT || (sql && sql[0] == '-' && sql[1] == '-'))
+        return 0;
+    char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
+    g_statements << QString::fromUtf8(expanded ? expanded : sql);
+    sqlite3_free(expanded);
+    return 0;
+}
+
+void traceConnection(platform::db::Connection &conn)
+{
+    const QVariant handle = conn.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        die("the connection gives no sqlite3 handle");
+    sqlite3_trace_v2(*static_cast<sqlite3 *const *>(handle.data()), SQLITE_TRACE_STMT, traceStatement, nullptr);
+}
 
 } // namespace
 
@@ -101,18 +128,10 @@ int main(int argc, char *argv[])
     }
 
     const QDate from(2022, 1, 1), to(2023, 1, 1);
-    const QDateTime start(from, QTime(0, 0)), end(to, QTime(0, 0));
-    using namespace platform::datetext;
-    // The statements the maintenance runs, with the bound values written in.
-    const QString shellSql =
-        "pragma journal_mode=delete;\npragma synchronous=full;\nbegin immediate;\n"
-        "delete from card_xf where xfrq >= " + quoted(dateTimeText(start)) + " and xfrq <= " + quoted(dateTimeText(end)) + ";\n"
-        "delete from card_XGJR where (xgsj >= " + quoted(logTimeText(start)) + " and xgsj <= " + quoted(logTimeText(end))
-        + " and substr(xgsj, 12, 1) = ' ') or (xgsj >= " + quoted(dateTimeText(start)) + " and xgsj <= "
-        + quoted(dateTimeText(end)) + " and substr(xgsj, 12, 1) <> ' ');\n"
-        "delete from card_js where yjssj >= " + quoted(dateTimeText(start)) + " and yjssj <= " + quoted(dateTimeText(end)) + ";\n"
-        "commit;\n";
-
+    // The settings the program's connection opens with; the statements of
+    // the maintenance follow, as ours ran them.
+    const QString shellSettings = "pragma journal_mode=delete;\npragma synchronous=full;\n";
+    QStringList captured;
     const QString work = bench + "/sjkwh-run";
     QDir(work).removeRecursively();
     QDir().mkpath(work);
@@ -120,32 +139,36 @@ int main(int argc, char *argv[])
     const QString shell = work + "/shell.dll";
     const QString counts = "select (select count(*) from card_xf) || ' ' || (select count(*) from card_XGJR) || ' ' || "
                            "(select count(*) from card_js);";
-    const QString before = sqlite3(db, counts);
+    const QString before = runShell(db, counts);
     QString afterOurs, afterShell;
     std::vector<double> tOurs, tShell;
+    QList<double> loads;
     for (int r = 0; r < rounds; ++r) {
         const auto oursRound = [&] {
             copyUntimed(db, ours);
+            g_statements.clear();
             tOurs.push_back(timed([&] {
                 platform::db::Connection conn(ours);
                 conn.open();
+                traceConnection(conn);
                 core::clearRecords(conn, from, to, {true, true, true});
                 conn.close();
             }));
-            afterOurs = sqlite3(ours, counts);
+            captured = g_statements;
+            afterOurs = runShell(ours, counts);
         };
         const auto shellRound = [&] {
             copyUntimed(db, shell);
-            tShell.push_back(timed([&] { sqlite3(shell, shellSql); }));
-            afterShell = sqlite3(shell, counts);
+            const QString script = shellSettings + captured.join(";\n") + ";\n";
+            tShell.push_back(timed([&] { runShell(shell, script); }));
+            afterShell = runShell(shell, counts);
         };
-        if (r % 2) {
-            shellRound();
-            oursRound();
-        } else {
-            oursRound();
-            shellRound();
-        }
+        // The first round runs ours first: the shell's statements are ours.
+        bench::inTurn(r, oursRound, shellRound);
+        loads << bench::loadAverage();
+        std::printf("round %d (%s first): ours %.3f s, shell %.3f s, load %.2f\n", r + 1, r % 2 ? "shell" : "ours",
+                    tOurs.back(), tShell.back(), loads.last());
+        std::fflush(stdout);
     }
     if (afterOurs != afterShell)
         die("different results: " + afterOurs + " against " + afterShell);
@@ -153,10 +176,18 @@ int main(int argc, char *argv[])
     QFile::remove(shell);
 
     const double o = median(tOurs), s = median(tShell);
-    std::printf("venue %s (%.0f MB): rows journal/log/timing %s -> %s\n", qPrintable(QFileInfo(db).fileName()),
-                double(QFileInfo(db).size()) / 1e6, qPrintable(before), qPrintable(afterOurs));
-    std::printf("%-44s %10s %10s %8s %6s\n", "step (median of rounds)", "ours s", "shell s", "ratio", "bar");
-    std::printf("%-44s %10.3f %10.3f %8.2f %6.2f %s\n", "清理 one year, three kinds, one transaction", o, s, o / s, 1.2,
-                o / s <= 1.2 ? "ok" : "OVER");
+    const double perRound = bench::medianOfRatios(QList<double>(tOurs.begin(), tOurs.end()),
+                                                  QList<double>(tShell.begin(), tShell.end()));
+    std::printf("\nvenue %s (%.0f MB): rows journal/log/timing %s -> %s; %d rounds, %s\n",
+                qPrintable(QFileInfo(db).fileName()), double(QFileInfo(db).size()) / 1e6, qPrintable(before),
+                qPrintable(afterOurs), rounds, qPrintable(bench::loadText(loads)));
+    std::printf("shell statements (ours, captured):\n");
+    for (const QString &statement : captured)
+        std::printf("      %s\n", qPrintable(statement.left(200)));
+    std::printf("%-44s %10s %10s %8s %11s %6s\n", "step (median of rounds)", "ours s", "shell s", "ratio",
+                "ratio/round", "bar");
+    std::printf("%-44s %10.3f %10.3f %8.2f %11.2f %6.2f %s\n", "清理 one year, three kinds, one transaction", o, s,
+                o / s, perRound, 1.2, o / s <= 1.2 ? "ok" : "OVER");
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / shell)\n");
     return 0;
 }

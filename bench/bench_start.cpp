@@ -195,14 +195,16 @@ int main(int argc, char *argv[])
     std::printf("%-46s %10.3f s\n", "on the plain database (the reference)", p);
     std::printf("%-46s %10.3f s\n", "from rest (inflating the database first)", a);
     std::printf("%-46s %10.3f s\n", "during Zipmorn (asking it to stop)", b);
+    const double stopShare = bench::medianOfRatios(duringZipmorn, plainStart);
+    const bool met = stopShare <= 1.5;
     std::printf("%-46s %10s %11s\n", "", "ratio", "ratio/round");
     std::printf("%-46s %10.3f %11.3f\n", "from rest / plain (the inflation's share)", a / p,
                 bench::medianOfRatios(fromRest, plainStart));
-    std::printf("%-46s %10.3f %11.3f\n", "during Zipmorn / plain (the stop's share)", b / p,
-                bench::medianOfRatios(duringZipmorn, plainStart));
-    std::printf("%-46s %10.3f %11.3f   (bar <= 1.50)\n", "during Zipmorn / from rest", b / a,
+    std::printf("%-46s %10.3f %11.3f   (bar ratio/round <= 1.50) %s\n", "during Zipmorn / plain (the stop's share)",
+                b / p, stopShare, met ? "ok" : "MISSED");
+    std::printf("%-46s %10.3f %11.3f\n", "during Zipmorn / from rest", b / a,
                 bench::medianOfRatios(duringZipmorn, fromRest));
     std::printf("(ratio: of the medians; ratio/round: the median of each round's ratio)\n");
     QDir(work).removeRecursively();
-    return 0;
+    return met ? 0 : 2;
 }

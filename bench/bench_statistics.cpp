@@ -1,5 +1,6 @@
 // Times the operation log window and the consumption statistics on a large
-// venue: the statistics run without and with a one-month date range, and the
+// venue, opened as the program opens them (the menu commands, pages of the
+// maximized main window, on an X display): the statistics run without and with a one-month date range, and the
 // log's opening, query and refresh, each until its first screen is painted,
 // beside the sqlite3 shell's own timer (.timer on) running the very
 // statements the window ran (captured from the connection) on the same file,
@@ -10,6 +11,7 @@
 // missing (100,000 cards, 5,000,000 journal rows, 2,000,000 log rows).
 #include "benchutil.h"
 #include "querybench.h"
+#include "mainprogram.h"
 #include "core/form_data.h"
 #include "core/reports/reportdata.h"
 #include "core/services.h"
@@ -72,8 +74,7 @@ struct Step {
 
 int main(int argc, char *argv[])
 {
-    bench::offscreenByDefault();
-    bench::pinToOneCpu();
+    bench::desktopByDefault();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = bench + "/venue_stats.dll";
@@ -95,19 +96,11 @@ int main(int argc, char *argv[])
 
     FailingDialogs dialogs;
     platform::setDialogs(&dialogs);
-    core::TForm_data data;
-    core::setForm_data(&data);
-    data.conn.setFileName(db);
-    data.conn.open();
-    core::Services services;
-    // The print buffer on a fresh copy of the delivered report_one.mdb; the
-    // report manager does what the print sequence does before it shows.
-    const QString buffer = bench + "/report_one_stats.mdb";
-    QFile::remove(buffer);
-    if (!QFile::copy(QStringLiteral(KORVANTA_DELIVERED_DIR "/data/report_one.mdb"), buffer))
-        die("cannot copy the delivered report_one.mdb");
-    data.reportOneConn.setFileName(buffer);
-    data.dateConn.setFileName(buffer);
+    // The print buffer is the program folder's report_one.mdb; the report
+    // manager does what the print sequence does before it shows.
+    bench::MainProgram program(db, bench + "/stats-run");
+    core::TForm_data &data = program.data();
+    core::Services &services = program.services();
     services.setReportManager([](const QString &, const std::function<void()> &prepare) {
         core::storePrintOperator();
         prepare();
@@ -122,20 +115,27 @@ int main(int argc, char *argv[])
     warmPageCache(db);
     traceConnection(data.conn);
 
-    queries::TForm_XFTJ *stats = new queries::TForm_XFTJ(services);
-    stats->showMaximized(); // as query windows open
-    stats->FormShow();
+    queries::TForm_XFTJ *stats = nullptr;
     queries::TForm_CZJR *log = nullptr;
     auto statsView = [&] { return stats->form()->StringGrid1; };
     auto statsRows = [&] { return stats->model()->rowCount(); };
     auto logView = [&] { return log->grid()->view(); };
     auto logRows = [&] { return log->grid()->rowCount(); };
     auto openLog = [&] {
-        log = new queries::TForm_CZJR(services);
-        log->showMaximized();
-        log->FormShow();
+        program.command("N13");
+        log = core::TabbedChildWindow::instance<queries::TForm_CZJR>();
     };
     const QList<Step> steps{
+        {"statistics, opening",
+         [&] {
+             program.command("N7");
+             stats = core::TabbedChildWindow::instance<queries::TForm_XFTJ>();
+         },
+         statsView, statsRows,
+         [&] {
+             delete core::TabbedChildWindow::instance<queries::TForm_XFTJ>();
+             stats = nullptr;
+         }},
         {"statistics, no date range",
          [&] {
              stats->form()->CheckBox4->setChecked(false);
@@ -150,7 +150,11 @@ int main(int argc, char *argv[])
              stats->BitBtn8Click();
          },
          statsView, statsRows},
-        {"operation log, opening (whole log, its count)", openLog, logView, logRows, [&] { delete log; log = nullptr; }},
+        {"operation log, opening (whole log, its count)", openLog, logView, logRows,
+         [&] {
+             delete core::TabbedChildWindow::instance<queries::TForm_CZJR>();
+             log = nullptr;
+         }},
         {"operation log, query without filter (state not empty)",
          [&] { log->BitBtn8Click(); }, logView, logRows},
         {"operation log, query one month",
@@ -167,13 +171,13 @@ int main(int argc, char *argv[])
 
     QList<Result> results;
     for (const Step &step : steps) {
-        if (!only.isEmpty() && !step.name.contains(only) && !(log == nullptr && step.name.contains("opening")))
+        if (!only.isEmpty() && !step.name.contains(only) && !step.name.contains("opening"))
             continue;
         results << bench::measure(db, bench::Step{step.name, step.action, step.prepare}, rounds,
-                                  [&] { step.view()->viewport()->repaint(); },
+                                  [&] { return QList<QWidget *>{step.view()->viewport()}; },
                                   [&] { return step.rows(); });
     }
-    delete log;
+    delete core::TabbedChildWindow::instance<queries::TForm_CZJR>();
 
     // The print after a run over the whole journal: the run's rows, kept on
     // the connection as a temporary table, copied into the buffer by one
@@ -190,7 +194,13 @@ int main(int argc, char *argv[])
             runSetup << s;
     QList<double> printTimes, printShell, printLoads, printInSql;
     QStringList printStatements;
+    // The first round runs ours first (its statements are not known before);
+    // then the rounds alternate, the shell running the previous round's.
     for (int round = 0; round < rounds; ++round) {
+        const bool shellFirst = round % 2 == 1;
+        double shellTime = 0;
+        if (shellFirst)
+            shellTime = shellSeconds(db, printStatements, {}, runSetup);
         g_statements.clear();
         g_statementNs = 0;
         QElapsedTimer printTimer;
@@ -199,7 +209,9 @@ int main(int argc, char *argv[])
         printTimes << double(printTimer.nsecsElapsed()) / 1e9;
         printStatements = g_statements;
         printInSql << double(g_statementNs) / 1e9;
-        printShell << shellSeconds(db, printStatements, {}, runSetup);
+        if (!shellFirst)
+            shellTime = shellSeconds(db, printStatements, {}, runSetup);
+        printShell << shellTime;
         printLoads << bench::loadAverage();
     }
     const qint64 printed =
@@ -209,7 +221,7 @@ int main(int argc, char *argv[])
     std::printf("  print buffer refill statements:\n");
     for (const QString &s : printStatements)
         std::printf("      %s\n", qPrintable(s.left(200)));
-    delete stats;
+    delete core::TabbedChildWindow::instance<queries::TForm_XFTJ>();
 
     const double peakMb = bench::peakMemoryMb();
 

@@ -1,6 +1,9 @@
 // Times the timing query windows and the main window's timer passes on a
-// large venue: each window's default query, "全部" and a card filter until the
-// first screen is painted, one reminder pass and one automatic-unlock pass,
+// large venue, the windows opened as the program opens them (the menu
+// commands, on the maximized main window on an X display): the opening of
+// the all-timings query, each window's default query, "全部" and a card
+// filter until the first screen is painted, one reminder pass and one
+// automatic-unlock pass,
 // each beside the sqlite3 shell's own timer (.timer on) running the very
 // statements the program ran (captured from the connection) on the same
 // file, in one run. Prints one table and the peak memory.
@@ -14,6 +17,7 @@
 // runs the program's statements from that same state.
 #include "benchutil.h"
 #include "querybench.h"
+#include "mainprogram.h"
 #include "cards/ledger.h"
 #include "consumption/rooms/form_jsxfcx.h"
 #include "consumption/rooms/form_syjsxfcx.h"
@@ -62,8 +66,7 @@ constexpr long kTimings = 1000000;
 
 int main(int argc, char *argv[])
 {
-    bench::offscreenByDefault();
-    bench::pinToOneCpu();
+    bench::desktopByDefault();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_timing.dll");
@@ -79,12 +82,9 @@ int main(int argc, char *argv[])
 
     FailingDialogs dialogs;
     platform::setDialogs(&dialogs);
-    core::Tform_main main;
-    core::setForm_main(&main);
-    core::TForm_data data;
-    core::setForm_data(&data);
-    data.conn.setFileName(db);
-    data.conn.open();
+    auto program = std::make_unique<bench::MainProgram>(db, bench + "/timing-folder");
+    core::Tform_main &main = program->main();
+    core::TForm_data &data = program->data();
 
     // "now": the last start of a timing; the last 2,000 prepaid timings run,
     // 1,000 cards are locked since nine hours.
@@ -111,14 +111,11 @@ int main(int argc, char *argv[])
     traceConnection(data.conn);
 
     core::Services &services = main.services();
-    services.provide<core::UnlockCardFunction>(core::kUnlockCard,
-                                               [&](const QString &k) { return cards::unlockCard(data.conn, k); });
-    consumption::TForm_jsxfcx prepaid(services);
-    prepaid.resize(1000, 700);
-    prepaid.show();
-    auto *all = new consumption::TForm_syjsxfcx(services);
-    all->resize(1000, 700);
-    all->show();
+    program->command("N49");
+    consumption::TForm_jsxfcx &prepaid = *services.keptWindow<consumption::TForm_jsxfcx>();
+    if (!prepaid.isVisible())
+        die("the prepaid-timing window did not open");
+    consumption::TForm_syjsxfcx *all = nullptr;
     // The reminder as an operator set it: 10 minutes ahead, ended by itself.
     main.reminderField("Label_fs")->setText("提前");
     main.reminderField("Label_sj")->setText("10");
@@ -128,6 +125,13 @@ int main(int argc, char *argv[])
 
     platform::DataGrid *screenGrid = prepaid.grid();
     const QList<Step> steps{
+        {"all timings: opening",
+         [&] {
+             program->command("N55");
+             all = core::TabbedChildWindow::instance<consumption::TForm_syjsxfcx>();
+             screenGrid = all->grid();
+         },
+         [&] { delete core::TabbedChildWindow::instance<consumption::TForm_syjsxfcx>(); }},
         {"prepaid: 查询 (default range)",
          [&] {
              screenGrid = prepaid.grid();
@@ -183,12 +187,11 @@ int main(int argc, char *argv[])
     QList<Result> results;
     for (const Step &step : steps) {
         results << bench::measure(db, step, rounds,
-                                  [&] { screen()->view()->viewport()->repaint(); },
+                                  [&] { return QList<QWidget *>{screen()->view()->viewport()}; },
                                   [&] { return screen()->rowCount(); },
                                   44);
     }
-    delete all;
-    data.conn.close();
+    program.reset();
     QFile::remove(db);
 
     const double peakMb = bench::peakMemoryMb();
@@ -198,7 +201,5 @@ int main(int argc, char *argv[])
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted (a pass: until it ends); ready: until its rows are\n"
                 " read; in SQLite: the part inside the statements; bar: as above)\n");
-    core::setForm_data(nullptr);
-    core::setForm_main(nullptr);
     return allMet && peakMb < 300 ? 0 : 2;
 }

@@ -1,6 +1,7 @@
-// Times the consumption records window on a large journal: the opening, each
-// filter of the query, "全部" and the history of one card, each until its
-// first screen is painted, beside the sqlite3 shell's own timer (.timer on)
+// Times the consumption records window on a large journal, opened as the
+// program opens it (the menu command, a page of the maximized main window,
+// on an X display): the opening, each filter of the query, "全部" and the
+// history of one card, each until its first screen is painted, beside the sqlite3 shell's own timer (.timer on)
 // running the very statements the window ran (captured from the connection)
 // on the same file, in one run. Prints one table and the peak memory.
 //
@@ -10,6 +11,7 @@
 // opening and the steps whose name contains TEXT.
 #include "benchutil.h"
 #include "querybench.h"
+#include "mainprogram.h"
 #include "core/form_data.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
@@ -62,8 +64,7 @@ using bench::warmPageCache;
 
 int main(int argc, char *argv[])
 {
-    bench::offscreenByDefault();
-    bench::pinToOneCpu();
+    bench::desktopByDefault();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_xfjr.dll");
@@ -74,13 +75,9 @@ int main(int argc, char *argv[])
 
     FailingDialogs dialogs;
     platform::setDialogs(&dialogs);
-    core::TForm_data data;
-    core::setForm_data(&data);
-    data.conn.setFileName(db);
-    data.conn.open();
-    // The right check as the command runs it: the operator's row in yhqxb.
-    core::Services services;
-    services.setRightCheck([](const QString &code) { return core::operatorHoldsRight(QStringLiteral("超级管理员"), code); });
+    bench::MainProgram program(db, bench + "/xfjr-run");
+    core::TForm_data &data = program.data();
+    core::Services &services = program.services();
 
     const QVariantList size = platform::db::aggregate(data.conn, "select count(*), count(distinct kh) from card_xf");
     const qint64 journalRows = size.value(0).toLongLong();
@@ -105,7 +102,10 @@ int main(int argc, char *argv[])
             box->setChecked(std::find(ticked.begin(), ticked.end(), box) != ticked.end());
     };
     const QList<Step> steps{
-        {"opening (all rows by time, whole-journal totals)", [&] { window = queries::runRecordsCommand(services); },
+        {"opening (all rows by time, whole-journal totals)", [&] {
+             program.command("N9");
+             window = core::TabbedChildWindow::instance<queries::TForm_XFJR>();
+         },
          [&] { delete core::TabbedChildWindow::instance<queries::TForm_XFJR>(); }},
         {"query, no filter (operator not empty)",
          [&] {
@@ -161,12 +161,11 @@ int main(int argc, char *argv[])
          }},
         {"card register, first screen (the cards as the data module holds them)",
          [&] {
-             cardRegister = new cards::Tform_dorv_rl(services);
-             cardRegister->resize(1000, 700);
-             cardRegister->show();
+             program.command("N3");
+             cardRegister = core::TabbedChildWindow::instance<cards::Tform_dorv_rl>();
          },
          [&] {
-             delete cardRegister;
+             delete core::TabbedChildWindow::instance<cards::Tform_dorv_rl>();
              cardRegister = nullptr;
              data.ADOdorv.setQuery(core::TForm_data::cardColumns(), QStringLiteral("card"));
              app.processEvents();
@@ -179,7 +178,7 @@ int main(int argc, char *argv[])
         if (!options.only.isEmpty() && &step != &steps.front() && !step.name.contains(options.only))
             continue;
         results << bench::measure(db, step, rounds,
-                                  [&] { screen()->view()->viewport()->repaint(); },
+                                  [&] { return QList<QWidget *>{screen()->view()->viewport()}; },
                                   [&] { return screen()->rowCount(); });
     }
     // Painting the screen alone, with the rows already read: what every step

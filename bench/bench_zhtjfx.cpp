@@ -1,15 +1,17 @@
-// Times the analysis charts on a large venue: the customer flow over one
-// year, the card sales over one year and the customer flow of one card, each
-// from "统计&T" to the painted chart, beside the sqlite3 shell's own timer
-// (.timer on) running the very statement the window ran (captured from the
-// connection) on the same file, in one run. Prints one table and the peak
-// memory.
+// Times the analysis charts on a large venue, the window opened as the
+// program opens it (the menu command, a page of the maximized main window,
+// on an X display): its opening, the customer flow over one year, the card
+// sales over one year and the customer flow of one card, each from "统计&T"
+// to the painted chart, beside the sqlite3 shell's own timer (.timer on)
+// running the very statements the window ran (captured from the connection)
+// on the same file, in one run. Prints one table and the peak memory.
 //
 //   bench_zhtjfx [--db FILE] [--rounds N]
 // Without --db, build/bench/venue_xfjr.dll is used (the venue of bench_xfjr),
 // generated first when missing (100,000 cards, about 5,000,000 journal rows).
 #include "benchutil.h"
 #include "querybench.h"
+#include "mainprogram.h"
 #include "core/form_data.h"
 #include "core/services.h"
 #include "platform/chart/chart.h"
@@ -57,8 +59,7 @@ using bench::warmPageCache;
 
 int main(int argc, char *argv[])
 {
-    bench::offscreenByDefault();
-    bench::pinToOneCpu();
+    bench::desktopByDefault();
     QApplication app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_xfjr.dll");
@@ -69,11 +70,8 @@ int main(int argc, char *argv[])
 
     FailingDialogs dialogs;
     platform::setDialogs(&dialogs);
-    core::TForm_data data;
-    core::setForm_data(&data);
-    data.conn.setFileName(db);
-    data.conn.open();
-    core::Services services;
+    bench::MainProgram program(db, bench + "/zhtjfx-run");
+    core::TForm_data &data = program.data();
 
     const QVariantList span = platform::db::aggregate(data.conn, "select max(xfrqrq), count(*) from card_xf");
     const QDate last = QDate::fromString(span.value(0).toString().left(10), Qt::ISODate);
@@ -87,10 +85,17 @@ int main(int argc, char *argv[])
     warmPageCache(db);
     traceConnection(data.conn);
 
-    auto *window = new queries::TForm_zhtjfx(services);
-    window->resize(1200, 800);
-    window->show();
-    window->FormShow();
+    queries::TForm_zhtjfx *window = nullptr;
+    QList<bench::Result> results;
+    results << bench::measure(
+        db,
+        {"opening",
+         [&] {
+             program.command("N52");
+             window = core::TabbedChildWindow::instance<queries::TForm_zhtjfx>();
+         },
+         [&] { delete core::TabbedChildWindow::instance<queries::TForm_zhtjfx>(); }},
+        rounds, [&] { return QList<QWidget *>{window}; }, [] { return 0; }, 40);
     for (QCheckBox *box : {window->CheckBox1, window->CheckBox2, window->CheckBox3, window->CheckBox5,
                            window->CheckBox6, window->CheckBox7})
         box->setChecked(true);
@@ -99,12 +104,12 @@ int main(int argc, char *argv[])
     window->DateTimePicker3->setDate(lastSale.addYears(-1));
     window->DateTimePicker4->setDate(lastSale);
 
-    struct Step {
+    struct Chart {
         QString name;
         std::function<void()> action;
         platform::chart::Chart *chart;
     };
-    const QList<Step> steps{
+    const QList<Chart> charts{
         {"customer flow, one year, all cards",
          [&] {
              window->Edit1->clear();
@@ -119,41 +124,24 @@ int main(int argc, char *argv[])
          },
          window->Chart1},
     };
-
-    bool allMet = true;
-    std::printf("\n%-40s %10s %10s %10s %7s %6s %6s\n", "step (median of rounds)", "painted s", "ready s",
-                "shell s", "/shell", "points", "bar");
-    for (const Step &step : steps) {
-        QList<double> times, ready, shell;
-        int points = 0;
-        for (int round = 0; round < rounds; ++round) {
-            window->PageControl1->setCurrentWidget(step.chart == window->Chart1 ? window->TabSheet1
-                                                                                : window->TabSheet2);
+    for (const Chart &c : charts) {
+        // The chart's page is the shown one, as after the operator's click
+        // on its tab.
+        const auto showPage = [&] {
+            window->PageControl1->setCurrentWidget(c.chart == window->Chart1 ? window->TabSheet1
+                                                                               : window->TabSheet2);
             app.processEvents();
-            g_statements.clear();
-            QElapsedTimer t;
-            t.start();
-            step.action();
-            ready << double(t.nsecsElapsed()) / 1e9;
-            step.chart->repaint();
-            app.processEvents();
-            times << double(t.nsecsElapsed()) / 1e9;
-            points = int(step.chart->series(0).points.size());
-            shell << shellSeconds(db, g_statements);
-        }
-        const double program = median(times), sh = median(shell), read = median(ready);
-        const bool met = program <= 1.5 * sh;
-        allMet = allMet && met;
-        std::printf("%-40s %10.4f %10.4f %10.4f %7.2f %6d %6s\n", qPrintable(step.name), program, read, sh,
-                    program / sh, points, met ? "ok" : "MISSED");
-        std::fflush(stdout);
+        };
+        results << bench::measure(db, {c.name, c.action, showPage}, rounds, [&] { return QList<QWidget *>{c.chart}; },
+                                  [&] { return int(c.chart->series(0).points.size()); }, 40);
     }
-    delete window;
+    delete core::TabbedChildWindow::instance<queries::TForm_zhtjfx>();
 
     const double peakMb = bench::peakMemoryMb();
+    const bool allMet = bench::printResults(results, 40, 1.5);
     std::printf("%-40s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
-    std::printf("(painted: from the click to the painted chart; ready: until the points are added; bar: painted\n"
-                " within 1.5 x shell)\n");
+    std::printf("(painted: from the click to the painted chart (rows: its points); ready: until the points are\n"
+                " added)\n");
     return allMet && peakMb < 300 ? 0 : 2;
 }

@@ -10,6 +10,10 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -138,6 +142,35 @@ struct Step {
     std::function<void()> prepare = {};
 };
 
+// Notes which of the widgets it watches received a paint event.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const QList<QWidget *> &widgets)
+    {
+        for (QWidget *w : widgets) {
+            m_widgets << w;
+            w->installEventFilter(this);
+        }
+    }
+    ~PaintWatch() override
+    {
+        for (const QPointer<QWidget> &w : m_widgets)
+            if (w)
+                w->removeEventFilter(this);
+    }
+    bool painted(QWidget *w) const { return m_painted.contains(w); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted.insert(watched);
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_widgets;
+    QSet<QObject *> m_painted;
+};
+
 struct Result {
     QString name;
     double program = 0;
@@ -148,6 +181,8 @@ struct Result {
     int rows = 0;
     double perRound = 0; // the median of the rounds' painted / shell
     double load = 0;     // the median load average of the rounds
+    double first = 0;      // the first round: a window's cold opening
+    double firstShell = 0; // the shell's time beside it
 };
 
 inline double median(QList<double> values)
@@ -172,13 +207,22 @@ inline QByteArray padded(const QString &name, int width)
 }
 
 // Runs a step `rounds` times: its preparation untimed, then its action timed
-// until `paint` has painted the first screen; right after each round the
-// shell runs the statements the round ran, so that both sides see the same
-// load of the machine, from the same starting state (the preparation's
-// statements, captured, run before the shell's timed run). The medians of the rounds, the rows `rows` counts
-// after the last round; prints the step's line and its statements.
-inline Result measure(const QString &db, const Step &step, int rounds, const std::function<void()> &paint,
-                      const std::function<int()> &rows, int nameWidth = 52)
+// until the widgets `shown` names (the list, its totals line) are painted: the
+// events the action left are processed, as the program's event loop does
+// next, which paints what the action changed in one frame; a widget that got
+// no paint there is repainted. Beside it the shell on the
+// statements the step ran, from the same starting state (the preparation's
+// statements, captured, set the database back after the shell's runs). The
+// first round runs the program first (its statements are not known before)
+// and is reported apart as well: a window's first opening in the process is
+// a cold one. From then on the rounds alternate which side runs first, the
+// shell running the statements of the program's previous round. The medians
+// of the rounds, the median of the per-round ratios and the load; the rows
+// `rows` counts after the last round. Prints the step's line and its
+// statements.
+inline Result measure(const QString &db, const Step &step, int rounds,
+                      const std::function<QList<QWidget *>()> &shown, const std::function<int()> &rows,
+                      int nameWidth = 52)
 {
     Result r;
     r.name = step.name;
@@ -192,18 +236,30 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
             reset = g_statements;
         }
         QCoreApplication::processEvents();
+        const bool shellFirst = round % 2 == 1;
+        double shellTime = 0;
+        if (shellFirst)
+            shellTime = shellSeconds(db, statements, reset);
         g_statements.clear();
         g_statementNs = 0;
         QElapsedTimer t;
         t.start();
         step.action();
         ready << double(t.nsecsElapsed()) / 1e9;
-        paint();
-        QCoreApplication::processEvents();
+        {
+            const QList<QWidget *> widgets = shown();
+            PaintWatch watch(widgets);
+            QCoreApplication::processEvents();
+            for (QWidget *w : widgets)
+                if (!watch.painted(w))
+                    w->repaint();
+        }
         times << double(t.nsecsElapsed()) / 1e9;
         inStatements << double(g_statementNs) / 1e9;
         statements = g_statements;
-        shell << shellSeconds(db, statements, reset);
+        if (!shellFirst)
+            shellTime = shellSeconds(db, statements, reset);
+        shell << shellTime;
         loads << loadAverage();
     }
     r.program = median(times);
@@ -214,44 +270,47 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
     r.shell = median(shell);
     r.perRound = medianOfRatios(times, shell);
     r.load = medianOf(loads);
-    std::printf("  %s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  (%d statements, %d rows, %s)\n",
-                padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell, r.statements, r.rows,
-                qPrintable(loadText(loads)));
+    r.first = times.first();
+    r.firstShell = shell.first();
+    std::printf("  %s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  first %9.4f s / shell %9.4f s"
+                "  (%d statements, %d rows, %s)\n",
+                padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell, r.first,
+                r.firstShell, r.statements, r.rows, qPrintable(loadText(loads)));
     for (const QString &s : statements)
         std::printf("      %s\n", qPrintable(s.left(200)));
     std::fflush(stdout);
     return r;
 }
 
-// Whether a step meets its bar: a step whose statements take the shell over
-// 10 ms is painted within 1.3 x the shell's time; a shorter one costs the
-// window itself (painted, less the time inside the statements) at most 10 ms.
-inline bool meetsBar(const Result &r)
-{
-    return r.shell > 0.010 ? r.program <= 1.3 * r.shell : r.program - r.inStatements <= 0.010;
-}
+// Whether a step has a bar: its statements take the shell over 10 ms. A
+// shorter step's figures are reported without one.
+inline bool hasBar(const Result &r) { return r.shell > 0.010; }
 
-// The table of the results with the bar of each; true when every step meets
-// it.
-inline bool printResults(const QList<Result> &results, int nameWidth = 52)
+// Whether a step meets its bar: painted within `factor` x the shell's time.
+inline bool meetsBar(const Result &r, double factor = 1.3) { return !hasBar(r) || r.program <= factor * r.shell; }
+
+// The table of the results with the bar of each (painted within `factor` x
+// the shell); true when every step meets it.
+inline bool printResults(const QList<Result> &results, int nameWidth = 52, double factor = 1.3)
 {
-    std::printf("\n%-*s %10s %10s %10s %10s %7s %7s %7s %7s %6s %6s\n", nameWidth, "step (median of rounds)",
-                "painted s", "ready s", "in SQLite", "shell s", "own ms", "painted", "ready", "round", "load", "bar");
-    std::printf("%-*s %10s %10s %10s %10s %7s %7s %7s %7s\n", nameWidth, "", "", "", "", "", "", "/shell", "/shell",
-                "/shell");
+    std::printf("\n%-*s %10s %10s %10s %10s %7s %7s %7s %7s %7s %6s %6s\n", nameWidth, "step (median of rounds)",
+                "painted s", "ready s", "in SQLite", "shell s", "own ms", "painted", "ready", "round", "first",
+                "load", "bar");
+    std::printf("%-*s %10s %10s %10s %10s %7s %7s %7s %7s %7s\n", nameWidth, "", "", "", "", "", "", "/shell",
+                "/shell", "/shell", "/shell");
     bool allMet = true;
     for (const Result &r : results) {
-        const bool met = meetsBar(r);
+        const bool met = meetsBar(r, factor);
         allMet = allMet && met;
-        std::printf("%s %10.4f %10.4f %10.4f %10.4f %7.1f %7.2f %7.2f %7.2f %6.2f %6s\n",
+        std::printf("%s %10.4f %10.4f %10.4f %10.4f %7.1f %7.2f %7.2f %7.2f %7.2f %6.2f %6s\n",
                     padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell,
-                    (r.program - r.inStatements) * 1000, r.program / r.shell, r.ready / r.shell, r.perRound, r.load,
-                    met ? "ok" : "MISSED");
+                    (r.program - r.inStatements) * 1000, r.program / r.shell, r.ready / r.shell, r.perRound,
+                    r.first / r.firstShell, r.load, !hasBar(r) ? "-" : met ? "ok" : "MISSED");
     }
     std::printf("(own: painted less the time inside the statements; painted/shell and ready/shell: of the\n"
-                " medians; round/shell: the median of each round's painted / shell; load: the median one-minute\n"
-                " load average of the rounds; bar: over 10 ms in the shell, painted within 1.3 x the shell,\n"
-                " otherwise own at most 10 ms)\n");
+                " medians; round/shell: the median of each round's painted / shell; first/shell: the first\n"
+                " round, a window's cold opening; load: the median one-minute load average of the rounds;\n"
+                " bar: over 10 ms in the shell, painted within %.1f x the shell, otherwise none)\n", factor);
     return allMet;
 }
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks. pigz (Debian's) is the compression
-# reference of bench_zipmorn and is installed here when missing.
+# reference of bench_zipmorn and is installed here when missing. The query
+# benches need Xvfb and openbox when no DISPLAY is set.
 #
 #   scripts/bench.sh [--db FILE]     FILE: a generated venue (bench/venue_generator)
+# Without --db each bench generates the venue it needs; bench_start needs one
+# and is left out.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 if ! command -v pigz >/dev/null 2>&1; then
@@ -11,11 +14,16 @@ if ! command -v pigz >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y pigz
 fi
 db_args=()
-if [ "${1:-}" = "--db" ] && [ -n "${2:-}" ]; then db_args=(--db "$2"); fi
+if [ "${1:-}" = "--db" ] && [ -n "${2:-}" ]; then db_args=(--db "$(realpath "$2")"); fi
+venue_benches=(bench_zipmorn bench_backup bench_compavo bench_posting bench_batchsale bench_sjkwh
+               bench_statistics bench_xfjr bench_exchange bench_zhtjfx bench_timing bench_ckzl_cx)
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$here/build" -j4 --target bench_zipmorn bench_start bench_xfjr bench_report bench_posting
+cmake --build "$here/build" -j4 --target "${venue_benches[@]}" bench_start bench_report
 cd "$here/build/bench"
-./bench_zipmorn "${db_args[@]}"
-./bench_start "${db_args[@]}"
-./bench_xfjr "${db_args[@]}" --rounds 5
-./bench_report --scaling
+status=0
+for b in "${venue_benches[@]}"; do
+  ./"$b" "${db_args[@]}" || status=1
+done
+if [ ${#db_args[@]} -gt 0 ]; then ./bench_start "${db_args[@]}" || status=1; fi
+./bench_report --scaling || status=1
+exit $status

@@ -81,6 +81,7 @@ private slots:
     void missingMusicStillShows();
     void automaticUnlock();
     void automaticUnlockSwitchAndStart();
+    void automaticUnlockOfManyCards();
 };
 
 void TestMainTimers::aheadTenMinutesEveryFive()
@@ -341,6 +342,31 @@ void TestMainTimers::automaticUnlockSwitchAndStart()
     QVERIFY(!off.c.main->Timer4()->isActive());
     off.c.main->setAutoUnlock(true);
     QVERIFY(off.c.main->Timer4()->isActive());
+}
+
+void TestMainTimers::automaticUnlockOfManyCards()
+{
+    Timers t; // now 2026-12-13 22:15:30, 8 hours
+    // More locked cards than a statement takes bound values: the even ones
+    // are due, the odd ones were used two hours ago.
+    t.c.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 39999) "
+             "insert into card (kh, zt, sfsdck, je, pz4) select 100000 + i, '正常', '是', 50, "
+             "case when i % 2 = 0 then '2026-12-13 10:00:00' else '2026-12-13 20:15:30' end from n");
+    t.c.addCard("900", {{"sfsdck", "否"}, {"pz4", "2026-12-12 10:00:00"}, {"je", 7.0}});
+    const QVariantList before = platform::db::aggregate(
+        t.c.conn(), "select (select count(*) from card_XGJR), (select count(*) from card_xf), "
+                    "(select count(*) from card)");
+    t.c.main->Timer4Timer();
+    QCOMPARE(t.c.value("select count(*) from card where sfsdck = '否'").toInt(), 20001);
+    QCOMPARE(t.c.value("select count(*) from card where sfsdck = '否' and kh <> '900' "
+                       "and cast(kh as integer) % 2 = 1").toInt(), 0);
+    // Only the lock changes: the rest of the cards and the other tables stay.
+    QCOMPARE(t.c.value("select count(*) from card where kh <> '900' and (je <> 50 or pz4 not like '2026-12-13 %')")
+                 .toInt(), 0);
+    QCOMPARE(t.c.value("select je from card where kh = '900'").toDouble(), 7.0);
+    QCOMPARE(platform::db::aggregate(t.c.conn(), "select (select count(*) from card_XGJR), "
+                                                 "(select count(*) from card_xf), (select count(*) from card)"),
+             before);
 }
 
 QTEST_MAIN(TestMainTimers)

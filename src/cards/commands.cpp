@@ -42,8 +42,8 @@ void installCommands(core::Services &services)
     registerCardSaleWindow(services);
 
     // The main window's automatic unlock goes through the ledger.
-    services.provide<core::UnlockCardFunction>(core::kUnlockCard, [](const QString &kh) {
-        return unlockCard(core::dataModule().conn, kh);
+    services.provide<core::UnlockCardsFunction>(core::kUnlockCards, [](const QStringList &khs) {
+        return unlockCards(core::dataModule().conn, khs);
     });
 
     core::Tform_main *m = &mainWindow;

@@ -5,6 +5,9 @@
 #include "platform/values/datetext.h"
 #include "platform/values/password.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace cards {
 
 using platform::Clock;
@@ -244,6 +247,18 @@ bool unlockCard(Connection &conn, const QString &kh)
     unlock.setSql(QStringLiteral("update card set sfsdck = '否' where kh = :kh"));
     unlock.bind(QStringLiteral(":kh"), kh);
     return unlock.execSql() > 0;
+}
+
+int unlockCards(Connection &conn, const QStringList &khs)
+{
+    if (khs.isEmpty())
+        return 0;
+    // The numbers travel as one bound JSON array, however many there are.
+    Query unlock(conn);
+    unlock.setSql(QStringLiteral("update card set sfsdck = '否' where kh in (select value from json_each(:khs))"));
+    unlock.bind(QStringLiteral(":khs"),
+                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(khs)).toJson(QJsonDocument::Compact)));
+    return int(unlock.execSql());
 }
 
 QString balanceText(const QVariant &je)

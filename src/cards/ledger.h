@@ -102,6 +102,9 @@ void addLock(QVariantMap &changes);
 void lockCard(Connection &conn, const QString &kh);
 // Unlocks a card (`sfsdck` "否"); false when no card has the number.
 bool unlockCard(Connection &conn, const QString &kh);
+// Unlocks the cards with these numbers in one statement; the number of card
+// rows changed.
+int unlockCards(Connection &conn, const QStringList &khs);
 
 // A balance in a log sentence: the plain number, "120.5", "100".
 QString balanceText(const QVariant &je);

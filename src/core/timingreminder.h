@@ -2,6 +2,7 @@
 // What the main window's timers call in the layers above the core, provided
 // through core::Services by the subsystems that own it.
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -9,10 +10,11 @@
 
 namespace core {
 
-// The card ledger's unlock of one card (sfsdck "否"); false when no card has
-// the number. Throws on database failures.
-using UnlockCardFunction = bool(const QString &cardNumber);
-inline const QString kUnlockCard = QStringLiteral("cards.unlockCard");
+// The card ledger's unlock of the cards with these numbers (sfsdck "否"), in
+// one statement; the number of card rows it changed. Throws on database
+// failures.
+using UnlockCardsFunction = int(const QStringList &cardNumbers);
+inline const QString kUnlockCards = QStringLiteral("cards.unlockCards");
 
 // The prepaid-timing window at a reminder: captions it "预计时提醒" and closes
 // it, runs `beforeShowing` (the reminder music), then shows it over the rows

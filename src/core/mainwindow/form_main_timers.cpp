@@ -192,7 +192,7 @@ void Tform_main::Timer4Timer()
     // Failures are silent: the cards still locked wait for the next pass.
     try {
         TForm_data *data = Form_data();
-        const auto unlock = services().provided<UnlockCardFunction>(kUnlockCard);
+        const auto unlock = services().provided<UnlockCardsFunction>(kUnlockCards);
         if (!data || !unlock)
             return;
         const QDateTime now = panelNow(*this);
@@ -215,11 +215,9 @@ void Tform_main::Timer4Timer()
             if (double(at->secsTo(now)) >= limit)
                 due << locked.asString(QStringLiteral("kh"));
         }
-        // One commit for the pass: the cards due unlock together.
-        platform::db::transaction(data->conn, [&] {
-            for (const QString &kh : due)
-                unlock(kh);
-        });
+        // One statement for the pass: the cards due unlock together.
+        if (!due.isEmpty())
+            unlock(due);
     } catch (...) {
     }
 }
