@@ -636,9 +636,6 @@ private slots:
         QVERIFY2(p.dialogs.boxes().isEmpty(), qPrintable(p.dialogs.texts().join('\n')));
         QVERIFY(printed);
         QCOMPARE(pages, 4);
-        QCOMPARE(firstOffered, 1);
-        QCOMPARE(lastOffered, 4);
-        QVERIFY(!toFile);
 
         QDir out(testsupport::printedPdfFolder());
         QStringList mine;
@@ -665,6 +662,10 @@ private slots:
         QCOMPARE(numbers, QList<int>({2, 3, 2, 3}));
         for (const QString &f : mine)
             out.remove(f);
+        // The dialog offers the report's pages, and no print to a file.
+        QCOMPARE(firstOffered, 1);
+        QCOMPARE(lastOffered, 4);
+        QVERIFY(!toFile);
     }
 
     // The preview's print shows the progress of every designed print; a
