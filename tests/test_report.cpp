@@ -540,6 +540,65 @@ private slots:
         QCOMPARE(out.count('\f'), 3);
     }
 
+    // The pages and copies a print dialog chose: collated copies come as
+    // whole runs of the chosen pages, others page by page; a choice that
+    // holds no page of the report writes nothing.
+    void pdfHoldsThePagesAndCopiesChosen_data()
+    {
+        QTest::addColumn<QString>("pages"); // empty: every page
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<QList<int>>("printed"); // page numbers in order; empty: refused
+        QTest::newRow("every page") << "" << 1 << true << false << QList<int>{1, 2, 3};
+        QTest::newRow("range, collated") << "2-3" << 2 << true << false << QList<int>{2, 3, 2, 3};
+        QTest::newRow("pages, copies in a row") << "1,3" << 2 << false << false << QList<int>{1, 1, 3, 3};
+        QTest::newRow("first page alone") << "1" << 1 << true << false << QList<int>{1};
+        QTest::newRow("beyond the report") << "5-6" << 1 << true << false << QList<int>{};
+        QTest::newRow("continuous paper") << "1" << 3 << true << true << QList<int>{1, 1, 1};
+    }
+
+    void pdfHoldsThePagesAndCopiesChosen()
+    {
+        QFETCH(QString, pages);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(bool, continuous);
+        QFETCH(QList<int>, printed);
+        Template t = journalTemplate();
+        if (continuous) {
+            t.page.paper = Paper::Custom;
+            t.page.height = 0;
+        }
+        PageChoice choice;
+        choice.pages = QPageRanges::fromString(pages);
+        choice.copies = copies;
+        choice.collate = collate;
+        auto data = reportData(100);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("r.pdf");
+        QString error;
+        const bool written = writeReportPdf(t, *data, pdf, &error, {}, choice);
+        if (printed.isEmpty()) {
+            QVERIFY(!written);
+            QCOMPARE(error, QStringLiteral("报表中没有所选的页"));
+            QVERIFY(!QFile::exists(pdf));
+            return;
+        }
+        QVERIFY2(written, qPrintable(error));
+        QStringList sheets = pdfText(pdf).split('\f');
+        sheets.removeLast(); // after the last page's form feed
+        const QRegularExpression number(QStringLiteral("第(\\d+)页/共(\\d+)页"));
+        QList<int> numbers;
+        for (const QString &sheet : sheets) {
+            const auto m = number.match(sheet);
+            QVERIFY2(m.hasMatch(), qPrintable(sheet.left(300)));
+            QCOMPARE(m.captured(2), continuous ? QStringLiteral("1") : QStringLiteral("3"));
+            numbers << m.captured(1).toInt();
+        }
+        QCOMPARE(numbers, printed);
+    }
+
     // Latin letters and digits stand on the baseline of the Han around them.
     // The delivered family draws both in one design (the Latin from a face
     // of that family holding the same glyphs under a name of its own); a

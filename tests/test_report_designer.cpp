@@ -94,6 +94,44 @@ class TestReportDesigner : public QObject {
     }
 
 private slots:
+    // A placeholder wider than its item stays inside the item's box: narrow
+    // columns side by side do not run into each other.
+    void itemTextIsClippedToItsBox()
+    {
+        Template t;
+        t.title = "窄列";
+        Item sum = text(120, 2, 15, 6, "[SUM(会员资料报表.skje)]");
+        sum.align = HAlign::Right; // runs out to the left
+        t.detail = Band{20, {text(0, 2, 15, 6, "[会员资料报表.kh]"), text(60, 2, 15, 6, "[会员资料报表.dqrq]")}};
+        t.reportFooter = Band{20, {text(60, 2, 15, 6, "[会员资料报表.gkdh]"), sum}};
+        ReportDesigner d(t, m_dir.filePath("narrow.apt"), nullptr, m_dir.path());
+        ReportCanvas *c = d.canvas();
+        c->resize(c->sizeHint());
+        const QImage image = c->grab().toImage();
+        auto ink = [&](const QRectF &area) {
+            int dark = 0;
+            const QRect r = area.toAlignedRect().intersected(image.rect());
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 128;
+            return dark;
+        };
+        const double gap = 2; // pixels kept clear of the boxes' edges
+        for (const BandRef &band : {BandRef{BandKind::Detail, -1}, BandRef{BandKind::ReportFooter, -1}}) {
+            const QRectF left = c->itemRect(band, 0), right = c->itemRect(band, 1);
+            const QRectF first = left.left() < right.left() ? left : right;
+            const QRectF second = left.left() < right.left() ? right : left;
+            QVERIFY(ink(first.adjusted(1, 1, -1, -1)) > 0);
+            QVERIFY(ink(second.adjusted(1, 1, -1, -1)) > 0);
+            // Between the boxes, and on either side of them, nothing is drawn.
+            const QRectF between(first.right() + gap, first.top(), second.left() - first.right() - 2 * gap,
+                                 first.height());
+            QCOMPARE(ink(between), 0);
+            QCOMPARE(ink(QRectF(second.right() + gap, second.top(), 30 * c->scale(), second.height())), 0);
+            QCOMPARE(ink(QRectF(first.left() - 8 * c->scale(), first.top(), 8 * c->scale() - gap, first.height())), 0);
+        }
+    }
+
     void dragMovesTheItemByTheDistanceDraggedAndUndoPutsItBack()
     {
         auto d = designer();

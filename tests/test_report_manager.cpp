@@ -26,6 +26,8 @@
 #include <QFileDialog>
 #include "platform/system/clock.h"
 #include "platform/ui/guard.h"
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
@@ -106,6 +108,46 @@ struct Program : testsupport::Program {
         return scalar(data->dateConn, "select " + column + " from report_sys order by rowid limit 1").toString();
     }
 };
+
+// A locker list of `rows` lockers, five to a page, under a title of its own
+// (the PDF printer names its file by the title), shown current in the
+// manager.
+QString lockerReport(Program &p, const char *prefix, int rows)
+{
+    const QString title = QStringLiteral("%1%2x%3")
+                              .arg(QLatin1String(prefix))
+                              .arg(QCoreApplication::applicationPid())
+                              .arg(QDateTime::currentMSecsSinceEpoch());
+    platform::db::transaction(p.data->conn, [&] {
+        Query q(p.data->conn);
+        q.setSql("insert into cwg (bm, mc, sfzy, zjje) values (:bm, :mc, '否', 10)");
+        for (int i = 0; i < rows; ++i) {
+            q.bind(":bm", QStringLiteral("G%1").arg(i, 6, 10, QChar('0')));
+            q.bind(":mc", QStringLiteral("更衣柜%1").arg(i));
+            q.execSql();
+        }
+    });
+    p.data->ADOcwg.refresh();
+    platform::report::Template t;
+    t.title = title;
+    t.master = QStringLiteral("储物柜明细表");
+    platform::report::Item line;
+    line.type = platform::report::ItemType::Text;
+    line.w = 100;
+    line.h = 5;
+    line.text = QStringLiteral("[储物柜明细表.bm] [储物柜明细表.mc]");
+    t.detail = platform::report::Band{50, {line}};
+    platform::report::Item number = line;
+    number.text = QStringLiteral("第[PAGE]页 共[PAGES]页");
+    t.pageFooter = platform::report::Band{10, {number}};
+    const QString file = title + QStringLiteral(".apt");
+    QString error;
+    if (!t.save(p.folder.file("report/" + file), &error))
+        qWarning() << error;
+    p.addReport(title, "储物柜明细报表", "report\\", file);
+    p.showCategory("储物柜明细报表", title);
+    return title;
+}
 
 QStringList visibleButtons(Ui::Tform_report *ui)
 {
@@ -556,6 +598,115 @@ private slots:
         for (const char *s : {"储物柜明细报表", "制表人：营业员", "记录数：3", "更衣柜1", "G02", "37.50", "合计：3 条",
                               "75.00"})
             QVERIFY2(printed.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + "\n" + printed));
+    }
+
+    // Printing from the preview: its print dialog offers the report's pages,
+    // and the pages and copies chosen there are what reaches the printer
+    // (pages 2 and 3 of 4, two copies collated, read back from the job).
+    void previewPrintsThePagesAndCopiesChosen()
+    {
+        if (QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("no default printer (the test services set up a PDF printer)");
+        Program p;
+        const QString title = lockerReport(p, "kvrange", 20);
+        int pages = 0, firstOffered = 0, lastOffered = 0;
+        bool toFile = true, printed = false;
+        p.dialogs.answerModal([&](QDialog &d) { // the preview
+            auto *preview = qobject_cast<platform::report::PreviewDialog *>(&d);
+            if (!preview)
+                return int(QDialog::Rejected);
+            pages = preview->pageCount();
+            printed = preview->print();
+            return int(QDialog::Rejected);
+        });
+        p.dialogs.answerModal([&](QDialog &d) { // its print dialog
+            auto *dialog = qobject_cast<QPrintDialog *>(&d);
+            if (!dialog)
+                return int(QDialog::Rejected);
+            firstOffered = dialog->minPage();
+            lastOffered = dialog->maxPage();
+            toFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+            QPrinter *printer = dialog->printer();
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(2, 3);
+            printer->setCopyCount(2);
+            printer->setCollateCopies(true);
+            return int(QDialog::Accepted);
+        });
+        p.manager->ToolButton10Click();
+        QVERIFY2(p.dialogs.boxes().isEmpty(), qPrintable(p.dialogs.texts().join('\n')));
+        QVERIFY(printed);
+        QCOMPARE(pages, 4);
+
+        QDir out(testsupport::printedPdfFolder());
+        QStringList mine;
+        QString meta;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                // The file may appear before the printer has finished writing it.
+                mine = out.entryList({title + "*.pdf"}, QDir::Files);
+                if (mine.isEmpty())
+                    return false;
+                QProcess info;
+                info.start("pdfinfo", {out.filePath(mine.first())});
+                info.waitForFinished(60000);
+                meta = QString::fromUtf8(info.readAllStandardOutput());
+                return meta.contains("Pages:");
+            }(),
+            120000);
+        QVERIFY2(meta.contains(QRegularExpression("Pages:\\s+4\\n")), qPrintable(meta));
+        const QString text = testsupport::pdfText(out.filePath(mine.first()));
+        QList<int> numbers;
+        const QRegularExpression number(QStringLiteral("第(\\d+)页 共4页"));
+        for (auto it = number.globalMatch(text); it.hasNext();)
+            numbers << it.next().captured(1).toInt();
+        QCOMPARE(numbers, QList<int>({2, 3, 2, 3}));
+        for (const QString &f : mine)
+            out.remove(f);
+        // The dialog offers the report's pages, and no print to a file.
+        QCOMPARE(firstOffered, 1);
+        QCOMPARE(lastOffered, 4);
+        QVERIFY(!toFile);
+    }
+
+    // The preview's print shows the progress of every designed print; a
+    // cancel there is told as information and sends nothing.
+    void aPrintFromThePreviewCanBeCancelled()
+    {
+        if (QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("no default printer (the test services set up a PDF printer)");
+        Program p;
+        const QString title = lockerReport(p, "kvpcancel", 100000);
+        QString label;
+        QTimer cancel;
+        cancel.setInterval(10);
+        connect(&cancel, &QTimer::timeout, this, [&] {
+            auto *progress = testsupport::shownWindow<QProgressDialog>();
+            if (!progress || progress->wasCanceled() || !progress->windowHandle()
+                || !progress->windowHandle()->isExposed())
+                return;
+            label = progress->labelText();
+            progress->cancel();
+        });
+        bool printed = true;
+        p.dialogs.answerModal([&](QDialog &d) { // the preview, its pages found
+            auto *preview = qobject_cast<platform::report::PreviewDialog *>(&d);
+            if (!preview)
+                return int(QDialog::Rejected);
+            cancel.start();
+            printed = preview->print();
+            cancel.stop();
+            return int(QDialog::Rejected);
+        });
+        p.dialogs.answerModal([&](QDialog &) { return int(QDialog::Accepted); }); // every page
+        p.manager->ToolButton10Click();
+        cancel.stop();
+        QVERIFY(!printed);
+        QCOMPARE(label, QStringLiteral("正在生成报表，请稍候……"));
+        QCOMPARE(p.dialogs.texts(), QStringList{"报表已取消"});
+        QCOMPARE(p.dialogs.lastBox().request.icon, DialogIcon::Information);
+        QTest::qWait(2000);
+        QVERIFY(QDir(testsupport::printedPdfFolder()).entryList({title + "*"}, QDir::Files).isEmpty());
     }
 
     void withoutAPrinterNothingIsPrinted()

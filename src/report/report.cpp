@@ -144,6 +144,18 @@ bool Report::print()
     return printReportToDefaultPrinter(*m_template, m_data ? *m_data : noData(), &m_error, options);
 }
 
+bool Report::printOn(QPrinter &printer)
+{
+    if (!ready())
+        return false;
+    LayoutOptions options;
+    options.pictureFolder = m_pictureFolder;
+    ProgressShown progress(&m_cancelled);
+    options.progress = progress.callback();
+    return printReportOn(*m_template, m_data ? *m_data : noData(), printer, &m_error, options,
+                         pageChoiceOf(printer));
+}
+
 bool Report::preview(QWidget *parent)
 {
     if (!ready())
@@ -160,7 +172,7 @@ bool Report::preview(QWidget *parent)
     }
     if (!paged)
         return false;
-    PreviewDialog dialog(std::move(paged), parent);
+    PreviewDialog dialog(std::move(paged), *this, parent);
     execModal(dialog);
     return true;
 }

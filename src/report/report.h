@@ -19,6 +19,7 @@
 #include <optional>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace platform::report {
@@ -44,6 +45,9 @@ public:
     std::optional<Document> render();
     // Every page once on the default printer, no dialog.
     bool print();
+    // The pages and copies chosen on `printer` in a print dialog, on that
+    // printer, with print()'s progress and cancel.
+    bool printOn(QPrinter &printer);
     // The print preview, modal: the pages are found by one pass over the
     // data, then each is laid out and painted when it comes on screen.
     bool preview(QWidget *parent = nullptr);

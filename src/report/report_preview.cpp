@@ -1,6 +1,7 @@
 #include "report/report_preview.h"
 
 #include "platform/ui/dialogs.h"
+#include "report/report.h"
 #include "report/report_modal.h"
 
 #include <QAction>
@@ -225,9 +226,10 @@ void PreviewPageView::scrollContentsBy(int, int)
 
 // --- the window ---------------------------------------------------------------
 
-PreviewDialog::PreviewDialog(std::unique_ptr<PagedReport> report, QWidget *parent)
+PreviewDialog::PreviewDialog(std::unique_ptr<PagedReport> report, Report &source, QWidget *parent)
     : QDialog(parent)
     , m_report(std::move(report))
+    , m_source(source)
 {
     const Document &setup = m_report->setup();
     setWindowTitle(QStringLiteral("打印预览") + (setup.title.isEmpty() ? QString() : " - " + setup.title));
@@ -327,14 +329,21 @@ bool PreviewDialog::print()
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(m_report->setup(), printer);
     QPrintDialog dialog(&printer, this);
+    // What a print honours: a range of pages and the copies, collated or
+    // not, on a printer of the print system.
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCollateCopies
+                      | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, qMax(1, pageCount()));
     if (execModal(dialog) != QDialog::Accepted)
         return false;
-    QString error;
-    if (!printReportOn(m_report->templ(), m_report->data(), printer, &error)) {
-        platform::dialogs().error(error.isEmpty() ? QStringLiteral("打印失败") : error);
-        return false;
-    }
-    return true;
+    if (m_source.printOn(printer))
+        return true;
+    const QString why = m_source.errorString();
+    if (m_source.wasCancelled())
+        platform::dialogs().information(why);
+    else
+        platform::dialogs().error(why.isEmpty() ? QStringLiteral("打印失败") : why);
+    return false;
 }
 
 } // namespace platform::report

@@ -20,6 +20,7 @@ class QSpinBox;
 namespace platform::report {
 
 class PagedReport;
+class Report;
 
 // The scrolling view of the pages.
 class PreviewPageView : public QAbstractScrollArea {
@@ -81,26 +82,30 @@ private:
     int m_lastCurrent = -1;
 };
 
-// The modal preview window.
+// The modal preview window of a report; its print button prints through
+// `source`, which outlives the window.
 class PreviewDialog : public QDialog {
     Q_OBJECT
 public:
-    PreviewDialog(std::unique_ptr<PagedReport> report, QWidget *parent = nullptr);
+    PreviewDialog(std::unique_ptr<PagedReport> report, Report &source, QWidget *parent = nullptr);
     ~PreviewDialog() override;
 
     PreviewPageView *view() const { return m_view; }
     int pageCount() const;
     // Shows page `index` (0-based) at the top of the view.
     void showPage(int index);
-    // Prints every page on the printer chosen in the print dialog, the job
-    // written whole into a PDF first, as every print; false when cancelled
-    // or failed.
+    // Prints on the printer chosen in the print dialog the pages and copies
+    // chosen there, with the progress and cancel of every designed print;
+    // the job is written whole into a PDF first. False when the operator
+    // cancelled (in the dialog or the progress) or the print failed, which
+    // is then shown.
     bool print();
 
 private:
     void updateNavigation();
 
     std::unique_ptr<PagedReport> m_report;
+    Report &m_source;
     PreviewPageView *m_view = nullptr;
     QSpinBox *m_page = nullptr;
     QLabel *m_pages = nullptr;

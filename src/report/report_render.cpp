@@ -492,6 +492,13 @@ public:
     }
 
     void setPageReady(std::function<bool(const Document &, int)> ready) { m_pageReady = std::move(ready); }
+    // Called from the page-ready callback: the page just handed over is the
+    // last one wanted, nothing further is laid out, and the run succeeds.
+    void finish()
+    {
+        m_finished = true;
+        m_stopped = true;
+    }
     void failWith(const QString &why)
     {
         m_failed = true;
@@ -618,6 +625,8 @@ private:
         }
         if (m_cancelled || m_failed)
             return false;
+        if (m_finished)
+            return true;
         if (m_rows > 0 && !m_stopped)
             for (int g = groups - 1; g >= 0; --g)
                 place(m_groupFooters[g], m_rows - 1, Scope{Scope::Group, g, m_instance[g][m_rows - 1]}, -1);
@@ -1079,6 +1088,7 @@ private:
     int m_maxPages = 0;
     Progress m_progress;
     bool m_stopped = false;
+    bool m_finished = false;
     bool m_cancelled = false;
     bool m_failed = false;
     QString m_failure;
@@ -1267,7 +1277,14 @@ public:
                 if (d.text.isEmpty())
                     break;
                 p.setPen(Qt::black);
-                drawText(p, r, d);
+                if (d.clip) {
+                    p.save();
+                    p.setClipRect(r, Qt::IntersectClip);
+                    drawText(p, r, d);
+                    p.restore();
+                } else {
+                    drawText(p, r, d);
+                }
                 break;
             }
             case ItemType::Line:
@@ -1350,17 +1367,68 @@ private:
     QSet<QString> m_missing;
 };
 
-bool paintAll(const Document &doc, QPagedPaintDevice &device, QPainter &p)
+// Paints the pages of a choice, as they come, on a device whose painter has
+// begun. The caller goes through the report's pages passes() times: once per
+// copy when the copies are collated; otherwise once, each page wanted being
+// painted its copies in a row.
+class ChosenPages {
+public:
+    ChosenPages(const PageChoice &choice, QPagedPaintDevice &device, QPainter &p)
+        : m_choice(choice)
+        , m_device(device)
+        , m_painter(p)
+        , m_copies(qMax(1, choice.copies))
+        , m_sx(device.logicalDpiX() / 25.4)
+        , m_sy(device.logicalDpiY() / 25.4)
+    {
+    }
+
+    int passes() const { return m_choice.collate ? m_copies : 1; }
+    // `page` counts from 0.
+    bool wanted(int page) const { return m_choice.pages.isEmpty() || m_choice.pages.contains(page + 1); }
+    bool isLast(int page) const { return !m_choice.pages.isEmpty() && page + 1 >= m_choice.pages.lastPage(); }
+
+    bool paint(PagePainter &painter, int page)
+    {
+        const int times = m_choice.collate ? 1 : m_copies;
+        for (int k = 0; k < times; ++k) {
+            if (m_painted > 0 && !m_device.newPage())
+                return false;
+            painter.paint(page, m_painter, m_sx, m_sy);
+            ++m_painted;
+        }
+        return true;
+    }
+
+    // False, with the reason, when the choice held no page of the report.
+    bool check(QString *error) const
+    {
+        if (m_painted > 0)
+            return true;
+        if (error)
+            *error = QStringLiteral("报表中没有所选的页");
+        return false;
+    }
+
+private:
+    const PageChoice &m_choice;
+    QPagedPaintDevice &m_device;
+    QPainter &m_painter;
+    const int m_copies;
+    const double m_sx, m_sy;
+    int m_painted = 0;
+};
+
+bool paintAll(const Document &doc, QPagedPaintDevice &device, QPainter &p, const PageChoice &choice,
+              QString *error)
 {
     PagePainter painter(doc);
-    const double sx = device.logicalDpiX() / 25.4;
-    const double sy = device.logicalDpiY() / 25.4;
-    for (int i = 0; i < doc.pageCount(); ++i) {
-        if (i > 0 && !device.newPage())
-            return false;
-        painter.paint(i, p, sx, sy);
-    }
-    return true;
+    ChosenPages chosen(choice, device, p);
+    for (int pass = 0; pass < chosen.passes(); ++pass)
+        for (int i = 0; i < doc.pageCount(); ++i)
+            if (chosen.wanted(i) && !chosen.paint(painter, i))
+                return false;
+    return chosen.check(error);
 }
 
 // The page set-up of a template, as a document without pages.
@@ -1377,22 +1445,37 @@ Document pageSetupOf(const Template &t)
 
 // Lays out and paints page by page on a device that the painter has begun
 // (a template on paged paper: a continuous one has its size only at the end).
+// Only the pages of `choice` are painted, and the layout stops after the
+// last of them; collated copies lay the report out once per copy, the
+// progress counting over all of them.
 bool paintStreamed(const Template &t, const ReportData &data, QPagedPaintDevice &device, QPainter &p,
-                   QString *error, const LayoutOptions &options)
+                   QString *error, const LayoutOptions &options, const PageChoice &choice)
 {
-    Layouter l(t, data, options);
-    std::unique_ptr<PagePainter> painter;
-    const double sx = device.logicalDpiX() / 25.4;
-    const double sy = device.logicalDpiY() / 25.4;
-    l.setPageReady([&](const Document &doc, int page) {
-        if (!painter)
-            painter = std::make_unique<PagePainter>(doc); // the fonts are known before the first page
-        if (page > 0 && !device.newPage())
+    ChosenPages chosen(choice, device, p);
+    const int passes = chosen.passes();
+    for (int pass = 0; pass < passes; ++pass) {
+        LayoutOptions once = options;
+        if (options.progress && passes > 1)
+            once.progress = [&options, pass, passes](qint64 done, qint64 total) {
+                return options.progress(pass * total + done, passes * total);
+            };
+        Layouter l(t, data, once);
+        std::unique_ptr<PagePainter> painter;
+        l.setPageReady([&](const Document &doc, int page) {
+            if (!chosen.wanted(page))
+                return true;
+            if (!painter)
+                painter = std::make_unique<PagePainter>(doc); // the fonts are known before the first page
+            if (!chosen.paint(*painter, page))
+                return false;
+            if (chosen.isLast(page))
+                l.finish();
+            return true;
+        });
+        if (!l.run(error))
             return false;
-        painter->paint(page, p, sx, sy);
-        return true;
-    });
-    return l.run(error).has_value();
+    }
+    return chosen.check(error);
 }
 
 } // namespace
@@ -1447,6 +1530,8 @@ std::optional<Document> PagedReport::pageDocument(int index, QString *error)
 
 namespace {
 
+bool writeDocumentPdf(const Document &doc, const QString &path, QString *error, const PageChoice &choice);
+
 // The default printer at high resolution; none (with the reason) when no
 // printer is installed or it cannot be used.
 std::unique_ptr<QPrinter> defaultPrinter(QString *error)
@@ -1496,8 +1581,18 @@ bool printReportToDefaultPrinter(const Template &t, const ReportData &data, QStr
         [&](const QString &path, QString *why) { return writeReportPdf(t, data, path, why, options); }, error);
 }
 
+PageChoice pageChoiceOf(const QPrinter &printer)
+{
+    PageChoice choice;
+    if (printer.printRange() == QPrinter::PageRange)
+        choice.pages = printer.pageRanges();
+    choice.copies = qMax(1, printer.copyCount());
+    choice.collate = printer.collateCopies();
+    return choice;
+}
+
 bool printReportOn(const Template &t, const ReportData &data, QPrinter &printer, QString *error,
-                   const LayoutOptions &options)
+                   const LayoutOptions &options, const PageChoice &choice)
 {
     if (printer.printerName().isEmpty()) {
         if (error)
@@ -1507,13 +1602,14 @@ bool printReportOn(const Template &t, const ReportData &data, QPrinter &printer,
     if (t.page.continuous()) {
         const auto doc = layout(t, data, error, options);
         return doc
-               && printThroughPdf(*doc, [&](const QString &path, QString *why) { return writePdf(*doc, path, why); },
-                                  error, &printer);
+               && printThroughPdf(
+                   *doc, [&](const QString &path, QString *why) { return writeDocumentPdf(*doc, path, why, choice); },
+                   error, &printer);
     }
     return printThroughPdf(
         pageSetupOf(t),
-        [&](const QString &path, QString *why) { return writeReportPdf(t, data, path, why, options); }, error,
-        &printer);
+        [&](const QString &path, QString *why) { return writeReportPdf(t, data, path, why, options, choice); },
+        error, &printer);
 }
 
 namespace {
@@ -1526,20 +1622,27 @@ bool writePdfOf(const Document &setup, const QString &path, QString *error, cons
                                   setup.title, 600, paint, error);
 }
 
+bool writeDocumentPdf(const Document &doc, const QString &path, QString *error, const PageChoice &choice)
+{
+    return writePdfOf(doc, path, error, [&](QPdfWriter &writer, QPainter &p, QString *why) {
+        return paintAll(doc, writer, p, choice, why);
+    });
+}
+
 } // namespace
 
 bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,
-                    const LayoutOptions &options)
+                    const LayoutOptions &options, const PageChoice &choice)
 {
     if (t.page.continuous()) { // its one page has its height only at the end
         const auto doc = layout(t, data, error, options);
-        if (doc && writePdf(*doc, path, error))
+        if (doc && writeDocumentPdf(*doc, path, error, choice))
             return true;
         QFile::remove(path);
         return false;
     }
     const bool ok = writePdfOf(pageSetupOf(t), path, error, [&](QPdfWriter &writer, QPainter &p, QString *why) {
-        return paintStreamed(t, data, writer, p, why, options);
+        return paintStreamed(t, data, writer, p, why, options, choice);
     });
     if (!ok)
         QFile::remove(path); // a report cut short is no report
@@ -1580,8 +1683,7 @@ bool printToDefaultPrinter(const Document &doc, QString *error)
 
 bool writePdf(const Document &doc, const QString &path, QString *error)
 {
-    return writePdfOf(doc, path, error,
-                      [&](QPdfWriter &writer, QPainter &p, QString *) { return paintAll(doc, writer, p); });
+    return writeDocumentPdf(doc, path, error, {});
 }
 
 QImage renderPage(const Document &doc, int page, double dpi)

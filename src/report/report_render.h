@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QList>
+#include <QPageRanges>
 #include <QRectF>
 #include <QString>
 
@@ -34,6 +35,7 @@ struct DisplayItem {
     VAlign valign = VAlign::Middle;
     bool wrap = false;
     bool frame = false;
+    bool clip = false;   // text items: the text is drawn only inside rect
     double lineWidth = 0.2;
     bool keepAspect = true;
     BandKind band = BandKind::Detail; // where the item came from
@@ -70,6 +72,21 @@ struct LayoutOptions {
     Progress progress;
 };
 
+// Which pages a print or PDF holds, and how often: the pages whose numbers
+// (from 1) `pages` holds, all of them when it is empty; each `copies` times,
+// the chosen pages one run after the other when `collate`, otherwise each
+// page its copies in a row. A choice that holds no page of the report fails
+// with a message and writes nothing.
+struct PageChoice {
+    QPageRanges pages;
+    int copies = 1;
+    bool collate = true;
+};
+
+// The choice made on a printer in a print dialog: its page range, copies and
+// collation.
+PageChoice pageChoiceOf(const QPrinter &printer);
+
 // Lays out the template over the data. Fails (nullopt and error) when the
 // template is unsound or names what the data does not hold.
 std::optional<Document> layout(const Template &t, const ReportData &data, QString *error,
@@ -84,12 +101,13 @@ std::optional<Document> layout(const Template &t, const ReportData &data, QStrin
 // nothing. A PDF's text reads back the characters printed.
 bool printReportToDefaultPrinter(const Template &t, const ReportData &data, QString *error,
                                  const LayoutOptions &options = {});
-// The same on a printer chosen by the operator (a print dialog's): the job is
-// written whole into a PDF first and sent only when complete.
+// The same on a printer chosen by the operator (a print dialog's), with the
+// pages and copies of `choice`: the job is written whole into a PDF first
+// and sent only when complete, as one copy (the copies are in the PDF).
 bool printReportOn(const Template &t, const ReportData &data, QPrinter &printer, QString *error,
-                   const LayoutOptions &options = {});
+                   const LayoutOptions &options = {}, const PageChoice &choice = {});
 bool writeReportPdf(const Template &t, const ReportData &data, const QString &path, QString *error,
-                    const LayoutOptions &options = {});
+                    const LayoutOptions &options = {}, const PageChoice &choice = {});
 
 // A report whose pages are laid out one at a time, on demand: prepare()
 // reads the groups and sums and finds every page break by one forward pass
