@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(texts.size(), 2);
         QCOMPARE(c.dialogs.boxes()[0].request.kind, DialogKind::ErrorBox);
         QVERIFY2(texts[0].startsWith("本次操作已经保存成功，但小票没有打印出来，请不要重复操作！\n"), qPrintable(texts[0]));
-        QVERIFY2(texts[0].contains("length(预付房台号) <= 20"), qPrintable(texts[0]));
+        QVERIFY2(texts[0].endsWith("\n输入的数据不符合数据库的要求（长度超出、重复或缺少）"), qPrintable(texts[0]));
         QVERIFY2(!texts[0].contains("没有保存"), qPrintable(texts[0]));
         QCOMPARE(texts[1], QString("卡号为：15的客户消费成功！"));
         QCOMPARE(opened, 1); // no manager over a buffer that was not filled

@@ -90,6 +90,7 @@ void giveBack(const Opener &opener)
     QWidget *window = opener.window;
     if (!window || !window->isVisible() || !window->isEnabled())
         return;
+    window->raise();
     window->activateWindow();
     QWidget *box = window->focusWidget();
     if (!box && opener.box && opener.box->window() == window && opener.box->isVisible() && opener.box->isEnabled())
@@ -114,6 +115,13 @@ protected:
             if (!event->spontaneous() && watched->isWidgetType())
                 hidden(static_cast<QWidget *>(watched));
             break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // The window manager's frame, or a layout that grew the window,
+            // may take it beyond the available area once it is on the screen.
+            if (watched->isWidgetType())
+                keepInside(static_cast<QWidget *>(watched));
+            break;
         default:
             break;
         }
@@ -137,27 +145,48 @@ private:
         keepAboveItsOpener(w);
         if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             place(w);
-        if (!w->testAttribute(Qt::WA_ShowWithoutActivating))
-            w->activateWindow();
+        if (w->testAttribute(Qt::WA_ShowWithoutActivating))
+            return;
+        // Above the windows of the program and with the keyboard, once shown.
+        QTimer::singleShot(0, w, [p = QPointer<QWidget>(w)] {
+            if (p && p->isVisible()) {
+                p->raise();
+                p->activateWindow();
+            }
+        });
     }
 
-    // A window that cannot be minimized belongs to the window it was opened
-    // from: the window manager keeps it above that window, also when that
-    // window is clicked (Qt makes a window without a parent transient for
-    // the program's hidden leader window only). A window that can be
-    // minimized stands on its own, so that minimizing it leaves its opener
-    // on the screen.
+    static void keepInside(QWidget *w)
+    {
+        if (!w->isWindow() || !w->isVisible() || !isPlacedWindow(w)
+            || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            return;
+        if (!availableArea(w).contains(w->frameGeometry()))
+            place(w);
+    }
+
+    // A window that cannot be minimized belongs to the window that owns the
+    // one it was opened from (the main window, as a rule): the window manager
+    // keeps it above that window, also when that window is clicked (Qt makes
+    // a window without a parent transient for the program's hidden leader
+    // window only). A window that can be minimized stands on its own, so that
+    // minimizing it leaves the main window on the screen.
     static void keepAboveItsOpener(QWidget *w)
     {
         QWindow *window = w->windowHandle();
         const QWidget *opener = openers().value(w).window;
         if (!window || window->transientParent() || !opener || opener == w || !opener->windowHandle())
             return;
+        QWindow *owner = opener->windowHandle();
+        while (owner->transientParent())
+            owner = owner->transientParent();
+        if (owner == window)
+            return;
         const Qt::WindowFlags flags = w->windowFlags();
         const bool minimizable = (flags & Qt::CustomizeWindowHint) ? bool(flags & Qt::WindowMinimizeButtonHint)
                                                                      : w->windowType() == Qt::Window;
         if (!minimizable)
-            window->setTransientParent(opener->windowHandle());
+            window->setTransientParent(owner);
     }
 
     // A window that goes while it has the keyboard hands it to the window

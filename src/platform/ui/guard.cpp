@@ -42,13 +42,13 @@ bool guardedAfterSaving(const std::function<void()> &step) noexcept
         step();
         return true;
     } catch (const db::DbError &e) {
-        // A refusal says what to do about a write that was refused, then
-        // gives the database's own text on its last line: only that line
-        // holds here.
+        // A refusal names its cause, then says that the operation was not
+        // saved and what to do about it: after the saving only the cause
+        // holds.
         QString reason = QString::fromUtf8(e.what());
-        const qsizetype lastBreak = reason.lastIndexOf(QLatin1Char('\n'));
-        if (lastBreak >= 0)
-            reason = reason.mid(lastBreak + 1);
+        const qsizetype notSaved = reason.indexOf(QStringLiteral("，本次操作没有保存"));
+        if (notSaved >= 0)
+            reason.truncate(notSaved);
         showError(kSavedReceiptNotPrinted + QLatin1Char('\n') + reason);
     } catch (...) {
         showError(kSavedReceiptNotPrinted + QLatin1Char('\n') + currentExceptionText());
