@@ -7,6 +7,7 @@
 #include "platform/ui/guard.h"
 
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QApplication>
 
@@ -19,8 +20,8 @@ TForm_compavo::TForm_compavo(QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_compavo"));
     // A fixed dialog frame, centred on the desktop.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
+                                               platform::look::BorderIcon::SystemMenu));
     setFixedSize(size());
     platform::look::centreOver(this, nullptr);
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn1Click(); }); });

@@ -24,6 +24,7 @@
 #include "platform/ui/look.h"
 #include "platform/files/paths.h"
 #include "platform/print/print.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <array>
@@ -82,7 +83,7 @@ TForm_ckywcl *keptConsumptionWindow(core::Services &services)
 }
 
 TForm_ckywcl::TForm_ckywcl(core::Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window, {}))
     , m_services(services)
     , ui(std::make_unique<Ui::TForm_ckywcl>())
     , m_unlockDialog(std::make_unique<TForm_khjs>())

@@ -12,6 +12,7 @@
 #include "platform/ui/guard.h"
 
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -56,7 +57,7 @@ TreeTableLayout goodsCategoryTree()
 }
 
 Tform_hplb_lb::Tform_hplb_lb(core::Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window, platform::look::BorderIcon::SystemMenu))
     , m_services(services)
     , ui(std::make_unique<Ui::Tform_hplb_lb>())
 {

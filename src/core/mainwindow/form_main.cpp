@@ -18,6 +18,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/bordericons.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 #include "platform/ini/ini.h"
@@ -148,6 +149,7 @@ Tform_main::Tform_main(QWidget *parent)
     setWindowTitle(applicationTitle());
 
     platform::look::enterPressesFocusedButtons();
+    platform::look::keepBorderIcons();
     platform::desktop::follow();
     m_services.setReportManager(
         [](const QString &category, const std::function<void()> &prepare) { OpenReportManager(category, prepare); });
@@ -894,6 +896,22 @@ void Tform_main::Tabbedform1Click()
 void Tform_main::setNavigationChart(QWidget *chart)
 {
     m_navigationChart = chart;
+    // The chart is the maximized background of the client area: its restore
+    // (the button beside the menu bar, its system menu) leaves it maximized,
+    // and the pages behind it come forward maximized as before. Only the
+    // arranging commands lay it out with the other pages.
+    auto *sub = qobject_cast<QMdiSubWindow *>(chart ? chart->parentWidget() : nullptr);
+    if (!sub)
+        return;
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates before, Qt::WindowStates now) {
+        if (m_pagesArranged || !(before & Qt::WindowMaximized) || (now & (Qt::WindowMaximized | Qt::WindowMinimized))
+            || ui->ClientArea->activeSubWindow() != sub)
+            return;
+        QTimer::singleShot(0, sub, [this, sub] {
+            if (!m_pagesArranged && sub->isVisible() && !sub->isMaximized() && ui->ClientArea->activeSubWindow() == sub)
+                sub->showMaximized();
+        });
+    });
 }
 
 // Maximizing a page can make the window system restore the main window

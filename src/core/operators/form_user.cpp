@@ -13,6 +13,7 @@
 #include "platform/files/paths.h"
 
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -63,8 +64,8 @@ QStringList addressLines()
 } // namespace
 
 TForm_user::TForm_user(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window | Qt::WindowStaysOnTopHint,
+                                                  platform::look::BorderIcon::SystemMenu))
     , ui(std::make_unique<Ui::TForm_user>())
 {
     ui->setupUi(this);

@@ -1,5 +1,6 @@
 #include "platform/ui/guard.h"
 
+#include "platform/ui/bordericons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
 
@@ -41,6 +42,7 @@ GuardedApplication::GuardedApplication(int &argc, char **argv)
 {
     look::loadChineseTranslations();
     look::enterPressesFocusedButtons();
+    look::keepBorderIcons();
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
