@@ -127,7 +127,6 @@ Tform_dorv_sk::Tform_dorv_sk(core::Services &services, QWidget *parent)
     , ui(std::make_unique<Ui::Tform_dorv_sk>())
 {
     ui->setupUi(this);
-    platform::look::selectTextOnFocus(this);
     setObjectName(QStringLiteral("form_dorv_sk"));
     setWindowFlags(platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
                                                platform::look::BorderIcon::SystemMenu));

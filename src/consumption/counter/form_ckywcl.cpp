@@ -89,7 +89,6 @@ TForm_ckywcl::TForm_ckywcl(core::Services &services, QWidget *parent)
     , m_unlockDialog(std::make_unique<TForm_khjs>())
 {
     ui->setupUi(this);
-    platform::look::selectTextOnFocus(this);
     setFixedSize(sizeHint().expandedTo(size()));
     // Input boxes turn aqua while they hold the focus.
     setStyleSheet(QStringLiteral("QLineEdit, QComboBox { background-color: rgb(233, 240, 248); }"

@@ -150,6 +150,7 @@ Tform_main::Tform_main(QWidget *parent)
 
     platform::look::enterPressesFocusedButtons();
     platform::look::keepBorderIcons();
+    platform::look::selectTextOnFocus();
     platform::desktop::follow();
     m_services.setReportManager(
         [](const QString &category, const std::function<void()> &prepare) { OpenReportManager(category, prepare); });

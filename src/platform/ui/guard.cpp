@@ -43,6 +43,7 @@ GuardedApplication::GuardedApplication(int &argc, char **argv)
     look::loadChineseTranslations();
     look::enterPressesFocusedButtons();
     look::keepBorderIcons();
+    look::selectTextOnFocus();
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 
 #include <QComboBox>
 #include <QStatusBar>
@@ -55,6 +57,18 @@ bool isNumberCharacter(QChar c)
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('.');
 }
 
+// A text box that is part of another control: of an editable combo box, a
+// spin or date box, or the editor a list opens in a cell (which keeps the
+// key that opened it).
+bool ownedByAnotherControl(const QLineEdit *edit)
+{
+    QWidget *owner = edit->parentWidget();
+    if (!owner)
+        return false;
+    return qobject_cast<QComboBox *>(owner) || qobject_cast<QAbstractSpinBox *>(owner)
+        || qobject_cast<QAbstractItemView *>(owner->parentWidget());
+}
+
 class SelectOnFocus : public QObject {
 public:
     using QObject::QObject;
@@ -68,7 +82,8 @@ protected:
                 // At once: a key already waiting is handled right after this
                 // event and must replace the text, not follow it. The box's
                 // own focus handling keeps a selection it finds.
-                if (auto *edit = qobject_cast<QLineEdit *>(watched))
+                auto *edit = qobject_cast<QLineEdit *>(watched);
+                if (edit && !ownedByAnotherControl(edit))
                     edit->selectAll();
             }
         }
@@ -164,15 +179,12 @@ void acceptNumberKeys(QLineEdit *edit)
         combo->installEventFilter(filter);
 }
 
-void selectTextOnFocus(QWidget *window)
+void selectTextOnFocus()
 {
-    auto *filter = new SelectOnFocus(window);
-    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
-        // The text box inside an editable combo box is left alone.
-        if (qobject_cast<QComboBox *>(edit->parentWidget()))
-            continue;
-        edit->installEventFilter(filter);
-    }
+    if (!qApp || qApp->property("korvanta.selectTextOnFocus").toBool())
+        return;
+    qApp->setProperty("korvanta.selectTextOnFocus", true);
+    qApp->installEventFilter(new SelectOnFocus(qApp));
 }
 
 void makeReadOnly(QLineEdit *edit, bool readOnly)
