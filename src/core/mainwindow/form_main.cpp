@@ -151,6 +151,7 @@ Tform_main::Tform_main(QWidget *parent)
     platform::look::enterPressesFocusedButtons();
     platform::look::keepBorderIcons();
     platform::look::selectTextOnFocus();
+    platform::look::keepBoxesReadable();
     platform::desktop::follow();
     m_services.setReportManager(
         [](const QString &category, const std::function<void()> &prepare) { OpenReportManager(category, prepare); });
@@ -1053,6 +1054,24 @@ void Tform_main::removeWindowLock(QObject *holder)
 void Tform_main::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    // Hidden for a moment (the window manager minimizes the main window
+    // together with a window that belongs to it), the client area has let
+    // go of its page: active again, the page of the current tab comes
+    // forward.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_windowLocks.isEmpty()
+        && !ui->ClientArea->activeSubWindow()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!isActiveWindow() || !m_windowLocks.isEmpty() || ui->ClientArea->activeSubWindow())
+                return;
+            // The box outside the pages that has the focus keeps it.
+            QPointer<QWidget> box = focusWidget();
+            if (box && ui->ClientArea->isAncestorOf(box))
+                box = nullptr;
+            platform::guarded([this] { Tabbedform1Click(); });
+            if (box && box->isVisible() && box->isEnabled())
+                box->setFocus(Qt::OtherFocusReason);
+        });
+    }
     // A click on the main window while a window locks it makes the window
     // manager activate it; the keyboard belongs to the newest locking
     // window, which is activated instead.

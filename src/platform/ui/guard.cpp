@@ -44,6 +44,7 @@ GuardedApplication::GuardedApplication(int &argc, char **argv)
     look::enterPressesFocusedButtons();
     look::keepBorderIcons();
     look::selectTextOnFocus();
+    look::keepBoxesReadable();
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)

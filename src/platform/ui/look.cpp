@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QStatusBar>
 #include <QLabel>
+#include <QLayout>
+#include <QStyleOptionFrame>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -68,6 +70,40 @@ bool ownedByAnotherControl(const QLineEdit *edit)
     return qobject_cast<QComboBox *>(owner) || qobject_cast<QAbstractSpinBox *>(owner)
         || qobject_cast<QAbstractItemView *>(owner->parentWidget());
 }
+
+// Whether a layout of the box's parent places it.
+bool placedByLayout(const QLayout *layout, const QWidget *box)
+{
+    if (!layout)
+        return false;
+    if (layout->indexOf(const_cast<QWidget *>(box)) >= 0)
+        return true;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (placedByLayout(layout->itemAt(i)->layout(), box))
+            return true;
+    }
+    return false;
+}
+
+class ReadableBoxes : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Polish)
+            return false;
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (!edit || ownedByAnotherControl(edit) || !edit->parentWidget()
+            || !placedByLayout(edit->parentWidget()->layout(), edit))
+            return false;
+        const int wanted = widthForDigits(edit, std::min(edit->maxLength(), kReadableDigits));
+        if (edit->minimumWidth() < wanted && edit->maximumWidth() >= wanted)
+            edit->setMinimumWidth(wanted);
+        return false;
+    }
+};
 
 class SelectOnFocus : public QObject {
 public:
@@ -185,6 +221,27 @@ void selectTextOnFocus()
         return;
     qApp->setProperty("korvanta.selectTextOnFocus", true);
     qApp->installEventFilter(new SelectOnFocus(qApp));
+}
+
+void keepBoxesReadable()
+{
+    if (!qApp || qApp->property("korvanta.readableBoxes").toBool())
+        return;
+    qApp->setProperty("korvanta.readableBoxes", true);
+    qApp->installEventFilter(new ReadableBoxes(qApp));
+}
+
+int widthForDigits(const QLineEdit *edit, int characters)
+{
+    // As the box measures its own text: the digits, the text margins and
+    // the frame the style draws around them.
+    const QMargins margins = edit->textMargins();
+    const int text = edit->fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('0')));
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QSize contents(text + margins.left() + margins.right() + 2 * 2 + 1, edit->fontMetrics().height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, edit).width();
 }
 
 void makeReadOnly(QLineEdit *edit, bool readOnly)

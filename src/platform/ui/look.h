@@ -48,6 +48,18 @@ void acceptNumberKeys(QLineEdit *edit);
 // later calls do nothing.
 void selectTextOnFocus();
 
+// Every one-line box of the program that a layout places is at least as wide
+// as shows what it holds: its longest text when that is short, otherwise
+// kReadableDigits digits (a card number, a name), however narrow the window.
+// A box given a narrower maximum width keeps it. The text box of another
+// control (see selectTextOnFocus) is left to it. Installed on the
+// application once; later calls do nothing.
+inline constexpr int kReadableDigits = 8;
+void keepBoxesReadable();
+
+// The least width of `edit` that shows `characters` digits of its font.
+int widthForDigits(const QLineEdit *edit, int characters);
+
 // A box the operator reads but cannot change: read-only, and looking so (the
 // window's colour behind the text instead of the white of an input box).
 void makeReadOnly(QLineEdit *edit, bool readOnly = true);
