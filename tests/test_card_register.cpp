@@ -15,6 +15,7 @@
 
 #include <QPushButton>
 #include <QTableView>
+#include <QPointer>
 #include <QtTest>
 
 #include <functional>
@@ -380,6 +381,30 @@ private slots:
                                   [](Tform_dorv_rl &) { throw platform::db::DbError(QStringLiteral("gone")); });
         QVERIFY(platform::guarded([&] { p.window->BitBtn15Click(); }));
         QCOMPARE(p.dialogs.texts().size(), 2);
+    }
+
+    // Alt+X on the register is its 退出, as in every window: the page closes
+    // and nothing else opens; 详细 answers to a letter of its own.
+    void altXClosesTheRegister()
+    {
+        Program p;
+        p.addCard("K1");
+        QStringList opened;
+        Tform_dorv_rl::setHandler(p.program.services(), Tform_dorv_rl::Command::Detail,
+                                  [&](Tform_dorv_rl &w) { opened << w.currentCardNumber(); });
+        p.open();
+        QPointer<Tform_dorv_rl> reg = p.window;
+        QVERIFY(p.main->isEnabled());
+        QVERIFY(p.ui()->BitBtn11->isEnabled());
+        QWidget *list = p.window->grid()->view();
+        QTest::keyClick(list, Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(opened, QStringList{"K1"});
+        QTest::keyClick(list, Qt::Key_X, Qt::AltModifier);
+        QVERIFY(QTest::qWaitFor([&] { return !reg || !reg->isVisible(); }, 3000));
+        QCOMPARE(opened, QStringList{"K1"});
+        QVERIFY(p.dialogs.calls().isEmpty());
+        if (!reg)
+            p.window = nullptr;
     }
 };
 

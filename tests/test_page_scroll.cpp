@@ -31,7 +31,7 @@ namespace {
 class WideWindow : public TabbedChildWindow {
     Q_OBJECT
 public:
-    explicit WideWindow(int boxes)
+    explicit WideWindow(int boxes, int boxWidth = 120)
     {
         auto *main = new QHBoxLayout(this);
         auto *left = new QVBoxLayout;
@@ -39,7 +39,8 @@ public:
         for (int i = 0; i < boxes; ++i) {
             auto *box = new QLineEdit(this);
             box->setObjectName(QStringLiteral("box%1").arg(i));
-            box->setMinimumWidth(120);
+            if (boxWidth > 0)
+                box->setMinimumWidth(boxWidth);
             row->addWidget(box);
         }
         left->addLayout(row);
@@ -266,6 +267,38 @@ private slots:
         }
         for (WideWindow *window : windows)
             window->closeWindow();
+    }
+
+    // Boxes without a width of their own on a page too narrow for them keep
+    // room for a whole card number (the page scrolls instead); and a box the
+    // program moves the focus into selects its text.
+    void aSqueezedBoxStillShowsACardNumber()
+    {
+        testsupport::Program p(QStringLiteral("超级管理员"));
+        p.main->resize(QSize(640, 480));
+        p.main->show();
+        auto *window = new WideWindow(8, 0);
+        p.main->showTabbedWindow(window, QStringLiteral("窄框"));
+        QApplication::processEvents();
+        QVERIFY(window->pageScrollArea()->horizontalScrollBar()->isVisible());
+        const QString number = QStringLiteral("80001234");
+        for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+            box->setText(number);
+            const QMargins margins = box->textMargins();
+            const int room = box->contentsRect().width() - margins.left() - margins.right() - 2 * 2;
+            QVERIFY2(box->fontMetrics().horizontalAdvance(number) <= room,
+                     qPrintable(QStringLiteral("%1: %2 pixels for the number").arg(box->objectName()).arg(room)));
+        }
+
+        p.main->setEnabled(true);
+        QApplication::setActiveWindow(p.main.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+        auto *box = window->findChild<QLineEdit *>(QStringLiteral("box3"));
+        box->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        QCOMPARE(box->selectedText(), number);
+        QTest::keyClicks(box, "99");
+        QCOMPARE(box->text(), QStringLiteral("99"));
     }
 };
 

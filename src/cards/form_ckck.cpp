@@ -147,7 +147,6 @@ Tform_ckck::Tform_ckck(core::Services &services, QWidget *parent)
     , ui(std::make_unique<Ui::Tform_ckck>())
 {
     ui->setupUi(this);
-    platform::look::selectTextOnFocus(this);
     setObjectName(QStringLiteral("form_ckck"));
     platform::look::applyBackground(this);
     platform::look::acceptNumberKeys(ui->Edit4);

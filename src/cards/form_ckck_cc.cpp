@@ -15,6 +15,7 @@
 #include "platform/system/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -95,7 +96,8 @@ Tform_ckck_cc::Tform_ckck_cc(core::Services &services, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("form_ckck_cc"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
+                                               platform::look::BorderIcon::SystemMenu));
     core::kit::prepareOperationWindow(this, {{ui->Edit4, ui->Edit8}, {}, {}});
     ui->Edit4->installEventFilter(this);
     ui->Edit8->installEventFilter(this);

@@ -13,6 +13,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -70,7 +71,8 @@ Tform_ckjy::Tform_ckjy(core::Services &services, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("form_ckjy"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
+                                               platform::look::BorderIcon::SystemMenu));
     core::kit::prepareOperationWindow(this, {});
     // The reason is stored as the card's state.
     core::kit::limitToColumns(connection(), QStringLiteral("card"), {{ui->ComboBox1, QStringLiteral("zt")}});

@@ -121,7 +121,6 @@ Tform_dorv_plsk::Tform_dorv_plsk(core::Services &services, QWidget *parent)
     range->Edit20->installEventFilter(new DigitsOnly(range->Edit20));
     range->ComboBox9->installEventFilter(new NoTyping(range->ComboBox9));
     range->ComboBox9->setCurrentIndex(0);
-    platform::look::selectTextOnFocus(boxes);
     enterChain()->link(range->Edit21, range->Edit20);
     enterChain()->link(range->Edit20, f->Edit16);
 }

@@ -34,7 +34,7 @@ public:
         CountRecharge, // "冲次&Q"
         Correction,    // "冲帐&C"
         Disable,       // "禁用&J"
-        Detail,        // "详细&X" and a double click on a row
+        Detail,        // "详细&D" and a double click on a row
         Print,         // "打印&P"
         History,       // "消费历史&L"
     };

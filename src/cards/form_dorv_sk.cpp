@@ -21,6 +21,7 @@
 #include "platform/values/password.h"
 #include "platform/files/paths.h"
 #include "ui_form_dorv_sk.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -126,10 +127,9 @@ Tform_dorv_sk::Tform_dorv_sk(core::Services &services, QWidget *parent)
     , ui(std::make_unique<Ui::Tform_dorv_sk>())
 {
     ui->setupUi(this);
-    platform::look::selectTextOnFocus(this);
     setObjectName(QStringLiteral("form_dorv_sk"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
+                                               platform::look::BorderIcon::SystemMenu));
     setAttribute(Qt::WA_DeleteOnClose);
     platform::look::applyBackground(this);
 

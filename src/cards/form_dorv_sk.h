@@ -174,7 +174,7 @@ Tform_dorv_sk *openCardModify(Tform_dorv_rl &list);
 // The card password gate: mode "磁卡修改管理" on the card it checked. The
 // main window stays usable.
 Tform_dorv_sk *openCardModify(core::Services &services, const QString &cardNumber);
-// The card register's "详细&X" and a double click on its list.
+// The card register's "详细&D" and a double click on its list.
 Tform_dorv_sk *openCardDetail(Tform_dorv_rl &list);
 // The card query's "详细&M": mode "磁卡详细" on the query's current card; card
 // number and balance locked, the main window stays usable.

@@ -18,6 +18,7 @@
 #include "platform/media/media.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -85,7 +86,8 @@ TForm_KHMM::TForm_KHMM(core::Services &services, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_KHMM"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
+                                               platform::look::BorderIcon::SystemMenu));
     core::kit::prepareOperationWindow(this, {{ui->Edit1}, {ui->Edit2}, {}});
     ui->Edit1->installEventFilter(this);
     ui->Edit2->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -49,7 +50,8 @@ TForm_xgczmm::TForm_xgczmm(core::Services &services, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_xgczmm"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
+                                               platform::look::BorderIcon::SystemMenu));
     // Enter: 原密码 to 新密码, 新密码 to 确认密码, 确认密码 presses 确定&A.
     core::kit::prepareOperationWindow(this, {{ui->Edit1},
                                              {ui->Edit2, ui->Edit3, ui->Edit4},

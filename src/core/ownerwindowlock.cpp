@@ -1,6 +1,7 @@
 #include "core/ownerwindowlock.h"
 
 #include "core/mainwindow/form_main.h"
+#include "platform/ui/bordericons.h"
 #include "platform/ui/desktop.h"
 
 #include <QEvent>
@@ -12,6 +13,16 @@
 namespace core {
 
 namespace {
+
+// The window manager keeps a window above the one it belongs to, and
+// minimizes both together: a window that can be minimized stays apart, so
+// that minimizing it never hides the main window (a click on the locked main
+// window brings it back, see Tform_main::changeEvent).
+void keepAboveOwner(QWidget *dialog, QWidget *owner)
+{
+    if (!platform::look::canMinimize(dialog))
+        platform::desktop::keepAbove(dialog, owner);
+}
 
 // Lives as a child of the dialog and holds one lock on the main window.
 class LockHolder : public QObject {
@@ -25,7 +36,7 @@ public:
         m_owner->addWindowLock(this);
         dialog->installEventFilter(this);
         if (dialog->isVisible())
-            platform::desktop::keepAbove(dialog, owner);
+            keepAboveOwner(dialog, owner);
         // A dialog that failed before it became visible never hides.
         QTimer::singleShot(0, this, [this] {
             if (m_dialog && !m_dialog->isVisible())
@@ -50,7 +61,7 @@ protected:
         // keeps it above the main window, which a click on the disabled
         // main window would otherwise raise over it.
         if (event->type() == QEvent::Show)
-            platform::desktop::keepAbove(m_dialog, m_owner);
+            keepAboveOwner(m_dialog, m_owner);
         // Closing hides the dialog; a close that is refused keeps it and
         // its lock.
         if (event->type() == QEvent::Hide)

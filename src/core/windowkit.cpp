@@ -35,7 +35,6 @@ platform::look::EnterChain *prepareOperationWindow(QWidget *window, const Operat
 {
     if (setup.background)
         platform::look::applyBackground(window);
-    platform::look::selectTextOnFocus(window);
     for (QLineEdit *box : setup.numberBoxes)
         platform::look::acceptNumberKeys(box);
     for (QLineEdit *box : setup.passwordBoxes)

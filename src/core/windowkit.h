@@ -57,10 +57,10 @@ struct OperationWindow {
     QList<QWidget *> enterChain; // in order: Enter in one moves to the next
     bool background = true;      // the background colour of the windows
 };
-// Prepares the window: background, boxes that select their text when the
-// focus reaches them, number and password boxes, the Enter chain (returned,
-// owned by the window, for links decided at run time; null when the chain is
-// empty).
+// Prepares the window: background, number and password boxes, the Enter
+// chain (returned, owned by the window, for links decided at run time; null
+// when the chain is empty). Its boxes select their text when the focus
+// reaches them, as every box does (platform::look::selectTextOnFocus).
 platform::look::EnterChain *prepareOperationWindow(QWidget *window, const OperationWindow &setup);
 
 // Shows a top-level operation window centred over the main window (or over

@@ -8,6 +8,7 @@
 
 #include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QApplication>
 
@@ -20,8 +21,8 @@ TForm_compavo::TForm_compavo(QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_compavo"));
     // A fixed dialog frame, centred on the desktop.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
+                                               platform::look::BorderIcon::SystemMenu));
     setFixedSize(size());
     platform::desktop::centreOver(this, nullptr);
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::guarded([this] { BitBtn1Click(); }); });

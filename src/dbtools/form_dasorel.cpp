@@ -6,6 +6,7 @@
 
 #include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QStyle>
 #include <QTimer>
@@ -19,8 +20,9 @@ TForm_dasorel::TForm_dasorel(QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form_dasorel"));
     // A fixed frame with minimize and close buttons, centred on the screen.
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    using platform::look::BorderIcon;
+    setWindowFlags(platform::look::borderFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint,
+                                               BorderIcon::SystemMenu | BorderIcon::Minimize));
     setFixedSize(size());
     platform::desktop::centreOver(this, nullptr);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(48, 48));

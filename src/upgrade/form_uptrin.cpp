@@ -6,13 +6,14 @@
 #include "platform/ui/copyprogress.h"
 #include "upgrade/form_updrell.h"
 #include "upgrade/signature.h"
+#include "platform/ui/bordericons.h"
 
 #include <stdexcept>
 
 namespace upgrade {
 
 Tform_uptrin::Tform_uptrin(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window | Qt::WindowStaysOnTopHint, {}))
     , ui(std::make_unique<Ui::Tform_uptrin>())
 {
     ui->setupUi(this);

@@ -8,7 +8,12 @@
 // the window manager's close (the close box; for a page of the client area,
 // its own close box) and once by its own 退出 button (Escape when it has
 // none); afterwards the main window is enabled and active, the pages of the
-// client area are maximized and the caption reads "… - [page]". A command
+// client area are maximized and the caption reads "… - [page]". While it is
+// open: a window minimized by the window manager as its title-bar button
+// does goes alone when it offers a minimize and comes back otherwise, the
+// main window never left hidden; the focused box shows its text selected; every
+// box is wide enough for its text; the navigation chart's restore leaves the
+// chart and the pages maximized. A command
 // that opens a window needs no row of its own: `kSpecial` lists only the
 // commands that do something else.
 //
@@ -41,6 +46,7 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -48,6 +54,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionComplex>
 #include <QTabBar>
 #include <QTableView>
 #include <QHeaderView>
@@ -375,6 +383,108 @@ class TestDesktop : public QObject {
         pressKey(QStringLiteral("Escape"));
     }
 
+    // Whether the window manager holds `w` (or the main window) iconified.
+    bool iconic(const QWidget *w) const
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), hexId(w), QStringLiteral("WM_STATE")});
+        xprop.waitForFinished(5000);
+        return QString::fromLatin1(xprop.readAllStandardOutput()).contains(QLatin1String("Iconic"));
+    }
+
+    // The window's minimize, as its title-bar button asks the window manager
+    // for it: a window that offers no minimize stays on the screen; one that
+    // does goes alone, never taking the main window with it, and comes back
+    // when activated.
+    void checkMinimize(QWidget *w, const QString &row)
+    {
+        const bool offered = w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), hexId(w)});
+        if (offered)
+            waitFor([&] { return iconic(w); }, 3000);
+        else
+            idle(300);
+        if (iconic(main()))
+            fail(QStringLiteral("%1: minimizing %2 hid the main window").arg(row, w->windowTitle()));
+        if (!offered && !waitFor([&] { return !iconic(w) && !w->isMinimized() && w->isVisible(); }, 3000))
+            fail(QStringLiteral("%1: %2 offers no minimize but was minimized").arg(row, w->windowTitle()));
+        if (offered)
+            run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), hexId(w)});
+        if (!waitFor([&] { return !iconic(w) && !iconic(main()) && QApplication::activeWindow() == w; }, 5000)) {
+            fail(QStringLiteral("%1: after its minimize %2 is not back in front (%3)")
+                     .arg(row, w->windowTitle(), screenshot(row + "-minimize")));
+            if (iconic(main()))
+                run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), hexId(main())});
+        }
+    }
+
+    // The box that has the focus when a window opens shows its whole text
+    // selected, so that what is typed replaces it.
+    void checkFocusedBoxSelects(QWidget *w, const QString &row)
+    {
+        idle(100);
+        auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!box || box->window() != w->window() || !w->isAncestorOf(box) || box->text().isEmpty()
+            || qobject_cast<QComboBox *>(box->parentWidget()) || box->parentWidget()->inherits("QAbstractSpinBox"))
+            return;
+        if (box->selectedText() != box->text())
+            fail(QStringLiteral("%1: the focused box %2 shows \"%3\" with \"%4\" selected")
+                     .arg(row, box->objectName(), box->text(), box->selectedText()));
+    }
+
+    // Every box a layout places shows a card number whole ("80001234"; a box
+    // of fewer characters, its longest text), however small the screen.
+    void checkBoxesReadable(QWidget *w, const QString &row)
+    {
+        for (QLineEdit *box : w->findChildren<QLineEdit *>()) {
+            QWidget *owner = box->parentWidget();
+            if (!box->isVisible() || !owner || !owner->layout() || qobject_cast<QComboBox *>(owner)
+                || owner->inherits("QAbstractSpinBox") || qobject_cast<QAbstractItemView *>(owner->parentWidget()))
+                continue;
+            const QString text = QStringLiteral("80001234").left(box->maxLength());
+            const QMargins margins = box->textMargins();
+            const int room = box->contentsRect().width() - margins.left() - margins.right() - 2 * 2;
+            if (box->fontMetrics().horizontalAdvance(text) > room && box->maximumWidth() > box->width())
+                fail(QStringLiteral("%1: the box %2 (%3 pixels wide) cannot show \"%4\" (%5)")
+                         .arg(row, box->objectName())
+                         .arg(box->width())
+                         .arg(text, screenshot(row + "-narrow-" + box->objectName())));
+        }
+    }
+
+    // The navigation chart's restore (the button beside the menu bar while
+    // it is maximized) leaves it maximized, and the page `page` still comes
+    // forward maximized by its tab.
+    void checkChartRestore(QMdiSubWindow *page, const QString &row)
+    {
+        QWidget *chart = main()->navigationChart();
+        auto *chartPage = chart ? qobject_cast<QMdiSubWindow *>(chart->parentWidget()) : nullptr;
+        QTabBar *tabs = main()->tabStrip();
+        const int pageTab = tabs->currentIndex();
+        if (!chartPage || !page || page == chartPage || pageTab <= 0)
+            return;
+        clickOn(tabs, tabs->tabRect(0).center());
+        if (!waitFor([&] { return area()->activeSubWindow() == chartPage && chartPage->isMaximized(); }, 3000))
+            return fail(QStringLiteral("%1: the tab 导航图 does not show the chart maximized").arg(row));
+        QWidget *controls = main()->menuBar()->cornerWidget(Qt::TopRightCorner);
+        if (!controls || !controls->isVisible())
+            return fail(QStringLiteral("%1: no buttons of the maximized chart beside the menu bar").arg(row));
+        QStyleOptionComplex option;
+        option.initFrom(controls);
+        option.subControls = QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+        const QRect restore =
+            controls->style()->subControlRect(QStyle::CC_MdiControls, &option, QStyle::SC_MdiNormalButton, controls);
+        clickOn(controls, restore.center());
+        idle(300);
+        if (!waitFor([&] { return chartPage->isMaximized(); }, 3000))
+            fail(QStringLiteral("%1: the chart's restore left it at %2 (%3)")
+                     .arg(row, rectText(chartPage->geometry()), screenshot(row + "-chart-restore")));
+        clickOn(tabs, tabs->tabRect(pageTab).center());
+        if (!waitFor([&] { return area()->activeSubWindow() == page && page->isMaximized(); }, 3000))
+            fail(QStringLiteral("%1: after the chart's restore the page %2 comes forward at %3 (%4)")
+                     .arg(row, page->windowTitle(), rectText(page->geometry()), screenshot(row + "-page-restore")));
+    }
+
     // Closes whatever a step left open (boxes that follow a close).
     void closeLeftovers(const QString &row)
     {
@@ -563,6 +673,10 @@ private slots:
                 openedWindow = window != nullptr;
                 if (window) {
                     checkOnScreen(window, pass);
+                    checkFocusedBoxSelects(window, pass);
+                    checkBoxesReadable(window, pass);
+                    if (byWindowManager)
+                        checkMinimize(window, pass);
                     if (byWindowManager)
                         checkStaysAboveTheLockedMain(window, pass);
                     QPointer<QWidget> w = window;
@@ -574,6 +688,10 @@ private slots:
                         fail(pass + ": did not close (" + screenshot(pass + "-open") + ")");
                 } else if (page) {
                     checkTabStrips(page, pass);
+                    checkFocusedBoxSelects(page, pass);
+                    checkBoxesReadable(page, pass);
+                    if (byWindowManager)
+                        checkChartRestore(page, pass);
                     QPointer<QMdiSubWindow> p = page;
                     if (byWindowManager)
                         page->close();

@@ -25,6 +25,7 @@
 #include "platform/ui/look.h"
 #include "platform/files/paths.h"
 #include "platform/print/print.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <array>
@@ -83,13 +84,12 @@ TForm_ckywcl *keptConsumptionWindow(core::Services &services)
 }
 
 TForm_ckywcl::TForm_ckywcl(core::Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window, {}))
     , m_services(services)
     , ui(std::make_unique<Ui::TForm_ckywcl>())
     , m_unlockDialog(std::make_unique<TForm_khjs>())
 {
     ui->setupUi(this);
-    platform::look::selectTextOnFocus(this);
     setFixedSize(sizeHint().expandedTo(size()));
     // Input boxes turn aqua while they hold the focus.
     setStyleSheet(QStringLiteral("QLineEdit, QComboBox { background-color: rgb(233, 240, 248); }"

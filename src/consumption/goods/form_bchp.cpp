@@ -11,6 +11,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/look.h"
 #include "platform/values/money.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 
@@ -50,7 +51,7 @@ QVariant price(const QLineEdit *box)
 } // namespace
 
 Tform_bchp::Tform_bchp(core::Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window, platform::look::BorderIcon::SystemMenu))
     , m_services(services)
     , ui(std::make_unique<Ui::Tform_bchp>())
 {

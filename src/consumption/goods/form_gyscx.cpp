@@ -7,6 +7,7 @@
 #include "core/windowkit.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 
@@ -18,7 +19,7 @@ const QString Tform_gyscx::kGoodsSearch = QStringLiteral("商品查询");
 const QString Tform_gyscx::kExchangeDetailSearch = QStringLiteral("积分兑换-出库信息详细查询");
 
 Tform_gyscx::Tform_gyscx(core::Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window, platform::look::BorderIcon::SystemMenu))
     , m_services(services)
     , ui(std::make_unique<Ui::Tform_gyscx>())
 {

@@ -13,6 +13,7 @@
 
 #include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -57,7 +58,7 @@ TreeTableLayout goodsCategoryTree()
 }
 
 Tform_hplb_lb::Tform_hplb_lb(core::Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window, platform::look::BorderIcon::SystemMenu))
     , m_services(services)
     , ui(std::make_unique<Ui::Tform_hplb_lb>())
 {

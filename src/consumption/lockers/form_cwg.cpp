@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,7 +63,7 @@ TForm_cwg::TForm_cwg(core::Services &services, QWidget *parent)
     , ui(std::make_unique<Ui::TForm_cwg>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(platform::look::borderFlags(Qt::Dialog, platform::look::BorderIcon::SystemMenu));
     platform::look::applyBackground(this);
 
     DataGrid *list = ui->DBGrid1;

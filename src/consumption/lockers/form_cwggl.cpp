@@ -8,6 +8,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/values/money.h"
+#include "platform/ui/bordericons.h"
 
 namespace consumption {
 
@@ -24,7 +25,7 @@ TForm_cwggl::TForm_cwggl(QWidget *parent)
     , ui(std::make_unique<Ui::TForm_cwggl>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(platform::look::borderFlags(Qt::Dialog, platform::look::BorderIcon::SystemMenu));
     platform::look::EnterChain *chain = core::kit::prepareOperationWindow(this, {
         .numberBoxes = {ui->Edit3, ui->Edit5},
         .passwordBoxes = {},

@@ -14,6 +14,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 #include "platform/values/money.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -62,7 +63,7 @@ TreeEditorTexts roomTexts()
 } // namespace
 
 Tform_hplb::Tform_hplb(core::Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window, platform::look::BorderIcon::SystemMenu))
     , m_services(services)
     , ui(std::make_unique<Ui::Tform_hplb>())
 {

@@ -13,6 +13,7 @@
 #include "platform/ui/guard.h"
 #include "platform/values/datetext.h"
 #include "platform/values/money.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 
@@ -52,7 +53,7 @@ std::optional<Money> roomPrice(platform::db::Connection &conn, const QString &ro
 } // namespace
 
 TForm_ssjs::TForm_ssjs(core::Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window | Qt::WindowStaysOnTopHint, {}))
     , m_services(services)
     , ui(std::make_unique<Ui::TForm_ssjs>())
 {

@@ -12,6 +12,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/values/datetext.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -51,7 +52,7 @@ QDateTime timingNow(const core::Services &services)
 }
 
 TForm_ssjs_js::TForm_ssjs_js(core::Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window, {}))
     , m_services(services)
     , ui(std::make_unique<Ui::TForm_ssjs_js>())
 {

@@ -8,6 +8,7 @@
 #include "core/windowkit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QLabel>
 #include <QStyle>
@@ -15,8 +16,7 @@
 namespace core {
 
 TForm_sjcsh::TForm_sjcsh(Services &services)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, platform::look::borderFlags(Qt::Dialog, platform::look::BorderIcon::SystemMenu))
     , ui(std::make_unique<Ui::TForm_sjcsh>())
     , m_services(services)
 {

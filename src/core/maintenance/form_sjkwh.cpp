@@ -7,6 +7,7 @@
 #include "platform/system/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QGuiApplication>
 #include <QStyle>
@@ -14,8 +15,7 @@
 namespace core {
 
 Tform_sjkwh::Tform_sjkwh(Services &services)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, platform::look::borderFlags(Qt::Dialog, platform::look::BorderIcon::SystemMenu))
     , ui(std::make_unique<Ui::Tform_sjkwh>())
     , m_services(services)
 {

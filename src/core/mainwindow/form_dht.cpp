@@ -1,6 +1,7 @@
 #include "core/mainwindow/form_dht.h"
 
 #include "core/mainwindow/form_main.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -454,9 +455,11 @@ TForm_dht *installNavigationChart(Tform_main &mainWindow)
     auto *chart = new TForm_dht(mainWindow);
     mainWindow.showChild(chart);
     if (auto *sub = qobject_cast<QMdiSubWindow *>(chart->parentWidget())) {
-        // Only the system menu and maximize: neither minimized nor closed.
-        sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowMaximizeButtonHint);
+        // Only the system menu and maximize: neither minimized nor closed
+        // (no close box beside the system menu).
+        using platform::look::BorderIcon;
+        sub->setWindowFlags(platform::look::borderFlags(Qt::SubWindow, BorderIcon::SystemMenu | BorderIcon::Maximize)
+                            & ~Qt::WindowCloseButtonHint);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         sub->showMaximized();
     }

@@ -18,6 +18,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/bordericons.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
 #include "platform/ini/ini.h"
@@ -148,6 +149,9 @@ Tform_main::Tform_main(QWidget *parent)
     setWindowTitle(applicationTitle());
 
     platform::look::enterPressesFocusedButtons();
+    platform::look::keepBorderIcons();
+    platform::look::selectTextOnFocus();
+    platform::look::keepBoxesReadable();
     platform::desktop::follow();
     m_services.setReportManager(
         [](const QString &category, const std::function<void()> &prepare) { OpenReportManager(category, prepare); });
@@ -927,6 +931,22 @@ void Tform_main::Tabbedform1Click()
 void Tform_main::setNavigationChart(QWidget *chart)
 {
     m_navigationChart = chart;
+    // The chart is the maximized background of the client area: its restore
+    // (the button beside the menu bar, its system menu) leaves it maximized,
+    // and the pages behind it come forward maximized as before. Only the
+    // arranging commands lay it out with the other pages.
+    auto *sub = qobject_cast<QMdiSubWindow *>(chart ? chart->parentWidget() : nullptr);
+    if (!sub)
+        return;
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates before, Qt::WindowStates now) {
+        if (m_pagesArranged || !(before & Qt::WindowMaximized) || (now & (Qt::WindowMaximized | Qt::WindowMinimized))
+            || ui->ClientArea->activeSubWindow() != sub)
+            return;
+        QTimer::singleShot(0, sub, [this, sub] {
+            if (!m_pagesArranged && sub->isVisible() && !sub->isMaximized() && ui->ClientArea->activeSubWindow() == sub)
+                sub->showMaximized();
+        });
+    });
 }
 
 // Maximizing a page can make the window system restore the main window
@@ -1067,6 +1087,24 @@ void Tform_main::removeWindowLock(QObject *holder)
 void Tform_main::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    // Hidden for a moment (the window manager minimizes the main window
+    // together with a window that belongs to it), the client area has let
+    // go of its page: active again, the page of the current tab comes
+    // forward.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_windowLocks.isEmpty()
+        && !ui->ClientArea->activeSubWindow()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!isActiveWindow() || !m_windowLocks.isEmpty() || ui->ClientArea->activeSubWindow())
+                return;
+            // The box outside the pages that has the focus keeps it.
+            QPointer<QWidget> box = focusWidget();
+            if (box && ui->ClientArea->isAncestorOf(box))
+                box = nullptr;
+            platform::guarded([this] { Tabbedform1Click(); });
+            if (box && box->isVisible() && box->isEnabled())
+                box->setFocus(Qt::OtherFocusReason);
+        });
+    }
     // A click on the main window while a window locks it makes the window
     // manager activate it; the keyboard belongs to the newest locking
     // window, which is activated instead.

@@ -14,6 +14,7 @@
 
 #include "platform/ui/desktop.h"
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -64,8 +65,8 @@ QStringList addressLines()
 } // namespace
 
 TForm_user::TForm_user(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, platform::look::borderFlags(Qt::Window | Qt::WindowStaysOnTopHint,
+                                                  platform::look::BorderIcon::SystemMenu))
     , ui(std::make_unique<Ui::TForm_user>())
 {
     ui->setupUi(this);

@@ -9,6 +9,7 @@
 #include "core/windowkit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 namespace core {
 
@@ -25,8 +26,7 @@ void refuse(const QString &text, QWidget *focus)
 
 Qt::WindowFlags dialogFlags()
 {
-    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-           | Qt::WindowCloseButtonHint;
+    return platform::look::borderFlags(Qt::Dialog, platform::look::BorderIcon::SystemMenu);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -22,8 +23,7 @@ const QString kGrantHint = QStringLiteral("授权提示");
 } // namespace
 
 Tform_yhsq::Tform_yhsq(Services &services)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, platform::look::borderFlags(Qt::Dialog, platform::look::BorderIcon::SystemMenu))
     , ui(std::make_unique<Ui::Tform_yhsq>())
     , m_services(services)
 {

@@ -14,6 +14,7 @@
 #include "platform/ui/guard.h"
 #include "platform/files/paths.h"
 #include "platform/print/print.h"
+#include "platform/ui/bordericons.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -70,8 +71,8 @@ Tform_report *form_report()
 void setForm_report(Tform_report *window) { g_report = window; }
 
 Tform_report::Tform_report(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
+                                                  platform::look::BorderIcon::SystemMenu))
     , ui(std::make_unique<Ui::Tform_report>())
 {
     ui->setupUi(this);

@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/copyprogress.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/bordericons.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -74,8 +75,8 @@ void copyReportFile(QProgressBar &bar, const QString &source, const QString &des
 // Not a child of the manager: the manager is disabled while the dialog is
 // open, and a child window would be disabled with it.
 Tform_report_new::Tform_report_new(Tform_report *manager)
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
+                                                   platform::look::BorderIcon::SystemMenu))
     , ui(std::make_unique<Ui::Tform_report_new>())
     , m_manager(manager)
 {
@@ -188,8 +189,8 @@ void Tform_report_new::done(int result)
 // --- the report import dialog -------------------------------------------------
 
 TForm_bbyj::TForm_bbyj(Tform_report *manager)
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, platform::look::borderFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint,
+                                                   platform::look::BorderIcon::SystemMenu))
     , ui(std::make_unique<Ui::TForm_bbyj>())
     , m_manager(manager)
 {

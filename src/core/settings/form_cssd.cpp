@@ -16,6 +16,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/look.h"
 #include "platform/values/money.h"
+#include "platform/ui/bordericons.h"
 
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -67,8 +68,7 @@ void refuse(const QString &text, QWidget *focus)
 } // namespace
 
 TForm_cssd::TForm_cssd(Services &services)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, platform::look::borderFlags(Qt::Dialog, platform::look::BorderIcon::SystemMenu))
     , ui(std::make_unique<Ui::TForm_cssd>())
     , m_services(services)
 {

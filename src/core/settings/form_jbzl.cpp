@@ -7,6 +7,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
+#include "platform/ui/bordericons.h"
 
 #include <QHeaderView>
 
@@ -48,8 +49,7 @@ const QList<Tform_jbzl::List> &Tform_jbzl::lists()
 }
 
 Tform_jbzl::Tform_jbzl(Services &services)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, platform::look::borderFlags(Qt::Dialog, platform::look::BorderIcon::SystemMenu))
     , ui(std::make_unique<Ui::Tform_jbzl>())
     , m_services(services)
 {

@@ -1,6 +1,7 @@
 #include "platform/ui/guard.h"
 
 #include "platform/db/db.h"
+#include "platform/ui/bordericons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
 
@@ -72,6 +73,9 @@ GuardedApplication::GuardedApplication(int &argc, char **argv)
 {
     look::loadChineseTranslations();
     look::enterPressesFocusedButtons();
+    look::keepBorderIcons();
+    look::selectTextOnFocus();
+    look::keepBoxesReadable();
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)

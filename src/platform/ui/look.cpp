@@ -10,10 +10,14 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 
 #include <QComboBox>
 #include <QStatusBar>
 #include <QLabel>
+#include <QLayout>
+#include <QStyleOptionFrame>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -55,6 +59,52 @@ bool isNumberCharacter(QChar c)
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('.');
 }
 
+// A text box that is part of another control: of an editable combo box, a
+// spin or date box, or the editor a list opens in a cell (which keeps the
+// key that opened it).
+bool ownedByAnotherControl(const QLineEdit *edit)
+{
+    QWidget *owner = edit->parentWidget();
+    if (!owner)
+        return false;
+    return qobject_cast<QComboBox *>(owner) || qobject_cast<QAbstractSpinBox *>(owner)
+        || qobject_cast<QAbstractItemView *>(owner->parentWidget());
+}
+
+// Whether a layout of the box's parent places it.
+bool placedByLayout(const QLayout *layout, const QWidget *box)
+{
+    if (!layout)
+        return false;
+    if (layout->indexOf(const_cast<QWidget *>(box)) >= 0)
+        return true;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (placedByLayout(layout->itemAt(i)->layout(), box))
+            return true;
+    }
+    return false;
+}
+
+class ReadableBoxes : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Polish)
+            return false;
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (!edit || ownedByAnotherControl(edit) || !edit->parentWidget()
+            || !placedByLayout(edit->parentWidget()->layout(), edit))
+            return false;
+        const int wanted = widthForDigits(edit, std::min(edit->maxLength(), kReadableDigits));
+        if (edit->minimumWidth() < wanted && edit->maximumWidth() >= wanted)
+            edit->setMinimumWidth(wanted);
+        return false;
+    }
+};
+
 class SelectOnFocus : public QObject {
 public:
     using QObject::QObject;
@@ -68,7 +118,8 @@ protected:
                 // At once: a key already waiting is handled right after this
                 // event and must replace the text, not follow it. The box's
                 // own focus handling keeps a selection it finds.
-                if (auto *edit = qobject_cast<QLineEdit *>(watched))
+                auto *edit = qobject_cast<QLineEdit *>(watched);
+                if (edit && !ownedByAnotherControl(edit))
                     edit->selectAll();
             }
         }
@@ -164,15 +215,33 @@ void acceptNumberKeys(QLineEdit *edit)
         combo->installEventFilter(filter);
 }
 
-void selectTextOnFocus(QWidget *window)
+void selectTextOnFocus()
 {
-    auto *filter = new SelectOnFocus(window);
-    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
-        // The text box inside an editable combo box is left alone.
-        if (qobject_cast<QComboBox *>(edit->parentWidget()))
-            continue;
-        edit->installEventFilter(filter);
-    }
+    if (!qApp || qApp->property("korvanta.selectTextOnFocus").toBool())
+        return;
+    qApp->setProperty("korvanta.selectTextOnFocus", true);
+    qApp->installEventFilter(new SelectOnFocus(qApp));
+}
+
+void keepBoxesReadable()
+{
+    if (!qApp || qApp->property("korvanta.readableBoxes").toBool())
+        return;
+    qApp->setProperty("korvanta.readableBoxes", true);
+    qApp->installEventFilter(new ReadableBoxes(qApp));
+}
+
+int widthForDigits(const QLineEdit *edit, int characters)
+{
+    // As the box measures its own text: the digits, the text margins and
+    // the frame the style draws around them.
+    const QMargins margins = edit->textMargins();
+    const int text = edit->fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('0')));
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QSize contents(text + margins.left() + margins.right() + 2 * 2 + 1, edit->fontMetrics().height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, edit).width();
 }
 
 void makeReadOnly(QLineEdit *edit, bool readOnly)

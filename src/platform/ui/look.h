@@ -38,12 +38,27 @@ void pinToPanelBottom(QWidget *button, int gap = 40);
 // is for the conversion to say.
 void acceptNumberKeys(QLineEdit *edit);
 
-// The one-line boxes of a window select their whole text when they get the
+// Every one-line box of the program selects its whole text when it gets the
 // focus from the keyboard or from the program (the Enter chain, a handler
-// moving the focus), so that what the operator types next replaces it: "0.00"
-// in an amount box becomes the amount typed, not "0.0050". A click keeps the
-// cursor where it lands. Boxes created later are not covered.
-void selectTextOnFocus(QWidget *window);
+// moving the focus, a window opening with the box focused), so that what the
+// operator types next replaces it: "0.00" in an amount box becomes the amount
+// typed, not "0.0050". A click keeps the cursor where it lands. The text box
+// inside an editable combo box, a spin box or a date box, and the editor of a
+// list's cell, are left to their owner. Installed on the application once;
+// later calls do nothing.
+void selectTextOnFocus();
+
+// Every one-line box of the program that a layout places is at least as wide
+// as shows what it holds: its longest text when that is short, otherwise
+// kReadableDigits digits (a card number, a name), however narrow the window.
+// A box given a narrower maximum width keeps it. The text box of another
+// control (see selectTextOnFocus) is left to it. Installed on the
+// application once; later calls do nothing.
+inline constexpr int kReadableDigits = 8;
+void keepBoxesReadable();
+
+// The least width of `edit` that shows `characters` digits of its font.
+int widthForDigits(const QLineEdit *edit, int characters);
 
 // A box the operator reads but cannot change: read-only, and looking so (the
 // window's colour behind the text instead of the white of an input box).
