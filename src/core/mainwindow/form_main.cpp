@@ -277,6 +277,8 @@ void Tform_main::givePageItsFocus(QMdiSubWindow *sub)
         return;
     if (focus && focus->window() != this)
         return; // another window has the keyboard
+    if (focus && !ui->ClientArea->isAncestorOf(focus))
+        return; // the operator is outside the pages (the quick-operation box, the tab strip)
     box->setFocus(Qt::OtherFocusReason);
 }
 QTabBar *Tform_main::tabStrip() const { return ui->Tabbedform1; }
