@@ -769,6 +769,16 @@ private slots:
             return sub && sub->windowTitle() == query && QApplication::activeWindow() == main();
         }, 10000));
         QPointer<QMdiSubWindow> queryPage = area()->activeSubWindow();
+        // The box the operator works in gets the keys again when the page
+        // comes back to the front, closed by 退出 (Alt+X) or by its close box.
+        auto *edit = queryPage->findChild<QLineEdit *>(QStringLiteral("Edit1")); // 单据编号
+        auto *editOn = queryPage->findChild<QAbstractButton *>(QStringLiteral("CheckBox1"));
+        QVERIFY(edit && editOn);
+        editOn->setChecked(true);
+        clickOn(edit, edit->rect().center());
+        idle(300);
+        const QPointer<QWidget> box = QApplication::focusWidget();
+        QVERIFY(box && queryPage->isAncestorOf(box));
         for (int round = 1; round <= 2; ++round) {
             pressKey(QStringLiteral("alt+s"));
             QPointer<QMdiSubWindow> lines;
@@ -787,7 +797,10 @@ private slots:
                     popup->close();
                 break;
             }
-            pressKey(QStringLiteral("alt+x"));
+            if (round == 1)
+                pressKey(QStringLiteral("alt+x"));
+            else
+                lines->close(); // as its close box does
             if (!waitFor([&] { return !lines || !lines->isVisible(); }, 5000)) {
                 fail(QStringLiteral("round %1: Alt+X did not close %2 (%3)")
                          .arg(round)
@@ -800,6 +813,12 @@ private slots:
                          .arg(round)
                          .arg(area()->activeSubWindow() ? area()->activeSubWindow()->windowTitle() : QStringLiteral("none"),
                               query));
+            if (!waitFor([&] { return QApplication::focusWidget() == box; }, 3000))
+                fail(QStringLiteral("round %1: the focus is on %2, not back on the page's %3")
+                         .arg(round)
+                         .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                          : QStringLiteral("nothing"),
+                              box ? box->objectName() : QString()));
         }
         if (queryPage)
             queryPage->close();

@@ -206,13 +206,17 @@ Tform_main::Tform_main(QWidget *parent)
             [this] { platform::guarded([this] { ComboBox1Change(); }); });
 
     // Each page keeps the box that had the focus last, and gets it back when
-    // it comes to the front again. A box of a page behind the front one that
-    // the focus passes through while the front page closes is not the page's.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    // it comes to the front again. A box counts as the page's when the focus
+    // moved to it within the page or by the mouse; a box that the focus
+    // passes through while another page closes, the page is brought forward
+    // or the box before it is hidden or disabled does not.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         for (QWidget *w = now; w && w != this; w = w->parentWidget()) {
             if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
-                if (sub->mdiArea() == ui->ClientArea
-                    && (sub == ui->ClientArea->activeSubWindow() || QApplication::mouseButtons() != Qt::NoButton))
+                // Qt also moves the focus on when its box is hidden or
+                // disabled: that box stays the page's.
+                const bool movedOn = old && sub->isAncestorOf(old) && old->isVisible() && old->isEnabled();
+                if (sub->mdiArea() == ui->ClientArea && (movedOn || QApplication::mouseButtons() != Qt::NoButton))
                     sub->setProperty("korvanta.focusBox", QVariant::fromValue(QPointer<QWidget>(now)));
                 return;
             }

@@ -250,15 +250,12 @@ private:
 
     // A button's mnemonic presses it at once, as the key's turn comes, not
     // after the short press that Qt shows first: the keys after it go where
-    // the click sends them.
+    // the click sends them. The focus stays where the operator works.
     static bool clickAtOnce(QObject *watched, const QShortcutEvent *shortcut)
     {
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (!button || shortcut->isAmbiguous() || !button->isEnabled())
             return false;
-        if (button->focusPolicy() & Qt::TabFocus)
-            button->setFocus(Qt::ShortcutFocusReason);
-        button->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         button->click();
         return true;
     }
