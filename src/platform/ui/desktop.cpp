@@ -115,13 +115,6 @@ protected:
             if (!event->spontaneous() && watched->isWidgetType())
                 hidden(static_cast<QWidget *>(watched));
             break;
-        case QEvent::Move:
-        case QEvent::Resize:
-            // The window manager's frame, or a layout that grew the window,
-            // may take it beyond the available area once it is on the screen.
-            if (watched->isWidgetType())
-                keepInside(static_cast<QWidget *>(watched));
-            break;
         default:
             break;
         }
@@ -149,20 +142,18 @@ private:
             return;
         // Above the windows of the program and with the keyboard, once shown.
         QTimer::singleShot(0, w, [p = QPointer<QWidget>(w)] {
-            if (p && p->isVisible()) {
-                p->raise();
-                p->activateWindow();
-            }
+            if (!p || !p->isVisible())
+                return;
+            p->raise();
+            p->activateWindow();
+            // Once the window manager has framed it, its real frame keeps it
+            // inside the available area (Qt learns the frame only then).
+            QTimer::singleShot(100, p, [p] {
+                if (p && p->isVisible() && !(p->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+                    && !availableArea(p).contains(p->frameGeometry()))
+                    place(p);
+            });
         });
-    }
-
-    static void keepInside(QWidget *w)
-    {
-        if (!w->isWindow() || !w->isVisible() || !isPlacedWindow(w)
-            || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-            return;
-        if (!availableArea(w).contains(w->frameGeometry()))
-            place(w);
     }
 
     // A window that cannot be minimized belongs to the window that owns the
