@@ -34,6 +34,16 @@ public:
         m_clock.start();
     }
 
+    // Layout options that show this progress and draw pictures from
+    // `pictureFolder`.
+    LayoutOptions options(const QString &pictureFolder)
+    {
+        LayoutOptions options;
+        options.pictureFolder = pictureFolder;
+        options.progress = callback();
+        return options;
+    }
+
     Progress callback()
     {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -126,10 +136,8 @@ std::optional<Document> Report::render()
 {
     if (!ready())
         return std::nullopt;
-    LayoutOptions options;
-    options.pictureFolder = m_pictureFolder;
     ProgressShown progress(&m_cancelled);
-    options.progress = progress.callback();
+    LayoutOptions options = progress.options(m_pictureFolder);
     return layout(*m_template, m_data ? *m_data : noData(), &m_error, options);
 }
 
@@ -137,10 +145,8 @@ bool Report::print()
 {
     if (!ready())
         return false;
-    LayoutOptions options;
-    options.pictureFolder = m_pictureFolder;
     ProgressShown progress(&m_cancelled);
-    options.progress = progress.callback();
+    LayoutOptions options = progress.options(m_pictureFolder);
     return printReportToDefaultPrinter(*m_template, m_data ? *m_data : noData(), &m_error, options);
 }
 
@@ -148,10 +154,8 @@ bool Report::printOn(QPrinter &printer)
 {
     if (!ready())
         return false;
-    LayoutOptions options;
-    options.pictureFolder = m_pictureFolder;
     ProgressShown progress(&m_cancelled);
-    options.progress = progress.callback();
+    LayoutOptions options = progress.options(m_pictureFolder);
     return printReportOn(*m_template, m_data ? *m_data : noData(), printer, &m_error, options,
                          pageChoiceOf(printer));
 }
@@ -164,10 +168,8 @@ bool Report::preview(QWidget *parent)
     // is laid out and painted when it comes on screen.
     std::unique_ptr<PagedReport> paged;
     {
-        LayoutOptions options;
-        options.pictureFolder = m_pictureFolder;
         ProgressShown progress(&m_cancelled);
-        options.progress = progress.callback();
+        LayoutOptions options = progress.options(m_pictureFolder);
         paged = PagedReport::prepare(*m_template, m_data ? *m_data : noData(), &m_error, options);
     }
     if (!paged)
@@ -181,10 +183,8 @@ bool Report::exportPdf(const QString &path)
 {
     if (!ready())
         return false;
-    LayoutOptions options;
-    options.pictureFolder = m_pictureFolder;
     ProgressShown progress(&m_cancelled);
-    options.progress = progress.callback();
+    LayoutOptions options = progress.options(m_pictureFolder);
     return writeReportPdf(*m_template, m_data ? *m_data : noData(), path, &m_error, options);
 }
 
