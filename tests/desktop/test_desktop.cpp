@@ -912,10 +912,18 @@ private slots:
     void counterPostsWhatIsTyped()
     {
         constexpr int kSwipes = 104;
+        // The quick operator's stretch: every box answered before it shows.
+        constexpr int kAhead = 100;
+        constexpr int kAheadFirst = 200;
         const auto card = [](int i) { return QStringLiteral("8800%1").arg(1000 + i); };
         m_program->exec("delete from card where kh like '88%' or kh like '80%'");
         QSet<QString> numbers;
-        for (int i = 0; i <= kSwipes; ++i) {
+        QList<int> charged;
+        for (int i = 0; i <= kSwipes; ++i)
+            charged << i;
+        for (int k = 0; k < kAhead; ++k)
+            charged << kAheadFirst + k;
+        for (const int i : std::as_const(charged)) {
             const QString kh = card(i);
             numbers.insert(kh);
             for (int drop = 0; drop < kh.size(); ++drop)
@@ -933,6 +941,7 @@ private slots:
             return m_program->scalar("select count(*) from card_xf where " + where).toInt();
         };
         const int before = rows("kh like '8%'");
+        const auto postedNow = [&] { return rows("kh like '8%'") - before; };
 
         // 保存后打印 ticked by the settings, as the venue keeps it.
         m_program->exec("update cssd set xfdy = 'true'");
@@ -1016,6 +1025,49 @@ private slots:
                                       .arg(boxTexts.mid(boxTexts.size() - 3).join(" | "))
                                       .arg(screenshot("counter"))));
         QCOMPARE(m_program->scalar("select xfje from card_xf where kh = '" + card(0) + "'").toDouble(), 12.5);
+
+        // A stretch of bursts typed by the quick operator at 2 ms a key, 0.3 s
+        // apart: the card, its Return, the amount, the Enters to the save and
+        // the success box's Enter before the box shows. Amounts differ from card
+        // to card so that a digit lost or moved shows.
+        const auto aheadAmount = [](int k) { return QStringLiteral("%1.%2").arg(k % 9 + 1).arg(k % 89 + 10); };
+        QVERIFY(waitFor([&] { return QApplication::activeWindow() == counter && !QApplication::activeModalWidget(); },
+                        5000));
+        QStringList stretch;
+        for (int k = 0; k < kAhead; ++k) {
+            stretch << QStringList{"key", "--delay", "2"} + keysOf(card(kAheadFirst + k)) + QStringList{"Return"}
+                    + keysOf(aheadAmount(k)) + QStringList{"Return", "Return", "Return", "Return", "Return", "Return"}
+                    + QStringList{"Return"};
+            stretch << "sleep" << "0.3";
+        }
+        auto *quick = new QProcess(this);
+        quick->start(QStringLiteral("xdotool"), stretch);
+        const int expectedAll = kSwipes + 1 + kAhead;
+        const bool stretchDone = waitFor([&] { return quick->state() == QProcess::NotRunning && postedNow() == expectedAll
+                                                      && !QApplication::activeModalWidget(); }, 240000);
+        quick->waitForFinished(10000);
+        delete quick;
+        QVERIFY2(stretchDone, qPrintable(QStringLiteral("quick operator: %1 of %2 consumptions posted (%3)")
+                                             .arg(postedNow() - kSwipes - 1)
+                                             .arg(kAhead)
+                                             .arg(screenshot("counter-ahead"))));
+        QStringList amounts;
+        for (int k = 0; k < kAhead; ++k) {
+            const QString kh = card(kAheadFirst + k);
+            const double xfje = m_program->scalar("select xfje from card_xf where kh = '" + kh + "'").toDouble();
+            if (qAbs(xfje - aheadAmount(k).toDouble()) > 0.001)
+                amounts << QStringLiteral("%1: %2 for %3").arg(kh).arg(xfje).arg(aheadAmount(k));
+        }
+        QVERIFY2(amounts.isEmpty(), qPrintable("amounts: " + amounts.join(", ")));
+        // The window still takes keys: the next swipe lands in its card box.
+        QVERIFY(waitFor([&] { return QApplication::activeWindow() == counter && counter->form()->Edit1->hasFocus(); },
+                        5000));
+        run(QStringLiteral("xdotool"), QStringList{"key", "--delay", "2"} + keysOf(card(kSwipes + 1)));
+        QVERIFY2(waitFor([&] { return counter->form()->Edit1->text() == card(kSwipes + 1); }, 5000),
+                 qPrintable(QStringLiteral("after the stretch the card box reads \"%1\" (%2)")
+                                .arg(counter->form()->Edit1->text(), screenshot("counter-after-ahead"))));
+        counter->form()->Edit1->clear();
+
         QStringList wrong;
         for (const QString &kh : std::as_const(numbers)) {
             const int expected = kh.size() == 8 && kh.startsWith("8800") ? 1 : 0;

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
@@ -189,6 +190,88 @@ private slots:
         QVERIFY2(done, qPrintable(QStringLiteral("log [%1], a \"%2\", c \"%3\", own \"%4\"")
                                       .arg(counter.log.join(", "), counter.a->text(), counter.c->text(),
                                            counter.ownText)));
+    }
+
+    // The fastest typing X delivers reaches the box whole and in order.
+    void fastTypingArrivesWhole()
+    {
+        QString text;
+        for (int i = 0; text.size() < 2000; ++i)
+            text += QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789").at(i % 36);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *box = new QLineEdit(&window);
+        layout->addWidget(box);
+        window.resize(400, 80);
+        window.show();
+        window.activateWindow();
+        QVERIFY(waitFor([&] { return QApplication::activeWindow() == &window && box->hasFocus(); }, 5000));
+        idle(50);
+        auto *typing = new QProcess(this);
+        typing->start(QStringLiteral("xdotool"), {"type", "--delay", "0", text});
+        const bool whole = waitFor([&] { return box->text().size() >= text.size(); }, 120000);
+        typing->waitForFinished(10000);
+        delete typing;
+        idle(200);
+        QVERIFY2(whole && box->text() == text,
+                 qPrintable(QStringLiteral("%1 of %2 characters arrived").arg(box->text().size()).arg(text.size())));
+    }
+
+    // A progress dialog shown while the program works takes a quick click
+    // on its cancel button, and Escape, while the work runs.
+    void progressDialogIsCancelledWhileItWorks_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a quick click") << "click";
+        QTest::newRow("Escape") << "Escape";
+    }
+
+    void progressDialogIsCancelledWhileItWorks()
+    {
+        QFETCH(QString, how);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *box = new QLineEdit(&window);
+        layout->addWidget(box);
+        window.resize(400, 80);
+        bool cancelled = false;
+        bool finished = false;
+        connect(new QShortcut(QKeySequence(Qt::Key_F7), &window), &QShortcut::activated, &window, [&] {
+            QProgressDialog progress(QStringLiteral("working"), QStringLiteral("Cancel"), 0, 2000, &window);
+            progress.setWindowModality(Qt::ApplicationModal);
+            progress.setMinimumDuration(0);
+            QElapsedTimer shown;
+            bool operatorActed = false;
+            for (int i = 0; i < 2000 && !progress.wasCanceled(); ++i) {
+                QThread::msleep(5); // the work
+                progress.setValue(i);
+                QCoreApplication::processEvents();
+                if (!progress.isVisible() || QGuiApplication::focusWindow() != progress.windowHandle())
+                    continue;
+                if (!shown.isValid())
+                    shown.start();
+                if (!operatorActed && shown.elapsed() > 200) {
+                    operatorActed = true;
+                    if (how == QLatin1String("click")) {
+                        QWidget *cancel = progress.findChild<QPushButton *>();
+                        const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+                        QProcess::startDetached(QStringLiteral("xdotool"),
+                                                {"mousemove", QString::number(at.x()), QString::number(at.y()),
+                                                 "click", "1"});
+                    } else {
+                        QProcess::startDetached(QStringLiteral("xdotool"), {"key", how});
+                    }
+                }
+            }
+            cancelled = progress.wasCanceled();
+            finished = true;
+        });
+        window.show();
+        window.activateWindow();
+        QVERIFY(waitFor([&] { return QApplication::activeWindow() == &window && box->hasFocus(); }, 5000));
+        xdotool({"key", "F7"});
+        QVERIFY(waitFor([&] { return finished; }, 30000));
+        QVERIFY2(cancelled, "the work ran to its end");
     }
 };
 

@@ -403,8 +403,16 @@ bool TForm_dht::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget)
         return false;
-    const int group = m_groupLabels.indexOf(static_cast<QLabel *>(widget));
-    const int link = m_linkLabels.indexOf(static_cast<QLabel *>(widget));
+    // Any widget of the chart comes here, also one still being built or
+    // destroyed: it is compared as a widget, never cast to a label.
+    const auto indexIn = [widget](const QList<QLabel *> &labels) {
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (labels[i] == widget)
+                return int(i);
+        return -1;
+    };
+    const int group = indexIn(m_groupLabels);
+    const int link = indexIn(m_linkLabels);
     const bool picture = m_commands.contains(widget->objectName()) && link < 0;
 
     if (event->type() == QEvent::MouseButtonRelease) {

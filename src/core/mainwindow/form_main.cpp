@@ -255,9 +255,22 @@ Tform_main::~Tform_main()
 {
     if (g_main == this)
         g_main = nullptr;
-    if (qApp)
+    if (qApp) {
         qApp->removeEventFilter(this);
+        disconnect(qApp, nullptr, this, nullptr);
+    }
     delete m_login.data();
+    // The client area and its pages go first, while this window is whole and
+    // none of its handlers answers them: left to ~QWidget, they would go
+    // after this window's members (its ui among them), and the signals the
+    // client area sends while its pages close would run this window's
+    // handlers on freed members.
+    disconnect(ui->ClientArea, nullptr, this, nullptr);
+    const QList<QMdiSubWindow *> pages = ui->ClientArea->subWindowList();
+    for (QMdiSubWindow *sub : pages)
+        disconnect(sub, nullptr, this, nullptr);
+    delete ui->ClientArea;
+    ui->ClientArea = nullptr;
 }
 
 QLabel *Tform_main::Label_main() const { return ui->Label_main; }

@@ -18,18 +18,16 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <optional>
 
 namespace platform::keyline {
 
 namespace {
 
-constexpr std::size_t kMaxHeld = 512;        // keys the line holds at most
-constexpr qint64 kNoWindowMs = 2000;         // running without a window to go to
-constexpr qint64 kUnseenMs = 1000;           // a key handed to Qt that never arrives
-constexpr qint64 kUnseenClickMs = 50;        // a click Qt gave to no widget
-constexpr qint64 kOpeningMs = 1000;          // a new window not given the keyboard
+constexpr qint64 kOpeningMs = 1000;   // a new window not given the keyboard
+constexpr qint64 kRefocusMs = 300;    // keys wait for a window: it is given the keyboard
+constexpr qint64 kDeliverMs = 1000;   // ... and then they go to it anyway
+constexpr int kTickMs = 10;
 
 xcb_connection_t *xConnection()
 {
@@ -62,27 +60,37 @@ bool isStrayAltKey(QObject *watched, const QKeyEvent *key)
     return static_cast<QWidget *>(watched)->window()->windowType() != Qt::Popup;
 }
 
+// A window that is shown to be worked in (not a tool tip, a splash or a
+// window shown without taking the keyboard).
+bool takesKeyboard(const QWidget *w)
+{
+    return w->isWindow() && !w->testAttribute(Qt::WA_ShowWithoutActivating)
+        && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)
+        && !(w->windowFlags() & (Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus));
+}
+
 class Line : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit Line(xcb_connection_t *connection) : m_connection(connection)
     {
-        if (m_connection) {
-            static const char name[] = "XInputExtension";
-            xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
-                m_connection, xcb_query_extension(m_connection, uint16_t(std::strlen(name)), name), nullptr);
-            if (reply && reply->present)
-                m_xinputOpcode = reply->major_opcode;
-            std::free(reply);
-            if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
-                connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Line::loopWaits);
-                connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { m_loopWaits = false; });
-            }
-            m_tick.setInterval(10);
-            connect(&m_tick, &QTimer::timeout, this, [this] {
-                if (m_line.empty() && !m_sent && !m_awaiting)
-                    m_tick.stop();
-            });
+        if (!m_connection)
+            return;
+        static const char name[] = "XInputExtension";
+        xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
+            m_connection, xcb_query_extension(m_connection, uint16_t(std::strlen(name)), name), nullptr);
+        if (reply && reply->present)
+            m_xinputOpcode = reply->major_opcode;
+        std::free(reply);
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Line::loopWaits);
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { m_loopWaits = false; });
         }
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+            if (focus)
+                m_lastFocus = focus;
+        });
+        m_tick.setInterval(kTickMs);
+        connect(&m_tick, &QTimer::timeout, this, &Line::tick);
     }
 
     bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
@@ -108,8 +116,9 @@ public:
             // as it came only while nothing waits.
             const auto *xi = reinterpret_cast<xcb_input_button_press_event_t *>(event);
             if (xi->deviceid == xi->sourceid)
-                return !m_line.empty() || m_sent || m_awaiting;
-            return input(coreButton(*xi));
+                return waiting();
+            xcb_key_press_event_t core = coreButton(*xi);
+            return input(core);
         }
         default:
             return false;
@@ -126,27 +135,11 @@ protected:
             shown(static_cast<QWidget *>(watched));
             return false;
         }
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
-            || type == QEvent::MouseButtonDblClick) {
-            if (m_awaiting && event->spontaneous()) {
-                m_awaiting = false;
-                keepTicking();
-            }
-            return false;
-        }
-        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
-            return false;
-        // The key handed on has reached the program: the next one may follow
-        // once a loop waits again.
-        if (m_awaiting && event->spontaneous()) {
-            m_awaiting = false;
-            keepTicking();
-        }
         return type == QEvent::KeyPress && isStrayAltKey(watched, static_cast<QKeyEvent *>(event));
     }
 
 private:
-    static bool sameKey(const xcb_key_press_event_t &a, const xcb_key_press_event_t &b)
+    static bool sameEvent(const xcb_key_press_event_t &a, const xcb_key_press_event_t &b)
     {
         return (a.response_type & 0x7f) == (b.response_type & 0x7f) && a.detail == b.detail && a.time == b.time
             && a.state == b.state;
@@ -178,47 +171,104 @@ private:
         return type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE;
     }
 
+    static uint32_t buttonBit(const xcb_key_press_event_t &e) { return e.detail < 32 ? 1u << e.detail : 0; }
+
+    bool waiting() const { return !m_line.empty() || m_sent.has_value(); }
+
+    // Whether the next input may go to the program now: an event loop waits
+    // (the program has got to it), or the window shown while the program
+    // works is the one the input goes to, on the line's tick. One input a
+    // turn: the next waits until the program has got to it in its turn.
+    bool hasTurn(QWindow *target) const
+    {
+        if (m_loopWaits)
+            return true;
+        return m_busyTurn && target && target == busyWindow();
+    }
+
+    void tookTurn()
+    {
+        m_loopWaits = false;
+        m_busyTurn = false;
+    }
+
     // A key or a mouse button from the X connection; true when the line
     // keeps it.
-    bool input(const xcb_key_press_event_t &event)
+    bool input(xcb_key_press_event_t &event)
     {
-        const xcb_key_press_event_t *key = &event;
-        const bool sentBack = key->response_type & 0x80;
-        if (sentBack && m_sent && sameKey(*key, *m_sent)) {
+        const bool sentBack = event.response_type & 0x80;
+        if (sentBack && m_sent && sameEvent(event, *m_sent)) {
             const xcb_key_press_event_t sent = *m_sent;
             m_sent.reset();
-            keepTicking();
-            // Things may have moved while the key went round: it goes in only
-            // while a loop waits and its window is settled, otherwise it waits
-            // at the head of the line.
-            if (!m_loopWaits || (!isButton(sent) && !settledWindow())) {
+            // Things may have moved while it went round: it goes in only in
+            // its turn and, for a key, to the window settled now; otherwise
+            // it waits at the head of the line.
+            QWindow *target = isButton(sent) ? clickTarget() : settledWindow();
+            if (!isButton(sent) && !target && m_forced && m_forced->isVisible())
+                target = m_forced;
+            m_forced = nullptr;
+            if (!hasTurn(target) || (!isButton(sent) && !target)) {
                 m_line.push_front(sent);
+                keepTicking();
                 return true;
             }
-            handedToQt(isButton(sent));
+            return handOn(event, target);
+        }
+        // A release whose press went in follows it at once: a quick click is
+        // never held between its press and its release.
+        if ((event.response_type & 0x7f) == XCB_BUTTON_RELEASE && (m_pressed & buttonBit(event))
+            && !heldPress(event.detail)) {
+            m_pressed &= ~buttonBit(event);
             return false;
         }
         // Input with nothing ahead of it goes in as it came: a click always
-        // (it goes to the window under the mouse), a key while a loop waits
-        // and its window is settled.
-        if (m_line.empty() && !m_sent && !m_awaiting) {
-            if (isButton(*key)) {
-                handedToQt(true);
+        // (it goes to the window under the mouse), a key in its turn to the
+        // settled window it was typed into.
+        if (!waiting()) {
+            if (isButton(event)) {
+                noteClick(event);
                 return false;
             }
-            if (QWindow *target = m_loopWaits ? settledWindow() : nullptr;
-                target && key->event == xcb_window_t(target->winId())) {
-                handedToQt(false);
+            QWindow *target = settledWindow();
+            if (target && hasTurn(target) && event.event == xcb_window_t(target->winId())) {
+                tookTurn();
                 return false;
             }
         }
-        if (m_line.size() >= kMaxHeld) {
-            QApplication::beep();
-            return true;
-        }
-        m_line.push_back(*key);
+        m_line.push_back(event);
         keepTicking();
         return true;
+    }
+
+    bool heldPress(uint8_t button) const
+    {
+        return std::any_of(m_line.begin(), m_line.end(), [button](const xcb_key_press_event_t &e) {
+            return (e.response_type & 0x7f) == XCB_BUTTON_PRESS && e.detail == button;
+        });
+    }
+
+    void noteClick(const xcb_key_press_event_t &e)
+    {
+        if ((e.response_type & 0x7f) == XCB_BUTTON_PRESS)
+            m_pressed |= buttonBit(e);
+        else
+            m_pressed &= ~buttonBit(e);
+    }
+
+    // Hands a key or click that came back through the X server to Qt; a key
+    // goes to `target` (its focus box), whichever window it was sent to.
+    bool handOn(xcb_key_press_event_t &event, QWindow *target)
+    {
+        tookTurn();
+        if (isButton(event)) {
+            noteClick(event);
+        } else if (target) {
+            event.event = xcb_window_t(target->winId());
+            event.child = XCB_NONE;
+        }
+        event.response_type &= 0x7f;
+        keepTicking();
+        return false;
     }
 
     bool sendFailed(const xcb_generic_error_t *error)
@@ -232,14 +282,6 @@ private:
         m_sent.reset();
         keepTicking();
         return true;
-    }
-
-    void handedToQt(bool click)
-    {
-        m_awaiting = true;
-        m_awaitingClick = click;
-        m_awaitingSince.start();
-        keepTicking();
     }
 
     void keepTicking()
@@ -262,15 +304,27 @@ private:
 
     // A window that is shown to be worked in takes the keys typed after the
     // key that opened it, once the window manager has given it the keyboard.
+    // One shown before any loop waits again is a window of the work under
+    // way (a progress dialog): it takes its input while the work runs.
     void shown(QWidget *w)
     {
-        if (!w->isWindow() || w->testAttribute(Qt::WA_ShowWithoutActivating)
-            || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog)
-            || (w->windowFlags() & (Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus)))
+        if (!takesKeyboard(w))
             return;
         m_opened = w->windowHandle();
         m_openedSince.start();
+        m_busy = m_opened;
+        m_busyAt = m_waits;
     }
+
+    QWindow *busyWindow() const
+    {
+        return m_busy && m_busyAt == m_waits && m_busy->isVisible() ? m_busy.data() : nullptr;
+    }
+
+    // The window a click that comes back goes to: the one under the mouse,
+    // as X says; any window is right for the turn of a click but the busy
+    // one, which takes clicks while the program works.
+    QWindow *clickTarget() const { return m_loopWaits ? nullptr : busyWindow(); }
 
     // The window the next key goes to, or null while none is settled.
     QWindow *settledWindow()
@@ -288,85 +342,176 @@ private:
         }
         if (!focus || !focus->isVisible())
             return nullptr;
-        if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != focus) {
-            const bool blocked = modal->modality() == Qt::WindowModal ? within(modal, focus) : !within(focus, modal);
-            if (blocked) {
-                // The keys wait for the modal window; it is given the keyboard
-                // once.
-                if (modal->isVisible() && m_activated != modal) {
-                    m_activated = modal;
-                    modal->requestActivate();
-                }
-                return nullptr;
+        if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != focus && blockedBy(focus, modal)) {
+            // The keys wait for the modal window; it is given the keyboard
+            // once.
+            if (modal->isVisible() && m_activated != modal) {
+                m_activated = modal;
+                modal->requestActivate();
             }
+            return nullptr;
         }
         return focus;
     }
 
+    static bool blockedBy(QWindow *window, QWindow *modal)
+    {
+        return modal->modality() == Qt::WindowModal ? within(modal, window) : !within(window, modal);
+    }
+
+    // The window the keys are meant for while none is settled: the open
+    // popup, the modal window, the window just opened, Qt's focus window, the
+    // window that has the X keyboard, the last one that had Qt's focus.
+    QWindow *intendedWindow()
+    {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            return popup->windowHandle();
+        const auto usable = [](QWindow *w) { return w && w->isVisible() ? w : nullptr; };
+        if (QWindow *modal = usable(QGuiApplication::modalWindow()))
+            return modal;
+        if (QWindow *w = usable(m_opened))
+            return w;
+        if (QWindow *w = usable(QGuiApplication::focusWindow()))
+            return w;
+        if (QWindow *w = usable(xFocusWindow()))
+            return w;
+        return usable(m_lastFocus);
+    }
+
+    QWindow *xFocusWindow() const
+    {
+        xcb_get_input_focus_reply_t *reply =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        if (!reply)
+            return nullptr;
+        const xcb_window_t focus = reply->focus;
+        std::free(reply);
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        for (QWindow *w : windows)
+            if (w->handle() && xcb_window_t(w->winId()) == focus)
+                return w;
+        return nullptr;
+    }
+
+    // Keys wait and no window is settled (Qt lost its focus window while the
+    // X keyboard stayed in a window of the program, or a window was never
+    // given the keyboard): the window they are meant for is given the
+    // keyboard again, through the X server so that Qt hears of it, and if
+    // that does not settle it, the keys go to that window all the same.
+    // Only the time the program's loops run counts, not its busy time.
+    QWindow *unsettled()
+    {
+        if (!m_unsettled.isValid()) {
+            m_unsettled.start();
+            m_unsettledMs = 0;
+            m_refocused = false;
+            return nullptr;
+        }
+        m_unsettledMs += std::min<qint64>(m_unsettled.restart(), 50);
+        if (m_unsettledMs < kRefocusMs)
+            return nullptr;
+        QWindow *meant = intendedWindow();
+        if (!meant)
+            return nullptr; // no window of the program is shown: the keys wait for one
+        if (!m_refocused) {
+            m_refocused = true;
+            qWarning("keyboard line: keys wait and no window has the keyboard: it is given to \"%s\"",
+                     qPrintable(meant->title()));
+            meant->requestActivate();
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, root, XCB_CURRENT_TIME);
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(meant->winId()),
+                                XCB_CURRENT_TIME);
+            xcb_flush(m_connection);
+            return nullptr;
+        }
+        if (m_unsettledMs < kRefocusMs + kDeliverMs)
+            return nullptr;
+        return meant;
+    }
+
     // An event loop is about to wait for events: the program has got to the
-    // next key.
+    // next input.
     void loopWaits()
     {
         m_loopWaits = true;
-        if (m_awaiting && m_awaitingSince.elapsed() > (m_awaitingClick ? kUnseenClickMs : kUnseenMs)) {
-            if (!m_awaitingClick)
-                qWarning("keyboard line: a key handed on did not arrive");
-            m_awaiting = false;
-        }
-        if (m_line.empty() || m_sent || m_awaiting) {
-            m_unsettled.invalidate();
+        ++m_waits;
+        pump();
+    }
+
+    // The line's tick keeps the loops turning while input waits, and gives
+    // the window shown while the program works its turns.
+    void tick()
+    {
+        if (!waiting()) {
+            m_tick.stop();
             return;
         }
-        QWindow *target = isButton(m_line.front()) ? nullptr : settledWindow();
-        if (!target && !isButton(m_line.front())) {
-            // Time counts only while the program runs its loops.
-            if (m_unsettled.isValid()) {
-                m_unsettledMs += std::min<qint64>(m_unsettled.restart(), 50);
-                if (m_unsettledMs > kNoWindowMs) {
-                    qWarning("keyboard line: %zu keys found no window and were dropped", m_line.size());
-                    m_line.clear();
-                    QApplication::beep();
-                }
-            } else {
-                m_unsettled.start();
-                m_unsettledMs = 0;
+        if (!m_loopWaits && busyWindow()) {
+            m_busyTurn = true;
+            pump();
+        }
+    }
+
+    // Sends the input at the head of the line back through the X server to
+    // the window it goes to, when that window is settled.
+    void pump()
+    {
+        if (m_line.empty() || m_sent)
+            return;
+        const bool click = isButton(m_line.front());
+        QWindow *target = click ? clickTarget() : settledWindow();
+        if (!hasTurn(target))
+            return;
+        if (!click && !target) {
+            target = unsettled();
+            if (!target) {
+                keepTicking();
+                return;
             }
-            keepTicking();
-            return;
+        } else {
+            m_unsettled.invalidate();
         }
-        m_unsettled.invalidate();
-        xcb_key_press_event_t key = m_line.front();
+        xcb_key_press_event_t event = m_line.front();
         m_line.pop_front();
-        key.response_type &= 0x7f;
-        if (target) {
-            key.event = xcb_window_t(target->winId());
-            key.child = XCB_NONE;
+        event.response_type &= 0x7f;
+        if (!click) {
+            event.event = xcb_window_t(target->winId());
+            event.child = XCB_NONE;
         }
         // No event mask: the server gives it to the program that made the
         // window, whatever events the window asks for.
         const xcb_void_cookie_t cookie =
-            xcb_send_event(m_connection, 0, key.event, 0, reinterpret_cast<const char *>(&key));
+            xcb_send_event(m_connection, 0, event.event, 0, reinterpret_cast<const char *>(&event));
         xcb_flush(m_connection);
-        m_sent = key;
+        m_sent = event;
         m_sentSequence = cookie.sequence;
+        // A key that goes to a window not settled (see unsettled()) is
+        // handed on there when it comes back.
+        m_forced = !click && target != settledWindow() ? QPointer<QWindow>(target) : nullptr;
         keepTicking();
     }
 
     xcb_connection_t *m_connection = nullptr;
     uint8_t m_xinputOpcode = 0;
-    std::deque<xcb_key_press_event_t> m_line;  // keys held, in the order typed
+    std::deque<xcb_key_press_event_t> m_line;    // input held, in the order typed
     std::optional<xcb_key_press_event_t> m_sent; // sent back through the server
     unsigned int m_sentSequence = 0;
-    bool m_awaiting = false;     // handed to Qt, not yet arrived
-    bool m_awaitingClick = false;
-    QElapsedTimer m_awaitingSince;
+    QPointer<QWindow> m_forced;
+    uint32_t m_pressed = 0;      // buttons whose press went in
     bool m_loopWaits = false;    // between a loop's wait and the next handler's own event processing
+    quint64 m_waits = 0;         // loop waits so far
+    bool m_busyTurn = false;
+    QPointer<QWindow> m_busy;    // shown at m_busyAt loop waits
+    quint64 m_busyAt = 0;
     QElapsedTimer m_unsettled;
     qint64 m_unsettledMs = 0;
+    bool m_refocused = false;
     QPointer<QWindow> m_activated;
     QPointer<QWindow> m_opened;  // shown, not yet given the keyboard
     QElapsedTimer m_openedSince;
-    QTimer m_tick;               // keeps the loops turning while keys wait
+    QPointer<QWindow> m_lastFocus;
+    QTimer m_tick;               // keeps the loops turning while input waits
 };
 
 } // namespace

@@ -11,24 +11,32 @@ class QWindow;
 // closes, a receipt prints or another window opens: keys then reach a window
 // that is hidden, gone or blocked by a modal box, where Qt would drop them,
 // or a window whose handler has not yet moved the focus where the keys
-// belong. The line takes every key from the X connection before Qt sees it
-// and hands the keys on one at a time, each only
+// belong. The line takes every key from the X connection before Qt sees it;
+// a key with nothing ahead of it goes in as it came when its window is
+// settled and a loop waits, the others wait in the line and go one a turn,
+// each
 // - when an event loop of the program is about to wait for events (never from
 //   inside a handler, not even one that processes events while it works),
+//   or, for a window shown while the program works (a progress dialog), on
+//   the line's tick while the work runs,
 // - to a window that is settled: the focus window, visible, not blocked by a
 //   modal window (a modal window that is not focused yet is activated and the
 //   keys wait for it); a window just opened takes the keys once the window
 //   manager has given it the keyboard; an open popup or menu takes the keys
-//   after the one that opened it,
-// - after the key before it has reached the program.
+//   after the one that opened it.
 // A key is handed on by sending it back to the program through the X server,
-// so that Qt translates it and runs its shortcuts and mnemonics in their turn,
-// as it does for every key.
+// so that Qt translates it, gives it to the input method and runs its
+// shortcuts and mnemonics in their turn, as it does for every key. A key
+// counts as delivered once Qt has it: one the input method takes delays
+// nothing.
 // Mouse clicks made while keys wait take their turn in the line too, so that no
-// key typed before a click lands after it. The line holds at most a few
-// hundred keys and clicks (more are refused with a beep), and keys that find
-// no window of the program to go to for two seconds of its running are
-// dropped.
+// key typed before a click lands after it; a release whose press went in
+// follows it at once.
+//
+// Nothing is dropped and nothing waits for ever: when keys wait and no window
+// is settled (Qt lost its focus window, or a window is never given the
+// keyboard), the window they are meant for is given the keyboard again, and
+// if that does not settle it the keys go to that window all the same.
 //
 // A button's mnemonic clicks it at once. Alt plus a letter or digit that no
 // shortcut, mnemonic or menu took types nothing.
