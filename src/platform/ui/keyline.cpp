@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -24,7 +25,10 @@ namespace platform::keyline {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcKeyline, "korvanta.keyline", QtWarningMsg)
+
 constexpr qint64 kOpeningMs = 1000;   // a new window not given the keyboard
+constexpr qint64 kLostMs = 30;        // keys wait and Qt lost its focus window: it is given back
 constexpr qint64 kRefocusMs = 300;    // keys wait for a window: it is given the keyboard
 constexpr qint64 kDeliverMs = 1000;   // ... and then they go to it anyway
 constexpr int kTickMs = 10;
@@ -405,28 +409,45 @@ private:
             m_unsettled.start();
             m_unsettledMs = 0;
             m_refocused = false;
+            m_forcedWarned = false;
             return nullptr;
         }
         m_unsettledMs += std::min<qint64>(m_unsettled.restart(), 50);
-        if (m_unsettledMs < kRefocusMs)
-            return nullptr;
-        QWindow *meant = intendedWindow();
-        if (!meant)
-            return nullptr; // no window of the program is shown: the keys wait for one
         if (!m_refocused) {
+            // Qt has no focus window and waits for no window: it lost the
+            // keyboard's coming back (a box answered before it showed), and
+            // no event will tell it again.
+            QWindow *focus = QGuiApplication::focusWindow();
+            const bool lost = (!focus || !focus->isVisible()) && !QGuiApplication::modalWindow() && !m_opened
+                && !QApplication::activePopupWidget();
+            if (m_unsettledMs < (lost ? kLostMs : kRefocusMs))
+                return nullptr;
+            QWindow *meant = intendedWindow();
+            if (!meant)
+                return nullptr; // no window of the program is shown: the keys wait for one
             m_refocused = true;
-            qWarning("keyboard line: keys wait and no window has the keyboard: it is given to \"%s\"",
-                     qPrintable(meant->title()));
+            const auto name = [](QWindow *w) { return w ? w->title() : QStringLiteral("none"); };
+            qCInfo(lcKeyline, "keys wait and no window is settled (Qt's focus: %s, modal: %s): the keyboard is "
+                              "given to \"%s\" again",
+                   qPrintable(name(focus)), qPrintable(name(QGuiApplication::modalWindow())),
+                   qPrintable(meant->title()));
             meant->requestActivate();
             const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
             xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, root, XCB_CURRENT_TIME);
             xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(meant->winId()),
                                 XCB_CURRENT_TIME);
             xcb_flush(m_connection);
+            m_refocusedAt = m_unsettledMs;
             return nullptr;
         }
-        if (m_unsettledMs < kRefocusMs + kDeliverMs)
+        if (m_unsettledMs < m_refocusedAt + kDeliverMs)
             return nullptr;
+        QWindow *meant = intendedWindow();
+        if (meant && !m_forcedWarned) {
+            m_forcedWarned = true;
+            qWarning("keyboard line: \"%s\" did not take the keyboard; the keys waiting go to it all the same",
+                     qPrintable(meant->title()));
+        }
         return meant;
     }
 
@@ -507,6 +528,8 @@ private:
     QElapsedTimer m_unsettled;
     qint64 m_unsettledMs = 0;
     bool m_refocused = false;
+    qint64 m_refocusedAt = 0;
+    bool m_forcedWarned = false;
     QPointer<QWindow> m_activated;
     QPointer<QWindow> m_opened;  // shown, not yet given the keyboard
     QElapsedTimer m_openedSince;
