@@ -308,8 +308,8 @@ private:
 
     // A window that is shown to be worked in takes the keys typed after the
     // key that opened it, once the window manager has given it the keyboard.
-    // One shown before any loop waits again is a window of the work under
-    // way (a progress dialog): it takes its input while the work runs.
+    // A modal one shown before any loop waits again is a window of the work
+    // under way (a progress dialog): it takes its input while the work runs.
     void shown(QWidget *w)
     {
         if (!takesKeyboard(w))
@@ -322,7 +322,9 @@ private:
 
     QWindow *busyWindow() const
     {
-        return m_busy && m_busyAt == m_waits && m_busy->isVisible() ? m_busy.data() : nullptr;
+        return m_busy && m_busyAt == m_waits && m_busy->isVisible() && m_busy->modality() != Qt::NonModal
+            ? m_busy.data()
+            : nullptr;
     }
 
     // The window a click that comes back goes to: the one under the mouse,
@@ -456,6 +458,7 @@ private:
     void loopWaits()
     {
         m_loopWaits = true;
+        m_busyTurn = false;
         ++m_waits;
         pump();
     }
