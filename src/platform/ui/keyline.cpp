@@ -5,7 +5,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -19,7 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <optional>
+#include <vector>
 
 namespace platform::keyline {
 
@@ -32,6 +34,7 @@ constexpr qint64 kLostMs = 30;        // keys wait and Qt lost its focus window:
 constexpr qint64 kRefocusMs = 300;    // keys wait for a window: it is given the keyboard
 constexpr qint64 kDeliverMs = 1000;   // ... and then they go to it anyway
 constexpr int kTickMs = 10;
+constexpr std::size_t kMaxFlight = 256; // characters sent back at once
 
 xcb_connection_t *xConnection()
 {
@@ -85,6 +88,7 @@ public:
         if (reply && reply->present)
             m_xinputOpcode = reply->major_opcode;
         std::free(reply);
+        readKeyboardMap();
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Line::loopWaits);
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { m_loopWaits = false; });
@@ -109,6 +113,10 @@ public:
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE:
             return input(*reinterpret_cast<xcb_key_press_event_t *>(event));
+        case XCB_MAPPING_NOTIFY:
+            if (reinterpret_cast<xcb_mapping_notify_event_t *>(event)->request == XCB_MAPPING_KEYBOARD)
+                readKeyboardMap();
+            return false;
         case XCB_GE_GENERIC: {
             const auto *ge = reinterpret_cast<xcb_ge_generic_event_t *>(event);
             if (!m_xinputOpcode || ge->extension != m_xinputOpcode
@@ -177,7 +185,62 @@ private:
 
     static uint32_t buttonBit(const xcb_key_press_event_t &e) { return e.detail < 32 ? 1u << e.detail : 0; }
 
-    bool waiting() const { return !m_line.empty() || m_sent.has_value(); }
+    bool waiting() const { return !m_line.empty() || !m_flight.empty(); }
+
+    // The keyboard's map from the X server: which key types which symbol.
+    void readKeyboardMap()
+    {
+        const xcb_setup_t *setup = xcb_get_setup(m_connection);
+        m_minKeycode = setup->min_keycode;
+        xcb_get_keyboard_mapping_reply_t *reply = xcb_get_keyboard_mapping_reply(
+            m_connection,
+            xcb_get_keyboard_mapping(m_connection, setup->min_keycode,
+                                     uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+            nullptr);
+        m_keysyms.clear();
+        m_perKeycode = 0;
+        if (!reply)
+            return;
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
+        m_keysyms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(reply));
+        m_perKeycode = reply->keysyms_per_keycode;
+        std::free(reply);
+    }
+
+    // A key that types a character and nothing else: a printable Latin
+    // character (no space) without Ctrl, Alt or the logo key, pressed or
+    // released.
+    bool typesCharacter(const xcb_key_press_event_t &e) const
+    {
+        if (isButton(e) || (e.state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4))
+            || (e.state >> 13) & 3 || !m_perKeycode || e.detail < m_minKeycode)
+            return false;
+        const std::size_t at = std::size_t(e.detail - m_minKeycode) * m_perKeycode;
+        if (at + 1 >= m_keysyms.size())
+            return false;
+        xcb_keysym_t sym = m_keysyms[at];
+        if ((e.state & XCB_MOD_MASK_SHIFT) && m_perKeycode > 1 && m_keysyms[at + 1])
+            sym = m_keysyms[at + 1];
+        return (sym >= 0x21 && sym <= 0x7e) || (sym >= 0xa1 && sym <= 0xff);
+    }
+
+    // Typing a character into a plain box of `target` changes nothing but
+    // the box's text: the keys after it may follow in the same turn. Boxes
+    // of combo boxes are not plain (what is typed there chooses), and
+    // neither is any other widget.
+    static bool plainBox(QWindow *target)
+    {
+        if (!target || QApplication::activePopupWidget())
+            return false;
+        auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return box && !box->isReadOnly() && box->window()->windowHandle() == target
+            && !qobject_cast<QComboBox *>(box->parentWidget());
+    }
+
+    bool changesNothing(const xcb_key_press_event_t &e, QWindow *target) const
+    {
+        return typesCharacter(e) && plainBox(target);
+    }
 
     // Whether the next input may go to the program now: an event loop waits
     // (the program has got to it), or the window shown while the program
@@ -190,10 +253,30 @@ private:
         return m_busyTurn && target && target == busyWindow();
     }
 
-    void tookTurn()
+    // An input went in: the next waits for the program to get to it, but
+    // after a character typed into a plain box.
+    void tookTurn(bool changedNothing)
     {
+        if (changedNothing)
+            return;
         m_loopWaits = false;
         m_busyTurn = false;
+    }
+
+    // Input that came back from the server and waits again, behind the
+    // input of the same sending that waits already.
+    void holdAgain(const xcb_key_press_event_t &event)
+    {
+        m_line.insert(m_line.begin() + qsizetype(m_heldFromFlight), event);
+        ++m_heldFromFlight;
+    }
+
+    void flightLanded()
+    {
+        if (m_flight.empty()) {
+            m_heldFromFlight = 0;
+            m_forced = nullptr;
+        }
     }
 
     // A key or a mouse button from the X connection; true when the line
@@ -201,21 +284,23 @@ private:
     bool input(xcb_key_press_event_t &event)
     {
         const bool sentBack = event.response_type & 0x80;
-        if (sentBack && m_sent && sameEvent(event, *m_sent)) {
-            const xcb_key_press_event_t sent = *m_sent;
-            m_sent.reset();
+        if (sentBack && !m_flight.empty() && sameEvent(event, m_flight.front().event)) {
+            const xcb_key_press_event_t sent = m_flight.front().event;
+            m_flight.pop_front();
             // Things may have moved while it went round: it goes in only in
             // its turn and, for a key, to the window settled now; otherwise
-            // it waits at the head of the line.
+            // it waits at the head of the line, and so does the rest of its
+            // sending.
             QWindow *target = isButton(sent) ? clickTarget() : settledWindow();
             if (!isButton(sent) && !target && m_forced && m_forced->isVisible())
                 target = m_forced;
-            m_forced = nullptr;
-            if (!hasTurn(target) || (!isButton(sent) && !target)) {
-                m_line.push_front(sent);
+            if (m_heldFromFlight || !hasTurn(target) || (!isButton(sent) && !target)) {
+                holdAgain(sent);
+                flightLanded();
                 keepTicking();
                 return true;
             }
+            flightLanded();
             return handOn(event, target);
         }
         // A release whose press went in follows it at once: a quick click is
@@ -235,7 +320,7 @@ private:
             }
             QWindow *target = settledWindow();
             if (target && hasTurn(target) && event.event == xcb_window_t(target->winId())) {
-                tookTurn();
+                tookTurn(changesNothing(event, target));
                 return false;
             }
         }
@@ -263,7 +348,7 @@ private:
     // goes to `target` (its focus box), whichever window it was sent to.
     bool handOn(xcb_key_press_event_t &event, QWindow *target)
     {
-        tookTurn();
+        tookTurn(changesNothing(event, target));
         if (isButton(event)) {
             noteClick(event);
         } else if (target) {
@@ -277,13 +362,17 @@ private:
 
     bool sendFailed(const xcb_generic_error_t *error)
     {
-        if (!m_sent || error->sequence != uint16_t(m_sentSequence))
+        const auto sent = std::find_if(m_flight.begin(), m_flight.end(), [error](const Sent &s) {
+            return error->sequence == uint16_t(s.sequence);
+        });
+        if (sent == m_flight.end())
             return false;
         // The window it was sent to went away meanwhile: a key waits for the
         // next one, a click on it is gone with it.
-        if (!isButton(*m_sent))
-            m_line.push_front(*m_sent);
-        m_sent.reset();
+        if (!isButton(sent->event))
+            holdAgain(sent->event);
+        m_flight.erase(sent);
+        flightLanded();
         keepTicking();
         return true;
     }
@@ -481,7 +570,7 @@ private:
     // the window it goes to, when that window is settled.
     void pump()
     {
-        if (m_line.empty() || m_sent)
+        if (m_line.empty() || !m_flight.empty())
             return;
         const bool click = isButton(m_line.front());
         QWindow *target = click ? clickTarget() : settledWindow();
@@ -496,32 +585,43 @@ private:
         } else {
             m_unsettled.invalidate();
         }
-        xcb_key_press_event_t event = m_line.front();
-        m_line.pop_front();
-        event.response_type &= 0x7f;
-        if (!click) {
-            event.event = xcb_window_t(target->winId());
-            event.child = XCB_NONE;
-        }
-        // No event mask: the server gives it to the program that made the
-        // window, whatever events the window asks for.
-        const xcb_void_cookie_t cookie =
-            xcb_send_event(m_connection, 0, event.event, 0, reinterpret_cast<const char *>(&event));
-        xcb_flush(m_connection);
-        m_sent = event;
-        m_sentSequence = cookie.sequence;
         // A key that goes to a window not settled (see unsettled()) is
         // handed on there when it comes back.
         m_forced = !click && target != settledWindow() ? QPointer<QWindow>(target) : nullptr;
+        // Characters typed into a plain box go together, up to the first
+        // other input.
+        const bool characters = !click && changesNothing(m_line.front(), target);
+        do {
+            xcb_key_press_event_t event = m_line.front();
+            m_line.pop_front();
+            event.response_type &= 0x7f;
+            if (!click) {
+                event.event = xcb_window_t(target->winId());
+                event.child = XCB_NONE;
+            }
+            // No event mask: the server gives it to the program that made the
+            // window, whatever events the window asks for.
+            const xcb_void_cookie_t cookie =
+                xcb_send_event(m_connection, 0, event.event, 0, reinterpret_cast<const char *>(&event));
+            m_flight.push_back({event, cookie.sequence});
+        } while (characters && !m_line.empty() && m_flight.size() < kMaxFlight && typesCharacter(m_line.front()));
+        xcb_flush(m_connection);
         keepTicking();
     }
 
     xcb_connection_t *m_connection = nullptr;
     uint8_t m_xinputOpcode = 0;
     std::deque<xcb_key_press_event_t> m_line;    // input held, in the order typed
-    std::optional<xcb_key_press_event_t> m_sent; // sent back through the server
-    unsigned int m_sentSequence = 0;
+    struct Sent {
+        xcb_key_press_event_t event;
+        unsigned int sequence;
+    };
+    std::deque<Sent> m_flight;   // sent back through the server, in order
+    std::size_t m_heldFromFlight = 0; // of them, waiting again at the head of the line
     QPointer<QWindow> m_forced;
+    std::vector<xcb_keysym_t> m_keysyms;
+    uint8_t m_minKeycode = 0;
+    uint8_t m_perKeycode = 0;
     uint32_t m_pressed = 0;      // buttons whose press went in
     bool m_loopWaits = false;    // between a loop's wait and the next handler's own event processing
     quint64 m_waits = 0;         // loop waits so far
