@@ -811,10 +811,64 @@ private slots:
         setModalHook({});
         QVERIFY(!paintedPages.isEmpty());
         QCOMPARE(paintedPages.first(), page);
-        QVERIFY2(held.size() <= 8, "only the pages on screen and a few around are kept");
+        // Only the pages on screen and their neighbours are kept.
+        QVERIFY(!held.isEmpty());
+        QVERIFY(held.first() >= paintedPages.first() - 2 && held.last() <= paintedPages.last() + 2);
         QCOMPARE(painted, expected);
         QCOMPARE(image.size(), expectedImage.size());
         QCOMPARE(image.convertToFormat(QImage::Format_RGB32), expectedImage.convertToFormat(QImage::Format_RGB32));
+    }
+
+    // Zoomed out far enough that more pages are on screen than a few, a
+    // repaint lays none of them out again; scrolled on, the view keeps the
+    // pages on screen and their neighbours only.
+    void previewKeepsThePagesOnScreenAcrossRepaints()
+    {
+        Template t;
+        t.master = kJournal;
+        t.detail = Band{6, {text(0, 0, 60, "明细 [会员消费记录.ckr]")}};
+        auto data = reportData(3000);
+        QTemporaryDir dir;
+        QVERIFY(t.save(dir.filePath("many.apt"), nullptr));
+        Report report;
+        report.setData(data.get());
+        QVERIFY(report.loadFromFile(dir.filePath("many.apt")));
+        QList<int> painted, held, heldFurther, paintedFurther;
+        int pages = 0, afterFirst = -1, afterRepaints = -1;
+        setModalHook([&](QDialog &dialog) {
+            auto *preview = qobject_cast<PreviewDialog *>(&dialog);
+            if (!preview)
+                return int(QDialog::Rejected);
+            PreviewPageView *view = preview->view();
+            pages = preview->pageCount();
+            dialog.resize(700, 1600);
+            dialog.show();
+            view->setZoom(0.1);
+            view->viewport()->grab();
+            painted = view->paintedPages();
+            held = view->heldPages();
+            afterFirst = view->layoutCount();
+            view->viewport()->grab();
+            view->viewport()->grab();
+            afterRepaints = view->layoutCount();
+            preview->showPage(30);
+            view->viewport()->grab();
+            paintedFurther = view->paintedPages();
+            heldFurther = view->heldPages();
+            dialog.hide();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(report.preview());
+        QVERIFY(pages > 45);
+        QVERIFY2(painted.size() > 8, qPrintable(QString::number(painted.size())));
+        QCOMPARE(held, painted);
+        QCOMPARE(afterFirst, painted.size());
+        QCOMPARE(afterRepaints, afterFirst);
+        QCOMPARE(paintedFurther.first(), 30);
+        for (int page : heldFurther)
+            QVERIFY2(page >= 28 && page <= paintedFurther.last() + 2, qPrintable(QString::number(page)));
+        for (int page : paintedFurther)
+            QVERIFY(heldFurther.contains(page));
     }
 
     // At 100 % the preview shows a text as large as the designer draws it,

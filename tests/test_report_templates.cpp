@@ -7,11 +7,13 @@
 #include "core/reports/reportdata.h"
 #include "platform/db/db.h"
 #include "report/report.h"
+#include "report/report_preview.h"
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace core;
 using platform::db::Connection;
@@ -190,6 +193,37 @@ QSet<QChar> hanOf(const QString &text)
     return out;
 }
 
+// Page `page` of a PDF as pdftoppm draws it, in grey at `dpi`.
+QImage pdfPage(const QString &pdf, int page, int dpi)
+{
+    const QString n = QString::number(page);
+    const QString prefix = pdf + QStringLiteral("-page");
+    run("pdftoppm", {"-f", n, "-l", n, "-r", QString::number(dpi), "-gray", "-png", "-singlefile", pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Where two images of one page differ, and whether the first has ink
+// (dark pixels) inside `box`.
+struct PageDifference {
+    QRect differs;
+    bool inkInBox = false;
+};
+
+PageDifference compare(const QImage &a, const QImage &b, const QRect &box)
+{
+    PageDifference out;
+    for (int y = 0; y < qMin(a.height(), b.height()); ++y) {
+        const uchar *pa = a.constScanLine(y), *pb = b.constScanLine(y);
+        for (int x = 0; x < qMin(a.width(), b.width()); ++x) {
+            if (pa[x] != pb[x])
+                out.differs |= QRect(x, y, 1, 1);
+            if (pa[x] < 128 && box.contains(x, y))
+                out.inkInBox = true;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class TestReportTemplates : public QObject {
@@ -279,6 +313,78 @@ private slots:
             // roll stays one page.
             if (rows == 100)
                 QVERIFY(original->page.continuous() ? doc->pageCount() == 1 : doc->pageCount() > 1);
+        }
+        QVERIFY(dialogs.calls().isEmpty());
+        setForm_data(nullptr);
+    }
+
+    // A holder name as long as the sale takes (30 characters) is cut at the
+    // edges of its column in the card data list, in print and in the
+    // preview: the page differs from one with no name only inside the
+    // name's box, and 状态, 余额 and 售卡金额 beside it stay clear.
+    void aLongNameIsCutAtItsColumnInPrintAndPreview()
+    {
+        ProgramFolder program;
+        ScriptedDialogs dialogs;
+        TForm_data data;
+        openData(data);
+        QString error;
+        const QString path = Tform_report::templatePath("report\\", "hyzlbbdyyb1.apt", &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        const auto original = Template::load(path, &error);
+        QVERIFY2(original, qPrintable(error));
+        bindRows(data, original->master, 3);
+        QVERIFY2(data.AcReport1.loadFromFile(path), qPrintable(data.AcReport1.errorString()));
+
+        const QString name = QString(30, QChar(0x9f98)); // 龘, one of the widest
+        QTemporaryDir tmp;
+        struct Shown {
+            QImage pdf, preview;
+        };
+        QRectF box; // the name's, in millimetres
+        auto show = [&](const QString &holder) {
+            Shown out;
+            platform::db::Query q(data.conn);
+            q.setSql("update card set ckr = :ckr where kh = :kh");
+            q.bind(":ckr", holder);
+            q.bind(":kh", card(1));
+            q.execSql();
+            data.ADOdorv.refresh();
+            const auto doc = data.AcReport1.render();
+            if (!doc)
+                return out;
+            for (const DisplayItem &d : doc->pages[0].items)
+                if (!holder.isEmpty() && d.text == holder)
+                    box = d.rect;
+            const QString pdf = tmp.filePath(holder.isEmpty() ? "none.pdf" : "long.pdf");
+            if (data.AcReport1.exportPdf(pdf))
+                out.pdf = pdfPage(pdf, 1, 150);
+            setModalHook([&](QDialog &dialog) {
+                if (auto *preview = qobject_cast<PreviewDialog *>(&dialog)) {
+                    preview->view()->setZoom(150 / double(preview->view()->logicalDpiY()));
+                    out.preview = preview->view()->pageImage(0).convertToFormat(QImage::Format_Grayscale8);
+                }
+                return int(QDialog::Rejected);
+            });
+            data.AcReport1.preview();
+            setModalHook({});
+            return out;
+        };
+        const Shown none = show(QString()), long_ = show(name);
+        QVERIFY(!box.isEmpty());
+        QCOMPARE(box.width(), 20.0);
+        for (const auto &[label, without, with] : {std::tuple{"print", none.pdf, long_.pdf},
+                                                    std::tuple{"preview", none.preview, long_.preview}}) {
+            QVERIFY2(!with.isNull() && with.size() == without.size(), label);
+            const double dotsPerMm = with.width() / 210.0;
+            const QRect inBox = QRectF(box.topLeft() * dotsPerMm, box.size() * dotsPerMm).toAlignedRect();
+            const PageDifference d = compare(with, without, inBox);
+            QVERIFY2(d.inkInBox, label);
+            QVERIFY2(inBox.adjusted(-1, -1, 1, 1).contains(d.differs),
+                     qPrintable(QStringLiteral("%1: the name's box %2,%3 %4x%5, drawn over %6,%7 %8x%9")
+                                    .arg(label).arg(inBox.x()).arg(inBox.y()).arg(inBox.width()).arg(inBox.height())
+                                    .arg(d.differs.x()).arg(d.differs.y()).arg(d.differs.width())
+                                    .arg(d.differs.height())));
         }
         QVERIFY(dialogs.calls().isEmpty());
         setForm_data(nullptr);

@@ -262,7 +262,6 @@ void ReportCanvas::paintEvent(QPaintEvent *)
             d.valign = it.valign;
             d.wrap = it.wrap;
             d.frame = it.frame;
-            d.clip = true; // a field's placeholder is often wider than its box
             d.lineWidth = it.lineWidth;
             if (it.type == ItemType::Text) {
                 int f = int(doc.fonts.indexOf(it.font));

@@ -27,7 +27,7 @@ namespace platform::report {
 
 namespace {
 constexpr int kGap = 12;      // pixels between pages and around them
-constexpr int kHeldPages = 8; // laid-out pages kept around those on screen
+constexpr int kNeighbours = 2; // laid-out pages kept above and below those on screen
 constexpr double kMinZoom = 0.1, kMaxZoom = 5.0;
 } // namespace
 
@@ -126,24 +126,40 @@ void PreviewPageView::fitPage()
     setZoom(qMin(w / (d.width * dpmm), h / (d.height * dpmm)));
 }
 
-const Document *PreviewPageView::laidOut(int index)
+QPair<int, int> PreviewPageView::pagesOnScreen() const
 {
-    for (int i = 0; i < m_held.size(); ++i) {
-        if (m_held[i].index == index) {
-            m_held.move(i, m_held.size() - 1);
-            return &m_held.last().doc;
-        }
-    }
+    const int count = pageCount();
+    if (count == 0)
+        return {0, -1};
+    const int stride = pageStride();
+    const qint64 top = verticalScrollBar()->value();
+    const int first = int(qBound<qint64>(0, (top - kGap) / stride, qint64(count) - 1));
+    // The last page whose top is above the view's bottom.
+    const qint64 below = top + viewport()->height() - kGap;
+    const int last = int(qBound<qint64>(qint64(first), below > 0 ? (below - 1) / stride : 0, qint64(count) - 1));
+    return {first, last};
+}
+
+PreviewPageView::HeldPage *PreviewPageView::laidOut(int index)
+{
+    // Pages scrolled away, beyond the neighbours of those on screen, go; the
+    // page asked for stays whatever its place.
+    const auto [first, last] = pagesOnScreen();
+    m_held.removeIf([&](const HeldPage &h) {
+        return h.index != index && (h.index < first - kNeighbours || h.index > last + kNeighbours);
+    });
+    for (HeldPage &h : m_held)
+        if (h.index == index)
+            return &h;
     QString error;
     auto doc = m_report.pageDocument(index, &error);
+    ++m_layouts;
     if (!doc) {
         m_error = error;
         return nullptr;
     }
-    while (m_held.size() >= kHeldPages)
-        m_held.removeFirst();
     m_held.append(HeldPage{index, std::move(*doc), QImage()});
-    return &m_held.last().doc;
+    return &m_held.last();
 }
 
 QList<int> PreviewPageView::heldPages() const
@@ -151,23 +167,24 @@ QList<int> PreviewPageView::heldPages() const
     QList<int> out;
     for (const HeldPage &h : m_held)
         out << h.index;
+    std::sort(out.begin(), out.end());
     return out;
 }
 
 QImage PreviewPageView::pageImage(int index)
 {
-    if (!laidOut(index))
+    HeldPage *h = laidOut(index);
+    if (!h)
         return {};
-    HeldPage &h = m_held.last();
-    if (h.image.isNull())
-        h.image = renderPage(h.doc, 0, dotsPerMm() * 25.4);
-    return h.image;
+    if (h->image.isNull())
+        h->image = renderPage(h->doc, 0, dotsPerMm() * 25.4);
+    return h->image;
 }
 
 QStringList PreviewPageView::pageTexts(int index)
 {
-    const Document *doc = laidOut(index);
-    return doc ? doc->texts(0) : QStringList();
+    const HeldPage *h = laidOut(index);
+    return h ? h->doc.texts(0) : QStringList();
 }
 
 void PreviewPageView::paintEvent(QPaintEvent *event)
@@ -183,11 +200,9 @@ void PreviewPageView::paintEvent(QPaintEvent *event)
     const qint64 top = verticalScrollBar()->value();
     const int left = kGap - horizontalScrollBar()->value()
                      + qMax(0, (viewport()->width() - page.width() - 2 * kGap) / 2);
-    const int first = int(qMax<qint64>(0, (top - kGap) / stride));
-    for (int i = first; i < count; ++i) {
+    const auto [first, last] = pagesOnScreen();
+    for (int i = first; i <= last; ++i) {
         const qint64 y = qint64(i) * stride + kGap - top;
-        if (y >= viewport()->height())
-            break;
         const QRect target(left, int(y), page.width(), page.height());
         if (!target.intersects(event->rect()))
             continue;

@@ -1,8 +1,10 @@
 #pragma once
 // The print preview of a report: its pages one under the other in a
-// scrolling view, each laid out and painted only when it comes on screen
-// (the pages on screen and a few around them are kept), with page
-// navigation, zoom and printing.
+// scrolling view, each laid out and painted only when it comes on screen,
+// with page navigation, zoom and printing. The view keeps the laid-out pages
+// on screen and two on either side of them, so a repaint or a small scroll
+// lays nothing out again; pages scrolled further away are dropped at the next
+// paint.
 
 #include "report/report_render.h"
 
@@ -42,8 +44,12 @@ public:
 
     // The pages the last paint drew, in order.
     QList<int> paintedPages() const { return m_painted; }
-    // The laid-out pages held (the pages on screen and a few around them).
+    // The laid-out pages held, in order: those on screen, any of their
+    // two neighbours on either side laid out before, and the last page asked
+    // for through pageImage() or pageTexts().
     QList<int> heldPages() const;
+    // How many times a page has been laid out since the view was made.
+    int layoutCount() const { return m_layouts; }
     // The image of a page as the view paints it at the current zoom; a null
     // image when the page cannot be laid out.
     QImage pageImage(int index);
@@ -66,20 +72,27 @@ private:
     QSize pageSize() const; // in pixels at the current zoom
     int pageStride() const; // page height plus the gap
     void updateScrollBars();
-    const Document *laidOut(int index);
+    // The first and last page (0-based) that fall in the view; last < first
+    // when the report has no page.
+    QPair<int, int> pagesOnScreen() const;
 
     struct HeldPage {
         int index = -1;
         Document doc; // the setup with this page alone
         QImage image; // at m_zoom; null until painted
     };
+    // Page `index` laid out, kept or made now; null when it cannot be laid
+    // out (lastError() says why). Drops the pages held that are off screen
+    // and not neighbours of those on it.
+    HeldPage *laidOut(int index);
 
     PagedReport &m_report;
     double m_zoom = 1.0;
-    QList<HeldPage> m_held; // most recently used last
+    QList<HeldPage> m_held;
     QList<int> m_painted;
     QString m_error;
     int m_lastCurrent = -1;
+    int m_layouts = 0;
 };
 
 // The modal preview window of a report; its print button prints through

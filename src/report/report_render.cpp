@@ -1276,15 +1276,14 @@ public:
                 }
                 if (d.text.isEmpty())
                     break;
+                // A text longer than its box (a long name in a narrow
+                // column) is cut at the box's edges and never runs over
+                // its neighbours.
                 p.setPen(Qt::black);
-                if (d.clip) {
-                    p.save();
-                    p.setClipRect(r, Qt::IntersectClip);
-                    drawText(p, r, d);
-                    p.restore();
-                } else {
-                    drawText(p, r, d);
-                }
+                p.save();
+                p.setClipRect(r, Qt::IntersectClip);
+                drawText(p, r, d);
+                p.restore();
                 break;
             }
             case ItemType::Line:

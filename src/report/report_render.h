@@ -25,7 +25,8 @@ namespace platform::report {
 class ReportData;
 
 // One thing drawn on a page; rect in millimetres from the paper's top-left
-// corner (a line runs from rect.topLeft() to rect.bottomRight()).
+// corner (a line runs from rect.topLeft() to rect.bottomRight()). A text is
+// drawn only inside its rect.
 struct DisplayItem {
     ItemType type = ItemType::Text;
     QRectF rect;
@@ -35,7 +36,6 @@ struct DisplayItem {
     VAlign valign = VAlign::Middle;
     bool wrap = false;
     bool frame = false;
-    bool clip = false;   // text items: the text is drawn only inside rect
     double lineWidth = 0.2;
     bool keepAspect = true;
     BandKind band = BandKind::Detail; // where the item came from
