@@ -211,10 +211,12 @@ void TabbedChildWindow::scrollInPage()
     }
     for (QWidget *child : loose) {
         const QRect place = child->geometry();
-        const bool hiddenOnPurpose = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        // A control the window hid stays hidden; the others show with the
+        // page, as they did in the window (setParent hides a widget).
+        const bool showsWithPage = child->isVisibleTo(this);
         child->setParent(content);
         child->setGeometry(place);
-        if (shown && !hiddenOnPurpose)
+        if (shown && showsWithPage)
             child->show();
     }
 
