@@ -1,6 +1,6 @@
 #include "core/tabbedchildwindow.h"
 
-#include "core/mainwindow/form_main.h"
+#include "core/windowhost.h"
 #include "platform/ui/guard.h"
 
 #include <QApplication>
@@ -258,7 +258,7 @@ void TabbedChildWindow::scrollInPage()
 void TabbedChildWindow::FormActivate()
 {
     try {
-        if (Tform_main *main = form_main())
+        if (WindowHost *main = windowHost())
             main->selectTabPage(windowTitle());
     } catch (...) {
     }
@@ -282,7 +282,7 @@ void TabbedChildWindow::closeEvent(QCloseEvent *event)
     // The page that goes is this window's own: it is made the active page
     // first, so that a window closed while another one is active never takes
     // that window's page with it.
-    if (Tform_main *main = form_main()) {
+    if (WindowHost *main = windowHost()) {
         if (main->selectTabPage(windowTitle()))
             main->Actiontabbedform01Execute();
     }
