@@ -23,19 +23,24 @@ endforeach()
 # Within a layer, the folders of its subjects: SUBJECTS is a list of
 # "layer/folder:sibling,sibling" separated by "+"; a folder named there may
 # include only its own headers and those of the siblings it names, and every
-# folder of a layer named there must be named too.
+# folder of a layer named there must be named too. "layer/:sibling,..." names
+# the files at the root of the layer's folder.
 if(SUBJECTS)
   string(REPLACE "+" ";" _subjects "${SUBJECTS}")
   set(_subject_layers "")
   set(_named "")
   foreach(_entry ${_subjects})
-    string(REGEX REPLACE "^([a-z_]+)/([a-z_]+):.*" "\\1" _layer "${_entry}")
-    string(REGEX REPLACE "^([a-z_]+)/([a-z_]+):.*" "\\2" _folder "${_entry}")
+    string(REGEX REPLACE "^([a-z_]+)/([a-z_]*):.*" "\\1" _layer "${_entry}")
+    string(REGEX REPLACE "^([a-z_]+)/([a-z_]*):.*" "\\2" _folder "${_entry}")
     list(APPEND _subject_layers "${_layer}")
     list(APPEND _named "${_layer}/${_folder}")
     string(REGEX REPLACE "^[^:]*:" "" _uses "${_entry}")
     string(REPLACE "," ";" _uses "${_uses}")
-    file(GLOB_RECURSE _files "${SRC}/${_layer}/${_folder}/*.h" "${SRC}/${_layer}/${_folder}/*.cpp")
+    if(_folder)
+      file(GLOB_RECURSE _files "${SRC}/${_layer}/${_folder}/*.h" "${SRC}/${_layer}/${_folder}/*.cpp")
+    else()
+      file(GLOB _files "${SRC}/${_layer}/*.h" "${SRC}/${_layer}/*.cpp")
+    endif()
     foreach(_f ${_files})
       file(STRINGS "${_f}" _incs REGEX "^[ \t]*#[ \t]*include[ \t]*\"${_layer}/[a-z_]+/")
       foreach(_inc ${_incs})

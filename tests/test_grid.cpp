@@ -3,7 +3,6 @@
 // dialog.
 #include "platform/db/db.h"
 #include "platform/ui/grid.h"
-#include "platform/ui/celldelegate.h"
 #include "support/fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -462,45 +461,6 @@ private slots:
         QVERIFY(v.grid.findNext("kh", "K0519", LikeMatch::StartsWith));
         QCOMPARE(v.grid.value("kh").toString(), QStringLiteral("K051999"));
         QVERIFY(v.model.rowsFetched() - fetched <= LazyTableModel::PageSize);
-    }
-
-    // The width the cell drawer gives a plain one-line text without laying
-    // it out is the style's, for Han, Latin, figures and mixed text in
-    // several faces; what it cannot promise it leaves to the style.
-    void theCellDrawerMeasuresTextAsTheStyleDoes()
-    {
-        QTableView view;
-        const QStringList texts{QStringLiteral("临时客户消费金额为【246.00】元"), QStringLiteral("1234.50"),
-                                QStringLiteral("超级管理员"), QStringLiteral("2019-01-01 00:16:35"),
-                                QStringLiteral("Kx-09 储值卡"), QString(), QStringLiteral("W"),
-                                QStringLiteral("fi ffl AV To"), QStringLiteral("（全角）：，。"),
-                                QStringLiteral("K050000-2024-会员储值卡-分店第二十号柜台"), QStringLiteral("ａｂｃ１２３"),
-                                QStringLiteral("尾随空格 "), QStringLiteral("两行\n文字"), QStringLiteral("制\t表"),
-                                QStringLiteral("全角空格\u3000")};
-        QFont bold = view.font();
-        bold.setBold(true);
-        QFont large = view.font();
-        large.setPointSize(15);
-        QFont small = view.font();
-        small.setPointSizeF(8.5);
-        int measured = 0;
-        for (const QFont &font : {view.font(), bold, large, small}) {
-            for (const QString &text : texts) {
-                QStyleOptionViewItem cell;
-                cell.initFrom(&view);
-                cell.font = font;
-                cell.features |= QStyleOptionViewItem::HasDisplay;
-                cell.text = text;
-                const int ours = platform::TextCellDelegate::textWidth(cell);
-                if (ours < 0)
-                    continue;
-                ++measured;
-                const int style = QApplication::style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize()).width();
-                QVERIFY2(ours == style, qPrintable(QString("%1 at %2 pt: %3 against %4")
-                                                       .arg(text).arg(font.pointSizeF()).arg(ours).arg(style)));
-            }
-        }
-        QCOMPARE(measured, 4 * 11); // the last four are the style's
     }
 
     void theFindDialogTakesTextLiterally()

@@ -1,7 +1,8 @@
 #include "core/form_data.h"
 
-#include "core/mainwindow/form_main.h"
 #include "core/reports/reportdata.h"
+#include "core/windowhost.h"
+#include "platform/db/dblock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/files/files.h"
@@ -31,7 +32,7 @@ QString folderNotWritable(const QString &folder)
 // What keeps the main database from this program at start, in the system's
 // words: the lock, the data folder, the restoring of the database at rest,
 // a file that can only be read. Throws DbError with that text.
-void checkDatabaseAtStart(const Tform_main *mainWindow, platform::db::Connection &conn)
+void checkDatabaseAtStart(const WindowHost *mainWindow, platform::db::Connection &conn)
 {
     using platform::Paths;
     const QString folder = Paths::inProgram(QStringLiteral("data"));
@@ -53,7 +54,7 @@ void checkDatabaseAtStart(const Tform_main *mainWindow, platform::db::Connection
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 && notWritable(errno))
         throw platform::db::DbError(folderNotWritable(folder));
     if (mainWindow && mainWindow->databaseRestore().failed && !QFileInfo(Paths::mainDatabase()).isFile()) {
-        const Tform_main::DatabaseRestore &restore = mainWindow->databaseRestore();
+        const WindowHost::DatabaseRestore &restore = mainWindow->databaseRestore();
         const QString packed = QDir::toNativeSeparators(Paths::compressedDatabase());
         if (diskFull(restore.systemError))
             throw platform::db::DbError(
@@ -125,7 +126,7 @@ void TForm_data::FormCreate()
 {
     using platform::Paths;
     try {
-        checkDatabaseAtStart(form_main(), conn);
+        checkDatabaseAtStart(windowHost(), conn);
         ADOdorv.setQuery(cardColumns(), QStringLiteral("card"));
         ADOxfjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xf"));
         ADOczjr.setQuery(QStringLiteral("*"), QStringLiteral("card_xgjr"));

@@ -1,6 +1,6 @@
 #include "core/ownerwindowlock.h"
 
-#include "core/mainwindow/form_main.h"
+#include "core/windowhost.h"
 #include "platform/ui/bordericons.h"
 #include "platform/ui/desktop.h"
 
@@ -17,7 +17,7 @@ namespace {
 // The window manager keeps a window above the one it belongs to, and
 // minimizes both together: a window that can be minimized stays apart, so
 // that minimizing it never hides the main window (a click on the locked main
-// window brings it back, see Tform_main::changeEvent).
+// window brings it back, see the main window's changeEvent).
 void keepAboveOwner(QWidget *dialog, QWidget *owner)
 {
     if (!platform::look::canMinimize(dialog))
@@ -27,16 +27,17 @@ void keepAboveOwner(QWidget *dialog, QWidget *owner)
 // Lives as a child of the dialog and holds one lock on the main window.
 class LockHolder : public QObject {
 public:
-    LockHolder(QWidget *dialog, Tform_main *owner)
+    LockHolder(QWidget *dialog, WindowHost *owner)
         : QObject(dialog)
         , m_dialog(dialog)
-        , m_owner(owner)
+        , m_host(owner)
+        , m_owner(owner->hostWindow())
     {
         setObjectName(QStringLiteral("OwnerWindowLock"));
-        m_owner->addWindowLock(this);
+        m_host->addWindowLock(this);
         dialog->installEventFilter(this);
         if (dialog->isVisible())
-            keepAboveOwner(dialog, owner);
+            keepAboveOwner(dialog, m_owner);
         // A dialog that failed before it became visible never hides.
         QTimer::singleShot(0, this, [this] {
             if (m_dialog && !m_dialog->isVisible())
@@ -77,12 +78,13 @@ private:
         m_done = true;
         if (m_dialog)
             m_dialog->removeEventFilter(this);
-        if (m_owner)
-            m_owner->removeWindowLock(this);
+        if (m_owner) // the host is gone with its window
+            m_host->removeWindowLock(this);
     }
 
     QPointer<QWidget> m_dialog;
-    QPointer<Tform_main> m_owner;
+    WindowHost *m_host;
+    QPointer<QWidget> m_owner;
     bool m_done = false;
 };
 
@@ -103,11 +105,11 @@ LockHolder *holderOf(const QWidget *dialog)
 
 void OwnerWindowLock::attach(QWidget *dialog)
 {
-    Tform_main *owner = form_main();
+    WindowHost *owner = windowHost();
     if (!owner || !dialog)
         return;
     for (const QWidget *w = dialog; w; w = w->parentWidget()) {
-        if (w == owner)
+        if (w == owner->hostWindow())
             throw std::logic_error("a dialog that locks the main window must not be its child");
     }
     if (holderOf(dialog))
@@ -124,7 +126,7 @@ void OwnerWindowLock::release(QWidget *dialog)
 bool OwnerWindowLock::holds(const QWidget *dialog)
 {
     LockHolder *holder = holderOf(dialog);
-    return holder && form_main() && form_main()->holdsWindowLock(holder);
+    return holder && windowHost() && windowHost()->holdsWindowLock(holder);
 }
 
 } // namespace core

@@ -1,6 +1,6 @@
 #include "core/tabbedchildwindow.h"
 
-#include "core/mainwindow/form_main.h"
+#include "core/windowhost.h"
 #include "platform/ui/guard.h"
 
 #include <QApplication>
@@ -211,10 +211,12 @@ void TabbedChildWindow::scrollInPage()
     }
     for (QWidget *child : loose) {
         const QRect place = child->geometry();
-        const bool hiddenOnPurpose = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        // A control the window hid stays hidden; the others show with the
+        // page, as they did in the window (setParent hides a widget).
+        const bool showsWithPage = child->isVisibleTo(this);
         child->setParent(content);
         child->setGeometry(place);
-        if (shown && !hiddenOnPurpose)
+        if (shown && showsWithPage)
             child->show();
     }
 
@@ -256,7 +258,7 @@ void TabbedChildWindow::scrollInPage()
 void TabbedChildWindow::FormActivate()
 {
     try {
-        if (Tform_main *main = form_main())
+        if (WindowHost *main = windowHost())
             main->selectTabPage(windowTitle());
     } catch (...) {
     }
@@ -280,7 +282,7 @@ void TabbedChildWindow::closeEvent(QCloseEvent *event)
     // The page that goes is this window's own: it is made the active page
     // first, so that a window closed while another one is active never takes
     // that window's page with it.
-    if (Tform_main *main = form_main()) {
+    if (WindowHost *main = windowHost()) {
         if (main->selectTabPage(windowTitle()))
             main->Actiontabbedform01Execute();
     }

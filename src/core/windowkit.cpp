@@ -1,7 +1,7 @@
 #include "core/windowkit.h"
 
 #include "core/form_data.h"
-#include "core/mainwindow/form_main.h"
+#include "core/windowhost.h"
 #include "platform/db/columnwidths.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
@@ -49,8 +49,8 @@ platform::look::EnterChain *prepareOperationWindow(QWidget *window, const Operat
 
 void showCentred(QWidget *window, const QWidget *owner)
 {
-    if (!owner)
-        owner = form_main();
+    if (WindowHost *host = windowHost(); !owner && host)
+        owner = host->hostWindow();
     platform::desktop::centreOver(window, owner);
     window->show();
 }
@@ -129,7 +129,7 @@ Filter dateRangeFilter(QAbstractButton *tick, const QString &column, QDateEdit *
 
 void showQueryWindow(core::Services &services, TabbedChildWindow *window, const QString &caption, QWidget *parent)
 {
-    if (core::Tform_main *mainWindow = services.mainWindow(); mainWindow && !parent) {
+    if (WindowHost *mainWindow = windowHost(services); mainWindow && !parent) {
         mainWindow->showTabbedWindow(window, caption);
         return;
     }

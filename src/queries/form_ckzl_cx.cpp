@@ -258,12 +258,8 @@ void TForm_ckzl_cx::FormShow()
         picker->setDate(today);
 
     // The card names of the lookup table, in the order read.
-    platform::db::Query q(core::dataModule().conn);
-    q.setSql(QStringLiteral("select kmc from jbzl where kmc <> ''"));
-    q.open();
-    QStringList names;
-    for (q.first(); !q.eof(); q.next())
-        names << q.asString(QStringLiteral("kmc"));
+    const QStringList names =
+        platform::db::columnTexts(core::dataModule().conn, QStringLiteral("select kmc from jbzl where kmc <> ''"));
     ui->ComboBox2->clear();
     ui->ComboBox2->addItems(names);
     ui->ComboBox2->setCurrentIndex(-1);

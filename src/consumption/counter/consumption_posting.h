@@ -30,22 +30,26 @@ struct RealTimeEnd {
     QDateTime end;
 };
 
-struct CardConsumption {
-    QString cardNumber;
+// What every consumption writes, with a card or without one.
+struct Consumption {
     QString holder;
     QString billNumber;
     QString description;
     QString operatorName;
     platform::Money received;      // the amount charged, two decimals
     QString receivedText;          // the received amount as the window shows it
+    std::optional<PrepaidTiming> prepaid;
+    QDateTime now;
+};
+
+struct CardConsumption : Consumption {
+    QString cardNumber;
     Payment payment = Payment::StoredValue;
     bool earnPoints = false;       // the points group is ticked
     double pointsPerStep = 0;      // points earned per step ...
     platform::Money stepAmount;    // ... of this amount spent (two decimals)
     bool lockAfter = false;
-    std::optional<PrepaidTiming> prepaid;
     std::optional<RealTimeEnd> realTime;
-    QDateTime now;
 };
 
 struct CardPostingResult {
@@ -60,16 +64,8 @@ struct CardPostingResult {
 CardPostingResult writeCardConsumption(platform::db::Connection &connection,
                                        const CardConsumption &consumption);
 
-struct TemporaryConsumption {
-    QString holder;
-    QString billNumber;
-    QString description;
-    QString operatorName;
-    platform::Money received;
-    QString receivedText;
-    std::optional<PrepaidTiming> prepaid;
-    QDateTime now;
-};
+// A consumption without a card.
+using TemporaryConsumption = Consumption;
 
 // Writes the consumption of a customer without a card: journal row, log row
 // and the prepaid timing row, each with an empty card number.

@@ -281,12 +281,8 @@ void TForm_ckywcl::FormShow()
     ui->Edit1->setFocus();
     // 3. The description list: every description of the basic lists.
     {
-        Query &q = dataModule().ADOty;
-        q.setSql(QStringLiteral("select xfsm from jbzl where xfsm <> '' order by id"));
-        q.open();
-        QStringList items;
-        for (q.first(); !q.eof(); q.next())
-            items << q.asString(QStringLiteral("xfsm"));
+        const QStringList items = platform::db::columnTexts(
+            dataModule().conn, QStringLiteral("select xfsm from jbzl where xfsm <> '' order by id"));
         const QString description = ui->ComboBox1->currentText();
         ui->ComboBox1->clear();
         ui->ComboBox1->addItems(items);
@@ -721,16 +717,25 @@ std::optional<PrepaidTiming> TForm_ckywcl::collectPrepaid() const
     return t;
 }
 
-CardConsumption TForm_ckywcl::collectCardConsumption() const
+Consumption TForm_ckywcl::collectConsumption() const
 {
-    CardConsumption x;
-    x.cardNumber = ui->Edit1->text();
+    Consumption x;
     x.holder = ui->Edit2->text();
     x.billNumber = ui->Edit9->text();
     x.description = ui->ComboBox1->currentText();
     x.operatorName = currentOperator();
     x.received = Money::fromText(ui->Edit6->text()).round2();
     x.receivedText = ui->Edit6->text();
+    x.prepaid = collectPrepaid();
+    x.now = platform::Clock::now();
+    return x;
+}
+
+CardConsumption TForm_ckywcl::collectCardConsumption() const
+{
+    CardConsumption x;
+    static_cast<Consumption &>(x) = collectConsumption();
+    x.cardNumber = ui->Edit1->text();
     x.payment = ui->RadioButton4->isChecked() ? Payment::Cash : Payment::StoredValue;
     x.earnPoints = ui->CheckBox5->isChecked();
     if (x.earnPoints) {
@@ -738,14 +743,12 @@ CardConsumption TForm_ckywcl::collectCardConsumption() const
         x.stepAmount = isBlank(ui->Edit33) ? Money() : Money::fromText(ui->Edit33->text());
     }
     x.lockAfter = ui->CheckBox2->isChecked();
-    x.prepaid = collectPrepaid();
     // A real-time timing taken over from the end dialog is closed with it.
     if (ui->CheckBox6->isChecked() && !ui->CheckBox6->isEnabled()) {
         if (!m_realTimeEnd)
             throw std::runtime_error("实时计时没有结束时间，无法保存此次消费！");
         x.realTime = m_realTimeEnd;
     }
-    x.now = platform::Clock::now();
     return x;
 }
 
@@ -781,16 +784,7 @@ void TForm_ckywcl::PostCardConsumption(TForm_mmxz *dialog, bool afterPasswordEnt
 
 void TForm_ckywcl::PostTemporaryConsumption()
 {
-    TemporaryConsumption x;
-    x.holder = ui->Edit2->text();
-    x.billNumber = ui->Edit9->text();
-    x.description = ui->ComboBox1->currentText();
-    x.operatorName = currentOperator();
-    x.received = Money::fromText(ui->Edit6->text()).round2();
-    x.receivedText = ui->Edit6->text();
-    x.prepaid = collectPrepaid();
-    x.now = platform::Clock::now();
-    writeTemporaryConsumption(dataModule().conn, x);
+    writeTemporaryConsumption(dataModule().conn, collectConsumption());
     // No card, no balance on the receipt.
     ui->Edit7->setText(Money().toText2());
 

@@ -148,6 +148,9 @@ private:
     void offerRoomsAndTiming();
     void offerReceiptChoices();
     bool refuseNegative();
+    // The boxes as a consumption: what every consumption writes, and with a
+    // card what the card's posting adds.
+    Consumption collectConsumption() const;
     CardConsumption collectCardConsumption() const;
     std::optional<PrepaidTiming> collectPrepaid() const;
     void setLastConsumptionSummary(const QString &text);

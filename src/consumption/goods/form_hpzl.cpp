@@ -237,18 +237,17 @@ void Tform_hpzl::RadioButton1Click()
 
 void Tform_hpzl::checkbox1Click()
 {
-    m_sortColumn = goods::sortColumn(ui->ComboBox1->currentText(), m_sortColumn);
-    QVariantMap binds;
-    QString condition;
-    if (!m_category.isEmpty()) {
-        condition = QStringLiteral("sslb = :lb");
-        binds.insert(QStringLiteral(":lb"), m_category);
-    }
-    select(condition, binds, m_sortColumn, false);
+    sortList(false);
     m_panels[1]->setText(QStringLiteral("以升序对检索商品记录排序"));
 }
 
 void Tform_hpzl::checkbox2Click()
+{
+    sortList(true);
+    m_panels[1]->setText(QStringLiteral("以降序对检索商品记录排序"));
+}
+
+void Tform_hpzl::sortList(bool descending)
 {
     m_sortColumn = goods::sortColumn(ui->ComboBox1->currentText(), m_sortColumn);
     QVariantMap binds;
@@ -257,8 +256,7 @@ void Tform_hpzl::checkbox2Click()
         condition = QStringLiteral("sslb = :lb");
         binds.insert(QStringLiteral(":lb"), m_category);
     }
-    select(condition, binds, m_sortColumn, true);
-    m_panels[1]->setText(QStringLiteral("以降序对检索商品记录排序"));
+    select(condition, binds, m_sortColumn, descending);
 }
 
 void Tform_hpzl::ToolButton13Click()

@@ -79,6 +79,9 @@ protected:
 private:
     void buildTree();
     void select(const QString &condition, const QVariantMap &binds, const QString &orderColumn, bool descending);
+    // The list again, in the category last clicked (all goods when none),
+    // ordered by the column the box names.
+    void sortList(bool descending);
     void enableRecordButtons();
     QString currentCode() const;
     // The same; when the list is empty, a beep and `noneNotice`.

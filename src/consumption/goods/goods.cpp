@@ -132,13 +132,7 @@ void remove(platform::db::Connection &conn, const QString &bm)
 
 QStringList categoryNames(platform::db::Connection &conn)
 {
-    Query q(conn);
-    q.setSql(QStringLiteral("select hplb from hplbb order by rowid"));
-    q.open();
-    QStringList names;
-    for (q.first(); !q.eof(); q.next())
-        names << q.asString(QStringLiteral("hplb"));
-    return names;
+    return platform::db::columnTexts(conn, QStringLiteral("select hplb from hplbb order by rowid"));
 }
 
 } // namespace consumption::goods

@@ -74,23 +74,35 @@ std::optional<QVariantMap> TreeTable::row(const QString &name) const
     return out;
 }
 
-bool TreeTable::isTop(const QString &parent) const
+std::optional<TreeTable::Outcome> TreeTable::nameFault(const QString &name, const QString &parent) const
 {
-    return parent.isEmpty() || parent == m_layout.rootName;
+    if (name == parent)
+        return Outcome::SameAsParent;
+    if (name.isEmpty())
+        return Outcome::EmptyName;
+    if (name.toUcs4().size() > m_layout.maxNameLength)
+        return Outcome::NameTooLong;
+    return std::nullopt;
 }
 
-bool TreeTable::tooLong(const QString &name) const
+int TreeTable::levelUnder(const QList<Row> &all, const QString &parent) const
 {
-    return name.toUcs4().size() > m_layout.maxNameLength;
-}
-
-int TreeTable::parentLevel(const QList<Row> &all, const QString &parent)
-{
+    if (parent.isEmpty() || parent == m_layout.rootName)
+        return 1;
     for (const Row &r : all) {
         if (sameName(r.name, parent))
-            return (r.level == QLatin1String("1") || r.level == QLatin1String("2")) ? r.level.toInt() : 0;
+            return (r.level == QLatin1String("1") || r.level == QLatin1String("2")) ? r.level.toInt() + 1 : 0;
     }
     return 0;
+}
+
+void TreeTable::checkValueColumns(const QVariantMap &values) const
+{
+    // Only the columns the window was built with: never a name from input.
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!m_layout.valueColumns.contains(it.key()))
+            throw std::logic_error("tree table: unknown value column");
+    }
 }
 
 QList<QPair<TreeTable::Row, int>> TreeTable::subtree(const QList<Row> &all, const QString &name, int *height) const
@@ -117,10 +129,8 @@ QList<QPair<TreeTable::Row, int>> TreeTable::subtree(const QList<Row> &all, cons
 
 void TreeTable::setValues(QStringList &assignments, QVariantMap &binds, const QVariantMap &values) const
 {
+    checkValueColumns(values);
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        // Only the columns the window was built with: never a name from input.
-        if (!m_layout.valueColumns.contains(it.key()))
-            throw std::logic_error("tree table: unknown value column");
         const QString bind = QStringLiteral(":v_") + QString::number(binds.size());
         assignments << quoteName(it.key()) + QStringLiteral(" = ") + bind;
         binds.insert(bind, it.value());
@@ -129,30 +139,19 @@ void TreeTable::setValues(QStringList &assignments, QVariantMap &binds, const QV
 
 TreeTable::Outcome TreeTable::add(const QString &name, const QString &parent, const QVariantMap &values)
 {
-    if (name == parent)
-        return Outcome::SameAsParent;
-    if (name.isEmpty())
-        return Outcome::EmptyName;
-    if (tooLong(name))
-        return Outcome::NameTooLong;
+    if (const auto fault = nameFault(name, parent))
+        return *fault;
     return platform::db::transaction(m_conn, [&] {
         const QList<Row> all = rows();
         for (const Row &r : all) {
             if (sameName(r.name, name))
                 return Outcome::NameTaken;
         }
-        int level = 1;
-        if (!isTop(parent)) {
-            const int p = parentLevel(all, parent);
-            if (p == 0)
-                return Outcome::ParentUnknown;
-            level = p + 1;
-        }
+        const int level = levelUnder(all, parent);
+        if (level == 0)
+            return Outcome::ParentUnknown;
+        checkValueColumns(values);
         QVariantMap row = values;
-        for (auto it = row.cbegin(); it != row.cend(); ++it) {
-            if (!m_layout.valueColumns.contains(it.key()))
-                throw std::logic_error("tree table: unknown value column");
-        }
         row.insert(QStringLiteral("hplb"), name);
         row.insert(QStringLiteral("csy"), level == 1 ? QVariant() : QVariant(parent));
         row.insert(QStringLiteral("bs"), QString::number(level));
@@ -164,12 +163,8 @@ TreeTable::Outcome TreeTable::add(const QString &name, const QString &parent, co
 TreeTable::Outcome TreeTable::modify(const QString &oldName, const QString &name, const QString &parent,
                                      const QVariantMap &values)
 {
-    if (name == parent)
-        return Outcome::SameAsParent;
-    if (name.isEmpty())
-        return Outcome::EmptyName;
-    if (tooLong(name))
-        return Outcome::NameTooLong;
+    if (const auto fault = nameFault(name, parent))
+        return *fault;
     return platform::db::transaction(m_conn, [&] {
         const QList<Row> all = rows();
         bool found = false;
@@ -180,14 +175,10 @@ TreeTable::Outcome TreeTable::modify(const QString &oldName, const QString &name
         }
         if (!found)
             return Outcome::NoSuchNode;
-        const bool top = isTop(parent);
-        int level = 1;
-        if (!top) {
-            const int p = parentLevel(all, parent);
-            if (p == 0)
-                return Outcome::ParentUnknown;
-            level = p + 1;
-        }
+        const int level = levelUnder(all, parent);
+        if (level == 0)
+            return Outcome::ParentUnknown;
+        const bool top = level == 1;
         int height = 0;
         const QList<QPair<Row, int>> below = subtree(all, oldName, &height);
         bool loops = false;

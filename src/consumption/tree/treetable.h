@@ -92,10 +92,15 @@ private:
     // The rows below `name` by parent names, each with its depth (1 for a
     // child); `height` receives the deepest depth.
     QList<QPair<Row, int>> subtree(const QList<Row> &all, const QString &name, int *height) const;
-    // The level of a row that may take children: 1 or 2; 0 otherwise.
-    static int parentLevel(const QList<Row> &all, const QString &parent);
-    bool isTop(const QString &parent) const;
-    bool tooLong(const QString &name) const;
+    // What is wrong with a node's name before any row is read: the same as
+    // its parent's, empty or too long; none when it may be used.
+    std::optional<Outcome> nameFault(const QString &name, const QString &parent) const;
+    // The level a node takes under `parent`: 1 at the top (no parent or the
+    // root's name), the parent's plus one under a row of level 1 or 2, 0
+    // under a parent that is unknown or may take no children.
+    int levelUnder(const QList<Row> &all, const QString &parent) const;
+    // Throws for a further column the layout does not name.
+    void checkValueColumns(const QVariantMap &values) const;
     void setValues(QStringList &assignments, QVariantMap &binds, const QVariantMap &values) const;
 
     platform::db::Connection &m_conn;

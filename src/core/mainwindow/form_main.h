@@ -1,5 +1,6 @@
 #pragma once
 #include "core/services.h"
+#include "core/windowhost.h"
 #include "platform/db/dblock.h"
 
 #include <QHash>
@@ -54,7 +55,7 @@ enum class CommandGate {
 // runCommand() runs an item as the menu does (right check included); menu,
 // toolbar, shortcut keys, the quick-operation box and other windows all go
 // through it.
-class Tform_main : public QMainWindow {
+class Tform_main : public QMainWindow, public WindowHost {
     Q_OBJECT
 public:
     explicit Tform_main(QWidget *parent = nullptr);
@@ -83,7 +84,8 @@ public:
     QLabel *Label_caption() const;
     QLabel *Label_xfsj() const;
     QLabel *statusPanel(int index) const { return m_panels.at(index); }
-    QString CurrentOperator() const;
+    QString CurrentOperator() const override;
+    QWidget *hostWindow() override { return this; }
     QString CurrentTimeText() const;
     QString LastConsumptionSummary() const;
     void setLastConsumptionSummary(const QString &text);
@@ -116,18 +118,10 @@ public:
     QLabel *reminderField(const QString &name) const;
     platform::MusicPlayer *MediaPlayer1() const { return m_mediaPlayer1; }
 
-    // Whether this program got the database for itself at start.
-    bool holdsDatabase() const { return m_lock.isLocked(); }
-    // The database lock as creation left it (why it was not taken).
-    const platform::DatabaseLock &databaseLock() const { return m_lock; }
-    // The restoring of the database at rest at creation: whether it failed,
-    // its message and the system's error number (0 for a damaged stream).
-    struct DatabaseRestore {
-        bool failed = false;
-        QString error;
-        int systemError = 0;
-    };
-    const DatabaseRestore &databaseRestore() const { return m_restore; }
+    // The database at start (see WindowHost).
+    bool holdsDatabase() const override { return m_lock.isLocked(); }
+    const platform::DatabaseLock &databaseLock() const override { return m_lock; }
+    const DatabaseRestore &databaseRestore() const override { return m_restore; }
 
     // --- Rights and statistics -------------------------------------------
     // Whether the current operator holds the right `item` (a yhqxb row whose
@@ -218,15 +212,12 @@ public:
     QTabBar *tabStrip() const;
     // Shows a window as a child of the client area and makes it active.
     void showChild(QWidget *window);
-    // Shows a query window: caption, child of the client area, kept as the
-    // open window of its class, and a tab page with the caption.
-    void showTabbedWindow(TabbedChildWindow *window, const QString &caption);
+    // Shows a query window (see WindowHost).
+    void showTabbedWindow(TabbedChildWindow *window, const QString &caption) override;
     // Adds a page to the tab strip for `window` and makes it the active page.
     void addTabPage(const QString &text, QWidget *window);
-    // Makes the page with that text active; false when there is none.
-    bool selectTabPage(const QString &text);
-    // Removes the active page unless it is the first; failures are ignored.
-    void Actiontabbedform01Execute();
+    bool selectTabPage(const QString &text) override;
+    void Actiontabbedform01Execute() override;
     // The tab strip's click: shows the window of the active page.
     void Tabbedform1Click();
     // The navigation chart behind the fixed first page "导航图".
@@ -241,10 +232,9 @@ public:
     void placeQuickOperationBox();
 
     // --- Window locks (see OwnerWindowLock) -----------------------------------
-    // A lock's holder is a child of the window that holds it.
-    void addWindowLock(QObject *holder);
-    void removeWindowLock(QObject *holder);
-    bool holdsWindowLock(QObject *holder) const { return m_windowLocks.contains(holder); }
+    void addWindowLock(QObject *holder) override;
+    void removeWindowLock(QObject *holder) override;
+    bool holdsWindowLock(QObject *holder) const override { return m_windowLocks.contains(holder); }
 
     // --- Login ---------------------------------------------------------------
     // The login window opened last (the one that succeeded stays hidden).
@@ -333,10 +323,6 @@ private:
     AfterLogin m_afterLogin;
     Services m_services{this};
 };
-
-// The operator now working (status-bar panel 1 of the main window); empty
-// without a main window.
-QString currentOperatorName();
 
 // Puts a restore staged by the backup library in place of the main database.
 // The main window calls it holding the database lock with no connection

@@ -123,13 +123,7 @@ void remove(platform::db::Connection &conn, const QString &name)
 
 QStringList names(platform::db::Connection &conn)
 {
-    Query q(conn);
-    q.setSql(QStringLiteral("select yhmc from yhzl order by id"));
-    q.open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next())
-        out << q.asString(QStringLiteral("yhmc"));
-    return out;
+    return platform::db::columnTexts(conn, QStringLiteral("select yhmc from yhzl order by id"));
 }
 
 void applyNumberRule(QLineEdit *box)

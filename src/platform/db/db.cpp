@@ -658,6 +658,15 @@ QVariantMap firstRow(Connection &connection, const QString &sql, const QVariantM
     return row;
 }
 
+QStringList columnTexts(Connection &connection, const QString &sql, const QVariantMap &binds)
+{
+    QSqlQuery q = run(connection, sql, binds, {}, false);
+    QStringList texts;
+    for (const QVector<QVariant> &row : readRows(q, 1))
+        texts << textOf(row.first());
+    return texts;
+}
+
 // --- RowBuffer --------------------------------------------------------------
 
 RowBuffer::RowBuffer(Connection &connection, const QString &table)

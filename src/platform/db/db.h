@@ -268,6 +268,9 @@ QStringList tableColumns(Connection &connection, const QString &table);
 QVariantList aggregate(Connection &connection, const QString &sql, const QVariantMap &binds = {});
 // The same row by field name; empty when there is none.
 QVariantMap firstRow(Connection &connection, const QString &sql, const QVariantMap &binds = {});
+// The first field of every row of a select as text (see textOf), in the
+// order read: the items of a list of names.
+QStringList columnTexts(Connection &connection, const QString &sql, const QVariantMap &binds = {});
 
 // A transaction: BEGIN IMMEDIATE here, COMMIT by commit(); destroyed without
 // commit it rolls back. Inside another transaction it is a savepoint: its

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/values/datetext.h"
-#include "platform/ui/celldelegate.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
@@ -149,7 +148,6 @@ public:
         // their own): within a column, equal texts take equal widths, and
         // each text is measured once.
         const bool textOnly = qobject_cast<const DataGridModel *>(model) != nullptr;
-        const bool plainCells = textOnly && dynamic_cast<TextCellDelegate *>(view->itemDelegate()) != nullptr;
         QHash<QString, int> widths;
         m_fitting = true;
         for (int c = 0; c < columns; ++c) {
@@ -166,18 +164,8 @@ public:
                 }
                 const QString text = index.data(Qt::DisplayRole).toString();
                 auto known = widths.constFind(text);
-                if (known == widths.cend()) {
-                    // The grid's cell drawer measures plain text without
-                    // laying it out; the cell holds the text alone.
-                    int width = -1;
-                    if (plainCells) {
-                        option.text = text;
-                        width = TextCellDelegate::textWidth(option);
-                    }
-                    if (width < 0)
-                        width = delegate->sizeHint(option, index).width();
-                    known = widths.insert(text, width + grid);
-                }
+                if (known == widths.cend())
+                    known = widths.insert(text, delegate->sizeHint(option, index).width() + grid);
                 needed = std::max(needed, *known);
             }
             if (view->columnWidth(c) < needed)
@@ -443,7 +431,6 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new DataGridModel
     m_view = new GridTableView(this);
     m_view->setObjectName(QStringLiteral("gridView"));
     m_view->setModel(m_model);
-    m_view->setItemDelegate(new TextCellDelegate(m_view));
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -196,8 +196,8 @@ void pinToPanelBottom(QWidget *button, int gap)
     constexpr int kClearance = 10;
     int lowest = 0;
     for (QWidget *other : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        const bool hiddenOnPurpose = other->isHidden() && other->testAttribute(Qt::WA_WState_ExplicitShowHide);
-        if (other != button && !other->isWindow() && !hiddenOnPurpose)
+        // A control hidden by the code stays hidden when the panel shows.
+        if (other != button && !other->isWindow() && other->isVisibleTo(panel))
             lowest = std::max(lowest, other->geometry().bottom() + 1);
     }
     panel->setMinimumHeight(std::max(panel->minimumHeight(), lowest + kClearance + gap));
@@ -233,15 +233,23 @@ void keepBoxesReadable()
 
 int widthForDigits(const QLineEdit *edit, int characters)
 {
-    // As the box measures its own text: the digits, the text margins and
-    // the frame the style draws around them.
-    const QMargins margins = edit->textMargins();
-    const int text = edit->fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('0')));
+    // As the box lays out its own text: the digits, the text margins, the
+    // box's inner margin on each side and the cursor after the last digit,
+    // inside the frame the style draws around them. The inner margin is
+    // QLineEdit's own fixed constant (2 pixels a side, the same in every
+    // style), which neither the style nor the box reports; the rest is the
+    // style's.
+    constexpr int kLineEditInnerMargin = 2;
+    const QStyle *style = edit->style();
     QStyleOptionFrame option;
     option.initFrom(edit);
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    const QSize contents(text + margins.left() + margins.right() + 2 * 2 + 1, edit->fontMetrics().height());
-    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, edit).width();
+    option.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    const int text = edit->fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('0')));
+    const int cursor = style->pixelMetric(QStyle::PM_TextCursorWidth, &option, edit);
+    const QSize contents(text + margins.left() + margins.right() + 2 * kLineEditInnerMargin + cursor,
+                         edit->fontMetrics().height());
+    return style->sizeFromContents(QStyle::CT_LineEdit, &option, contents, edit).width();
 }
 
 void makeReadOnly(QLineEdit *edit, bool readOnly)
