@@ -16,6 +16,7 @@
 #include "platform/ui/grid.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
@@ -270,6 +271,35 @@ private slots:
         QVERIFY(hashes[0] != hashes[1]);
         for (const QString &stored : hashes)
             QVERIFY(platform::password::verify(stored, "8888"));
+    }
+
+    // A picture folder that cannot be written: the cards are sold, one box
+    // says so and that the photos were not stored, and the notice follows.
+    void aPhotoFolderThatRefusesIsReported()
+    {
+        Program p;
+        QTemporaryDir dir;
+        const QString jpg = dir.filePath("p.jpg");
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(jpg, "JPEG"));
+        QVERIFY(QDir(p.folder.file("pic")).removeRecursively());
+        {
+            QFile blocker(p.folder.file("pic"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        Tform_dorv_plsk *w = p.open();
+        fill(w, "1", "3");
+        w->importPicture(jpg);
+        p.dialogs.answer(DialogAnswer::Yes);
+        save(w);
+        QCOMPARE(p.cards(), (QStringList{"1", "2", "3"}));
+        const QList<testsupport::DialogCall> boxes = p.dialogs.boxes();
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(boxes[1].request.kind, DialogKind::ErrorBox);
+        QVERIFY2(boxes[1].text().startsWith("本次操作已经保存成功，但相片没有保存下来，请在磁卡修改中重新插入相片！\n"),
+                 qPrintable(boxes[1].text()));
+        QCOMPARE(boxes[2].text(), QStringLiteral("此次总共销售出【3】张磁卡！"));
     }
 
     // 50 designed prints, each after the commit with the buffer of its card.

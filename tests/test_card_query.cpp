@@ -9,6 +9,7 @@
 #include "platform/db/db.h"
 #include "platform/system/clock.h"
 #include "platform/ui/grid.h"
+#include "platform/values/money.h"
 #include "queries/commands.h"
 #include "queries/form_ckzl_cx.h"
 #include "queries/form_xfjr.h"
@@ -298,6 +299,92 @@ private slots:
             const QVariant shown =
                 w->grid()->gridModel()->data(w->grid()->gridModel()->index(row, 1), Qt::ForegroundRole);
             QVERIFY2((shown.isValid() ? shown.value<QBrush>().color() : QColor()) == colour, name);
+        }
+    }
+
+    // The two windows over the card dataset, each opened on the rows it
+    // holds: their footers add up exactly those rows, with the values they
+    // show, when cards were sold and values written since the selection,
+    // after 刷新, and for an empty list.
+    void theFootersAddUpTheRowsTheListsHold()
+    {
+        struct Window {
+            const char *name;
+            std::function<platform::DataGrid *(Program &)> open;
+            std::function<void()> refresh; // 刷新
+            std::function<void()> close;
+        };
+        const QList<Window> windows{
+            {"磁卡资料查询", [](Program &p) { return p.open()->grid(); },
+             [] { core::TabbedChildWindow::instance<TForm_ckzl_cx>()->BitBtn17Click(); },
+             [] { delete core::TabbedChildWindow::instance<TForm_ckzl_cx>(); }},
+            {"磁卡综合管理", [](Program &p) { return cards::openCardRegister(p.services())->grid(); },
+             [] { core::TabbedChildWindow::instance<cards::Tform_dorv_rl>()->BitBtn10Click(); },
+             [] { delete core::TabbedChildWindow::instance<cards::Tform_dorv_rl>(); }},
+        };
+        // Each footer against the rows as the grid shows them.
+        const auto footersOf = [](platform::DataGrid *grid) {
+            QStringList footers, added;
+            for (int c = 0; c < grid->columns().size(); ++c) {
+                const platform::GridColumn &column = grid->columns()[c];
+                if (column.footer == platform::GridColumn::Footer::None)
+                    continue;
+                footers << column.field + '=' + grid->footerText(c);
+                qint64 units = 0;
+                double total = 0;
+                for (int row = 0; row < grid->rowCount(); ++row) {
+                    const QString text = grid->text(row, c);
+                    if (text.isEmpty() || column.footer == platform::GridColumn::Footer::Count)
+                        continue;
+                    if (column.kind == platform::GridColumn::Kind::Money)
+                        units += platform::Money::fromText(text).units();
+                    else
+                        total += platform::parseNumber(text);
+                }
+                added << column.field + '=' +
+                             (column.footer == platform::GridColumn::Footer::Count
+                                  ? QString::number(grid->rowCount())
+                              : column.kind == platform::GridColumn::Kind::Money
+                                  ? platform::Money::fromUnits(units).toText2()
+                                  : platform::plainNumberText(total));
+            }
+            return std::pair{footers, added};
+        };
+        const auto footer = [](platform::DataGrid *grid, const char *field) { return grid->footerText(field); };
+
+        for (const Window &window : windows) {
+            Program p;
+            p.addCard("1001", {{"je", 1000.0}, {"skje", 50.0}, {"yxfcs", 0}, {"zjf", 3}});
+            p.addCard("1002", {{"je", 16.23}, {"skje", 50.0}, {"yxfcs", 2}});
+            p.addCard("1003", {{"je", -300.0}, {"skje", 50.0}, {"cwgsl", 1}});
+            p.data->ADOdorv.setQuery(core::TForm_data::cardColumns(), "card where zt <> ''");
+            // Since the selection: a card sold, a consumption on the first.
+            p.addCard("1004", {{"je", 20.0}, {"skje", 10.0}, {"yxfcs", 0}});
+            p.exec("update card set je = 990, yxfcs = 1, zjf = 4 where kh = '1001'");
+
+            platform::DataGrid *grid = window.open(p);
+            QVERIFY2(grid->rowCount() == 3, window.name);
+            auto [footers, added] = footersOf(grid);
+            QVERIFY2(footers == added, qPrintable(footers.join(' ') + " / " + added.join(' ')));
+            QVERIFY2(footer(grid, "zt") == "3" && footer(grid, "je") == "716.23" && footer(grid, "skje") == "150.00" &&
+                         footer(grid, "yxfcs") == "2" && footer(grid, "zjf") == "3",
+                     window.name);
+
+            window.refresh();
+            QVERIFY2(grid->rowCount() == 4, window.name);
+            std::tie(footers, added) = footersOf(grid);
+            QVERIFY2(footers == added, qPrintable(footers.join(' ') + " / " + added.join(' ')));
+            QVERIFY2(footer(grid, "zt") == "4" && footer(grid, "je") == "726.23" && footer(grid, "yxfcs") == "3",
+                     window.name);
+
+            // An empty selection, a card since that it would list.
+            window.close();
+            p.data->ADOdorv.setQuery(core::TForm_data::cardColumns(), "card where zt = '挂失'");
+            p.addCard("1005", {{"zt", "挂失"}, {"je", 5.0}});
+            grid = window.open(p);
+            QVERIFY2(grid->isEmpty(), window.name);
+            QVERIFY2(footer(grid, "zt") == "0" && footer(grid, "je") == "0.00" && footer(grid, "yxfcs") == "0",
+                     window.name);
         }
     }
 

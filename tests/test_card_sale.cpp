@@ -536,6 +536,94 @@ private slots:
         QVERIFY(QFile::exists(p.photoFile("1001")));
     }
 
+    // Once the card is stored, every step after the commit says that the
+    // sale is saved and what it did not do, and the steps after it still
+    // run: the photo (the picture folder cannot be written), the register's
+    // list (another program holds the database for a moment), the print and
+    // the notice. Nothing is written twice, and the photo is stored by a
+    // later modify.
+    void stepsAfterTheCommitReportTheSaleAsSaved()
+    {
+        Program p;
+        p.addCard("1000");
+        QStringList printed;
+        p.program.services().setReportManager(testsupport::reportManagerDouble([&](const QString &) {
+            printed << platform::db::aggregate(p.data->reportOneConn, "select 卡号 from report_card_zl").value(0).toString();
+        }));
+        p.openList("1000");
+        cards::registerCardSaleWindow(p.program.services());
+        p.list->form()->BitBtn1->click();
+        Tform_dorv_sk *w = p.opened();
+        QVERIFY(w);
+        Ui::Tform_dorv_sk *f = w->form();
+        fillSale(f, "1001");
+        f->CheckBox4->setChecked(true);
+        f->ComboBox8->setCurrentIndex(f->ComboBox8->findText("设置的报表..."));
+        QTemporaryDir dir;
+        QVERIFY(testPicture(Qt::green).save(dir.filePath("p.bmp"), "BMP"));
+        w->importPicture(dir.filePath("p.bmp"));
+        // The picture folder is a file: nothing can be written into it.
+        QVERIFY(QDir(p.folder.file("pic")).removeRecursively());
+        {
+            QFile blocker(p.folder.file("pic"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+
+        // Another program takes the database as the list starts to read it
+        // again, after the commit, and lets it go once the read has failed.
+        p.data->conn.close();
+        p.data->conn.setBusyTimeout(100);
+        platform::db::Connection other(p.data->conn.fileName());
+        platform::db::Query hold(other);
+        bool held = false, released = false;
+        QObject guard;
+        QObject::connect(&p.data->ADOdorv, &QAbstractItemModel::modelAboutToBeReset, &guard, [&] {
+            if (held)
+                return;
+            held = true;
+            hold.setSql("begin exclusive");
+            hold.execSql();
+        });
+        QObject::connect(&p.data->ADOdorv, &QAbstractItemModel::modelReset, &guard, [&] {
+            if (held && !released) {
+                released = true;
+                hold.setSql("commit");
+                hold.execSql();
+            }
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database is locked"));
+        save(w);
+        QVERIFY(held && released);
+
+        const QList<testsupport::DialogCall> boxes = p.dialogs.boxes();
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(boxes[0].request.kind, DialogKind::ErrorBox);
+        QVERIFY2(boxes[0].text().startsWith("本次操作已经保存成功，但相片没有保存下来，请在磁卡修改中重新插入相片！\n"),
+                 qPrintable(boxes[0].text()));
+        QVERIFY2(boxes[0].text().contains("1001.jpg"), qPrintable(boxes[0].text()));
+        QCOMPARE(boxes[1].request.kind, DialogKind::ErrorBox);
+        QCOMPARE(boxes[1].text(), QStringLiteral("本次操作已经保存成功，但列表没有刷新，请不要重复操作！\n"
+                                                 "数据库正被其他程序使用（例如另一个程序正在读取数据）"));
+        QCOMPARE(boxes[2].text(), QStringLiteral("卡号为：【1001】磁卡已售出成功！"));
+        QCOMPARE(printed, QStringList{"1001"});
+        // Card, log and journal rows once; the window is cleared for the next card.
+        QCOMPARE(p.rowCounts(), (QList<qint64>{2, 1, 1}));
+        QCOMPARE(f->Edit1->text(), QString());
+        QVERIFY(!w->photoChosen());
+
+        // The list reads again once asked; the photo is stored by a modify.
+        p.dialogs.clear();
+        QVERIFY(QFile::remove(p.folder.file("pic")));
+        p.openList("1001");
+        QCOMPARE(p.list->grid()->rowCount(), 2);
+        Tform_dorv_sk *m = p.keep(cards::openCardModify(*p.list));
+        m->form()->CheckBox4->setChecked(false);
+        m->importPicture(dir.filePath("p.bmp"));
+        save(m);
+        QCOMPARE(p.dialogs.texts(), QStringList{"卡号为：【1001】磁卡修改成功！"});
+        QVERIFY(QFile::exists(p.photoFile("1001")));
+    }
+
     // --- period types -------------------------------------------------------
 
     void periodTypesSetTheExpiryDate_data()

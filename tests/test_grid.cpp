@@ -1,4 +1,4 @@
-// The data grid: lazy fetching over a long list, footers from SQL, sorting
+// The data grid: lazy fetching over a long list, footers over the listed rows, sorting
 // on the grid's columns only, values by kind, row colours and the find
 // dialog.
 #include "platform/db/db.h"
@@ -203,23 +203,72 @@ private slots:
         }
     }
 
-    // Counts and sums belong to the selection: a re-sort keeps them without
-    // asking the database again; a refresh after a write computes them anew.
-    void theFooterIsComputedOncePerSelection()
+    // The footer adds up exactly the rows the list holds, with the values
+    // they show: rows and values written behind the list's back count only
+    // once the list reads them, whether the footer is made by the grid that
+    // made the selection, by a grid opened on it since, after a re-sort or
+    // after a refresh.
+    void theFooterAddsUpTheRowsTheListHolds()
     {
         SmallVenue v;
         QCOMPARE(v.grid.footerText("je"), QStringLiteral("117.50"));
-        // Written behind the list's back: only a new selection shows it.
         exec(v.conn, "insert into card (kh, zt, je) values ('C1', '正常', 10)");
+        exec(v.conn, "update card set je = 1000, yxfcs = 7 where kh = 'A1'");
+        DataGrid opened;
+        opened.setColumns(cardColumns());
+        opened.setSource(&v.model);
+        for (DataGrid *grid : {&v.grid, &opened}) {
+            QCOMPARE(grid->rowCount(), 3);
+            QCOMPARE(grid->text(0, grid->columnOf("je")), QStringLiteral("120.50"));
+            QCOMPARE(grid->footerText("zt"), QStringLiteral("3"));
+            QCOMPARE(grid->footerText("je"), QStringLiteral("117.50"));
+            QCOMPARE(grid->footerText("yxfcs"), QStringLiteral("0"));
+        }
+        // A re-sort reads the rows again, in the new order, as many as the
+        // list holds: the footer adds up the rows it now shows.
         QVERIFY(v.grid.sortBy("je", Qt::DescendingOrder));
-        QCOMPARE(v.grid.footerText("je"), QStringLiteral("117.50"));
         QCOMPARE(v.grid.rowCount(), 3);
-        v.grid.titleClick(v.grid.columnOf("kh"));
-        QCOMPARE(v.grid.footerText("je"), QStringLiteral("117.50"));
+        QStringList shown;
+        for (int row = 0; row < 3; ++row)
+            shown << v.grid.text(row, v.grid.columnOf("je"));
+        QCOMPARE(shown, (QStringList{"1000.00", "10.00", "-3.00"}));
+        QCOMPARE(v.grid.footerText("je"), QStringLiteral("1007.00"));
+        QCOMPARE(v.grid.footerText("yxfcs"), QStringLiteral("7"));
         v.grid.refreshKeepingRow();
-        QCOMPARE(v.grid.footerText("je"), QStringLiteral("127.50"));
         QCOMPARE(v.grid.rowCount(), 4);
-        QCOMPARE(v.grid.footerText("zt"), QStringLiteral("4"));
+        for (DataGrid *grid : {&v.grid, &opened}) {
+            QCOMPARE(grid->footerText("zt"), QStringLiteral("4"));
+            QCOMPARE(grid->footerText("je"), QStringLiteral("1007.00"));
+        }
+        // An empty list adds up to noughts, whatever was written since.
+        v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq", "card where kh = 'none'");
+        exec(v.conn, "insert into card (kh, zt, je) values ('none', '正常', 5)");
+        DataGrid empty;
+        empty.setColumns(cardColumns());
+        empty.setSource(&v.model);
+        for (DataGrid *grid : {&v.grid, &empty}) {
+            QCOMPARE(grid->footerText("zt"), QStringLiteral("0"));
+            QCOMPARE(grid->footerText("je"), QStringLiteral("0.00"));
+        }
+    }
+
+    // A list longer than the dataset keeps read at once is added up in SQL:
+    // over the statement while it gives as many rows as the list holds,
+    // else over the list's count of rows in its order.
+    void aLongListsFooterCountsTheRowsItHolds()
+    {
+        BigVenue v;
+        const auto footerOfANewGrid = [&] {
+            DataGrid grid;
+            grid.setColumns(cardColumns());
+            grid.setSource(&v.model);
+            return QStringList{grid.footerText("zt"), grid.footerText("je"), grid.footerText("skje")};
+        };
+        exec(v.conn, "insert into card (kh, zt, je, skje, yxfcs) values ('Z1', '正常', 1000, 10, 1)");
+        QCOMPARE(footerOfANewGrid(), (QStringList{"100000", "12487500.00", "1000000.00"}));
+        // One row gone, one come: the rows the list reads now.
+        exec(v.conn, "delete from card where kh = 'K000001'");
+        QCOMPARE(footerOfANewGrid(), (QStringList{"100000", "12488499.75", "1000000.00"}));
     }
 
     void valuesAreWrittenByTheirKindAndRowsTakeTheirColour()
@@ -278,7 +327,7 @@ private slots:
         SmallVenue v;
         exec(v.conn, "update card set je = 254650700 where kh = 'A1'");
         exec(v.conn, "update card set je = 0 where kh <> 'A1'");
-        v.grid.refreshFooter();
+        v.grid.refreshKeepingRow();
         const int je = v.grid.columnOf("je");
         QCOMPARE(v.grid.footerText("je"), QStringLiteral("254650700.00"));
         const QFontMetrics fm(v.grid.footerBar()->font());

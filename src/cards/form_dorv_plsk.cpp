@@ -10,6 +10,7 @@
 #include "core/windowkit.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/look.h"
 #include "platform/values/money.h"
 #include "platform/values/password.h"
@@ -251,15 +252,19 @@ void Tform_dorv_plsk::BitBtn1Click()
         return;
     }
 
-    // The cards are stored: photos and prints follow, card by card.
+    // The cards are stored: photos and prints follow, card by card. A step
+    // that fails says that the cards are saved and what was not done; the
+    // photo that cannot be stored for one card is not tried for the next.
+    bool photos = true;
     for (const qint64 number : numbers) {
         const QString kh = cardNumber(number);
         form()->Edit1->setText(kh);
-        storePhoto(kh);
+        if (photos)
+            photos = platform::guardedAfterSaving([&] { storePhoto(kh); }, kPhotoNotStored);
         printAfterSaving();
     }
     if (cardList())
-        cardList()->refresh();
+        platform::guardedAfterSaving([this] { cardList()->refresh(); }, kListNotRefreshed);
     platform::dialogs().appMessage(QStringLiteral("此次总共销售出【%1】张磁卡！").arg(numbers.size()));
 }
 

@@ -44,6 +44,10 @@ const QString Tform_dorv_sk::SaleManageMode = QStringLiteral("磁卡销售管理
 const QString Tform_dorv_sk::ModifyMode = QStringLiteral("磁卡修改");
 const QString Tform_dorv_sk::ModifyManageMode = QStringLiteral("磁卡修改管理");
 const QString Tform_dorv_sk::DetailMode = QStringLiteral("磁卡详细");
+const QString Tform_dorv_sk::kPhotoNotStored = QStringLiteral("相片没有保存下来，请在磁卡修改中重新插入相片！");
+const QString Tform_dorv_sk::kListNotRefreshed = QStringLiteral("列表没有刷新，请不要重复操作！");
+const QString Tform_dorv_sk::kBalanceNotRead = QStringLiteral("卡中金额没有重新读出，请不要重复操作！");
+const QString Tform_dorv_sk::kReceiptNotPrinted = QStringLiteral("小票没有打印出来，请不要重复操作！");
 
 namespace {
 
@@ -551,22 +555,16 @@ void Tform_dorv_sk::storePhoto(const QString &kh)
     if (!m_photoChosen)
         return;
     // The file name comes only from a number as a number box lets it through.
-    if (kh.isEmpty() || !hasNumberCharactersOnly(kh))
-        return;
     const QString name = kh + QStringLiteral(".jpg");
-    if (!platform::files::isBareName(name))
-        return;
-    try {
-        const QString folder = platform::Paths::inProgram(QStringLiteral("pic"));
-        QDir().mkpath(folder);
-        const QString path = platform::files::safeRelativePath(folder, name);
-        if (path.isEmpty())
-            return;
-        const QByteArray bytes = m_photoJpeg.isEmpty() ? platform::jpeg::encode(m_photo) : m_photoJpeg;
-        platform::files::writeFileAtomically(path, bytes);
-    } catch (const std::exception &) {
-        // A photo that cannot be written leaves the one there was.
-    }
+    const QString folder = platform::Paths::inProgram(QStringLiteral("pic"));
+    const QString path = kh.isEmpty() || !hasNumberCharactersOnly(kh) || !platform::files::isBareName(name)
+                             ? QString()
+                             : platform::files::safeRelativePath(folder, name);
+    if (path.isEmpty())
+        throw std::runtime_error(QStringLiteral("卡号【%1】不能用作相片的文件名").arg(kh).toStdString());
+    QDir().mkpath(folder); // a folder that cannot be made fails the write, which names it
+    const QByteArray bytes = m_photoJpeg.isEmpty() ? platform::jpeg::encode(m_photo) : m_photoJpeg;
+    platform::files::writeFileAtomically(path, bytes);
 }
 
 // --- save -------------------------------------------------------------------
@@ -721,17 +719,23 @@ void Tform_dorv_sk::BitBtn1Click()
         return;
     }
 
-    storePhoto(e.kh);
+    // The card is stored: nothing that follows can undo it. A step that
+    // fails says that the card is saved and what was not done, and the
+    // steps after it still run.
+    platform::guardedAfterSaving([&] { storePhoto(e.kh); }, kPhotoNotStored);
     if (m_list && (mode() == SaleMode || mode() == ModifyMode))
-        m_list->refresh();
+        platform::guardedAfterSaving([&] { m_list->refresh(); }, kListNotRefreshed);
     // The receipt and the print buffer show the balance as stored: a
-    // consumption made while the window was open is not undone on paper.
+    // consumption made while the window was open is not undone on paper,
+    // and no receipt is printed with a balance that could not be read.
+    bool balanceRead = true;
     if (!isSaleMode()) {
-        platform::guarded([&] {
-            f->Edit2->setText(platform::db::moneyOf(readCard(conn, e.kh).value(QStringLiteral("je"))).toText2());
-        });
+        balanceRead = platform::guardedAfterSaving(
+            [&] { f->Edit2->setText(platform::db::moneyOf(readCard(conn, e.kh).value(QStringLiteral("je"))).toText2()); },
+            f->CheckBox4->isChecked() ? kReceiptNotPrinted : kBalanceNotRead);
     }
-    printAfterSaving();
+    if (balanceRead)
+        printAfterSaving();
     platform::dialogs().appMessage(notice);
 
     if (isSaleMode()) {

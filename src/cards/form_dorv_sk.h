@@ -135,7 +135,14 @@ protected:
     };
     std::optional<SaleValues> readSaleValues();
     // Writes the chosen photo as pic/<kh>.jpg (nothing when none was chosen).
+    // Throws when it cannot: a card number that makes no file name, a
+    // folder or file that cannot be written.
     void storePhoto(const QString &kh);
+    // What the steps after a saved card did not do, for guardedAfterSaving.
+    static const QString kPhotoNotStored;
+    static const QString kListNotRefreshed;
+    static const QString kBalanceNotRead;
+    static const QString kReceiptNotPrinted;
     // The receipt or the designed print, when "保存后打印" is ticked; a
     // failing print is reported.
     void printAfterSaving();

@@ -2,6 +2,7 @@
 
 #include <QStyle>
 #include <algorithm>
+#include <optional>
 
 #include "platform/values/datetext.h"
 #include "platform/ui/desktop.h"
@@ -559,9 +560,115 @@ QString DataGrid::footerKey() const
     return key;
 }
 
+namespace {
+
+// The most rows the dataset keeps read at once: a list no longer than this
+// is held whole once its footer has read it, so the rows on screen are the
+// very rows the footer added up, with the same values.
+constexpr int kHeldRows = db::LazyTableModel::PageSize * db::LazyTableModel::CachedPages;
+
+// The sums of a footer, added up row by row from the values as the list
+// holds them: money exactly, in ten-thousandths, other numbers as doubles. A
+// value that reads as no number adds nothing, as in SQL.
+struct FooterSums {
+    explicit FooterSums(qsizetype columns) : units(columns, 0), totals(columns, 0.0) {}
+
+    void add(qsizetype at, const QVariant &value, GridColumn::Kind kind)
+    {
+        if (!value.isValid() || value.isNull())
+            return;
+        try {
+            if (kind == GridColumn::Kind::Money)
+                units[at] += Money::fromDatabase(value).units();
+            else
+                totals[at] += db::doubleOf(value);
+        } catch (const std::exception &) {
+        }
+    }
+
+    QVector<qint64> units;
+    QVector<double> totals;
+};
+
+// The sums of the footer columns (indexes into the grid's columns; counts
+// take no sum) over exactly the rows the list holds: the count is the
+// list's own. A list the dataset holds whole is added up from its rows as
+// read. A longer one is summed in SQL over the dataset's statement while
+// the statement still gives as many rows as the list holds, and otherwise
+// over the list's first rows in its order, as its pages read them now.
+// Nothing (no sums) when there is no sum to make. Throws DbError.
+std::optional<FooterSums> footerSums(const DataGrid &grid, const QList<int> &at)
+{
+    const auto &cols = grid.columns();
+    db::LazyTableModel *src = grid.source();
+    FooterSums sums(at.size());
+    bool anySum = false;
+    for (int c : at)
+        anySum = anySum || cols[c].footer == GridColumn::Footer::Sum;
+    if (!anySum)
+        return std::nullopt;
+    const int rows = grid.rowCount();
+    if (rows <= kHeldRows) {
+        const QString errorBefore = src->lastError();
+        for (int row = 0; row < rows; ++row)
+            for (qsizetype k = 0; k < at.size(); ++k)
+                if (cols[at[k]].footer == GridColumn::Footer::Sum)
+                    sums.add(k, grid.gridModel()->rawValue(row, at[k]), cols[at[k]].kind);
+        // A page that could not be read shows no values: there is no sum.
+        if (src->lastError() != errorBefore)
+            throw db::DbError(src->lastError());
+        return sums;
+    }
+
+    QStringList select{QStringLiteral("count(*)")};
+    QList<qsizetype> summed; // footer entries summed, in the order of `select`
+    QList<int> fields;       // their fields in the dataset
+    for (qsizetype k = 0; k < at.size(); ++k) {
+        const GridColumn &c = cols[at[k]];
+        if (c.footer != GridColumn::Footer::Sum)
+            continue;
+        if (src->fieldIndex(c.field) < 0)
+            throw db::DbError(QStringLiteral("Field '%1' not found").arg(c.field));
+        if (c.kind == GridColumn::Kind::Money)
+            // Money is summed exactly, in ten-thousandths.
+            select << QStringLiteral("coalesce(sum(cast(round(%1 * 10000) as integer)), 0)").arg(db::quoteName(c.field));
+        else
+            select << QStringLiteral("total(%1)").arg(db::quoteName(c.field));
+        summed << k;
+        fields << src->fieldIndex(c.field);
+    }
+    const QVariantList values = src->aggregate(select.join(QStringLiteral(", ")));
+    if (values.value(0).toLongLong() == rows) {
+        for (qsizetype i = 0; i < summed.size(); ++i) {
+            const qsizetype k = summed[i];
+            if (cols[at[k]].kind == GridColumn::Kind::Money)
+                sums.units[k] = values.value(i + 1).toLongLong();
+            else
+                sums.totals[k] = values.value(i + 1).toDouble();
+        }
+        return sums;
+    }
+    // Rows came or went since the selection: the list holds its count.
+    qint64 seen = 0;
+    src->forEachRow(fields, [&](const QVector<QVariant> &row) {
+        if (seen++ >= rows)
+            return false;
+        for (qsizetype i = 0; i < summed.size(); ++i)
+            sums.add(summed[i], row[i], cols[at[summed[i]]].kind);
+        return true;
+    });
+    return sums;
+}
+
+} // namespace
+
 void DataGrid::refreshFooterIfStale()
 {
-    if (source() && footerKey() == m_footerKey)
+    // A list held whole is added up again at every reset: a re-sort or a
+    // re-read brings its rows as the database has them now, and they are
+    // what the list shows. A longer list keeps its totals for its selection.
+    db::LazyTableModel *src = source();
+    if (src && footerKey() == m_footerKey && src->rowCount() > kHeldRows)
         return;
     refreshFooter();
 }
@@ -570,44 +677,30 @@ void DataGrid::refreshFooter()
 {
     const auto &cols = columns();
     m_footerTexts = QStringList(cols.size(), QString());
-    db::LazyTableModel *src = source();
-    QStringList select;
-    QList<int> at;
-    for (int i = 0; i < cols.size(); ++i) {
-        if (cols[i].footer == GridColumn::Footer::Count)
-            select << QStringLiteral("count(*)");
-        else if (cols[i].footer == GridColumn::Footer::Sum && cols[i].kind == GridColumn::Kind::Money)
-            // Money is summed exactly, in ten-thousandths.
-            select << QStringLiteral("coalesce(sum(cast(round(%1 * 10000) as integer)), 0)").arg(db::quoteName(cols[i].field));
-        else if (cols[i].footer == GridColumn::Footer::Sum)
-            select << QStringLiteral("total(%1)").arg(db::quoteName(cols[i].field));
-        else
-            continue;
-        at << i;
-    }
     m_footerKey = footerKey();
-    if (src && !select.isEmpty() && !src->fieldNames().isEmpty()) {
-        QVariantList values;
-        // Counts alone are the row count the list already read.
-        const bool countsOnly = select.count(QStringLiteral("count(*)")) == select.size();
+    db::LazyTableModel *src = source();
+    QList<int> at; // the grid columns with a footer
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].footer != GridColumn::Footer::None)
+            at << i;
+    if (src && !at.isEmpty() && !src->fieldNames().isEmpty()) {
         try {
-            if (countsOnly)
-                values = QVariantList(select.size(), QVariant(qlonglong(src->rowCount())));
-            else
-                values = src->aggregate(select.join(QStringLiteral(", ")));
+            const std::optional<FooterSums> sums = footerSums(*this, at);
+            for (qsizetype k = 0; k < at.size(); ++k) {
+                const GridColumn &c = cols[at[k]];
+                if (c.footer == GridColumn::Footer::Count)
+                    m_footerTexts[at[k]] = QString::number(rowCount());
+                else if (!sums)
+                    continue;
+                else if (c.kind == GridColumn::Kind::Money)
+                    m_footerTexts[at[k]] = Money::fromUnits(sums->units[k]).toText2();
+                else
+                    m_footerTexts[at[k]] = plainNumberText(sums->totals[k]);
+            }
         } catch (const db::DbError &) {
-            values.clear(); // the footer stays empty; the list shows the error when it reads
+            // The footer stays empty; the list shows the error when it reads.
+            m_footerTexts = QStringList(cols.size(), QString());
             m_footerKey.clear();
-        }
-        for (int k = 0; k < at.size() && k < values.size(); ++k) {
-            const GridColumn &c = cols[at[k]];
-            const QVariant v = values[k];
-            if (c.footer == GridColumn::Footer::Count)
-                m_footerTexts[at[k]] = QString::number(v.toLongLong());
-            else if (c.kind == GridColumn::Kind::Money)
-                m_footerTexts[at[k]] = Money::fromUnits(v.toLongLong()).toText2();
-            else
-                m_footerTexts[at[k]] = plainNumberText(v.toDouble());
         }
     }
     fitColumnsToFooter();

@@ -140,8 +140,8 @@ private:
 };
 
 // A read-only data grid over a lazily fetched dataset: titled columns, a
-// footer line of counts and sums computed by SQL over the dataset's own
-// statement, title-click sorting by re-querying on the grid's columns only,
+// footer line of counts and sums over exactly the rows the list holds,
+// title-click sorting by re-querying on the grid's columns only,
 // a text colour per row, row highlight and a find dialog (Ctrl+F). Only the
 // rows on screen are fetched, so a list of any length opens at once.
 class DataGrid : public QWidget {
@@ -170,9 +170,12 @@ public:
     // The footer of a column ("" for none), as last computed.
     QString footerText(int column) const;
     QString footerText(const QString &field) const;
-    // Computes the footer again. The grid does it by itself once per
-    // selection of rows (a new statement, a refresh after a write), not on a
-    // re-sort, which changes neither the count nor the sums.
+    // Computes the footer again: the count is the list's rows, the sums add
+    // up the values those rows show (rows written since the selection, and
+    // values changed since they were read, count only once the list reads
+    // them). The grid does it by itself after every reset of a list the
+    // dataset holds whole (a few thousand rows), and once per selection of
+    // a longer one (a new statement, a refresh after a write).
     void refreshFooter();
 
     // The most rows the view is given at once (50,000): a longer list is

@@ -33,12 +33,16 @@ void showError(const QString &text) noexcept
     }
 }
 
-const QString kSavedReceiptNotPrinted = QStringLiteral("本次操作已经保存成功，但小票没有打印出来，请不要重复操作！");
-
 } // namespace
 
 bool guardedAfterSaving(const std::function<void()> &step) noexcept
 {
+    return guardedAfterSaving(step, QStringLiteral("小票没有打印出来，请不要重复操作！"));
+}
+
+bool guardedAfterSaving(const std::function<void()> &step, const QString &notDone) noexcept
+{
+    const QString saved = QStringLiteral("本次操作已经保存成功，但") + notDone;
     try {
         step();
         return true;
@@ -50,9 +54,9 @@ bool guardedAfterSaving(const std::function<void()> &step) noexcept
         const qsizetype notSaved = reason.indexOf(QStringLiteral("，本次操作没有保存"));
         if (notSaved >= 0)
             reason.truncate(notSaved);
-        showError(kSavedReceiptNotPrinted + QLatin1Char('\n') + reason);
+        showError(saved + QLatin1Char('\n') + reason);
     } catch (...) {
-        showError(kSavedReceiptNotPrinted + QLatin1Char('\n') + currentExceptionText());
+        showError(saved + QLatin1Char('\n') + currentExceptionText());
     }
     return false;
 }

@@ -17,6 +17,10 @@ bool guarded(const std::function<void()> &handler) noexcept;
 // without the advice that goes with a write that was refused. Returns true
 // when the step ran to its end.
 bool guardedAfterSaving(const std::function<void()> &step) noexcept;
+// The same for another step after the write: `notDone` says what the step
+// did not do and what to do about it ("相片没有保存下来，…！"); the box reads
+// "本次操作已经保存成功，但" + notDone, then the cause.
+bool guardedAfterSaving(const std::function<void()> &step, const QString &notDone) noexcept;
 
 // The text that the standard error box shows for the exception being handled;
 // call only inside a catch block.
