@@ -22,6 +22,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QObject>
 #include <QPalette>
 #include <QProxyStyle>
@@ -112,9 +113,22 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::FocusOut) {
+            // The box keeps the focus while its window is in the back or a
+            // popup is open: when they are done, the focus comes back to it
+            // and its text is left as the operator left it (keys typed into
+            // it meanwhile follow the text instead of replacing it).
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                m_keptFocus = qobject_cast<QWidget *>(watched);
+            return false;
+        }
         if (event->type() == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::MouseFocusReason) {
+            const bool back = watched == m_keptFocus
+                && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
+            m_keptFocus = nullptr;
+            if (reason != Qt::MouseFocusReason && !back) {
                 // At once: a key already waiting is handled right after this
                 // event and must replace the text, not follow it. The box's
                 // own focus handling keeps a selection it finds.
@@ -125,6 +139,9 @@ protected:
         }
         return false;
     }
+
+private:
+    QPointer<QWidget> m_keptFocus;
 };
 
 class NumberKeys : public QObject {
