@@ -69,6 +69,7 @@ struct Row {
     const char *name;
     std::vector<double> ours, theirs;
     const char *bar;
+    double limit = 0; // the bar on the ratio of the medians; 0: none
 };
 
 } // namespace
@@ -115,8 +116,8 @@ int main(int argc, char *argv[])
     auto *bar = new QProgressBar(&window);
     bar->setObjectName("ProgressBar1");
 
-    Row copyRow{"backup copy phase / cp+sync", {}, {}, "<= 1.25 (>= 0.8x)"};
-    Row checkRow{"check / sqlite3 integrity_check", {}, {}, "<= 1.2"};
+    Row copyRow{"backup copy phase / cp+sync", {}, {}, "<= 1.25 (>= 0.8x)", 1.25};
+    Row checkRow{"check / sqlite3 integrity_check", {}, {}, "<= 1.2", 1.2};
     Row backupRow{"whole backup / cp+sync+check", {}, {}, ""};
     Row restoreRow{"restore staging / cp+sync+check", {}, {}, ""};
     const QString ours = folder + "/out/ours.BF";
@@ -172,16 +173,20 @@ int main(int argc, char *argv[])
     std::printf("medians of %d rounds alternating which side runs first, %s\n", rounds,
                 qPrintable(bench::loadText(loads)));
     std::printf("%-34s %10s %10s %8s %11s %8s  %s\n", "", "ours s", "theirs s", "ratio", "ratio/round", "MB/s", "bar");
+    bool allMet = true;
     for (const Row *row : {&copyRow, &checkRow, &backupRow, &restoreRow}) {
         if (row->ours.empty())
             continue;
         const double o = median(row->ours), t = median(row->theirs);
-        std::printf("%-34s %10.3f %10.3f %8.3f %11.3f %8.1f  %s\n", row->name, o, t, o / t,
+        const bool met = row->limit <= 0 || o / t <= row->limit;
+        allMet = allMet && met;
+        std::printf("%-34s %10.3f %10.3f %8.3f %11.3f %8.1f  %s%s\n", row->name, o, t, o / t,
                     bench::medianOfRatios(QList<double>(row->ours.begin(), row->ours.end()),
                                           QList<double>(row->theirs.begin(), row->theirs.end())),
-                    mb / o, row->bar);
+                    mb / o, row->bar, row->limit <= 0 ? "" : met ? " ok" : " MISSED");
     }
-    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / theirs)\n");
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / theirs; a missed bar\n"
+                " ends the bench with status 2)\n");
     QDir(folder).removeRecursively();
-    return 0;
+    return allMet ? 0 : 2;
 }

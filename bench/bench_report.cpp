@@ -209,14 +209,19 @@ int scaling(int rounds)
     for (int k = 0; k < runs.size(); ++k)
         std::printf("%-34s %10.3f %10.0f  %s\n", runs[k].label, bench::medianOf(seconds[k]), bench::medianOf(peaks[k]),
                     qPrintable(bench::loadText(loads[k])));
+    bool allMet = true;
+    const auto ratioLine = [&](const char *label, const QList<double> &ours, const QList<double> &base, double limit,
+                               const char *bar) {
+        const double ratio = bench::medianOf(ours) / bench::medianOf(base);
+        const bool met = ratio <= limit;
+        allMet = allMet && met;
+        std::printf("%-46s %8.2f %11.2f %s %s\n", label, ratio, bench::medianOfRatios(ours, base), bar,
+                    met ? "ok" : "MISSED");
+    };
     std::printf("\n%-46s %8s %11s %s\n", "ratio", "medians", "ratio/round", "bar");
-    std::printf("%-46s %8.2f %11.2f %s\n", "list PDF, 100,000 / 10,000 rows", bench::medianOf(seconds[1]) / bench::medianOf(seconds[0]),
-                bench::medianOfRatios(seconds[1], seconds[0]), "<= 10");
-    std::printf("%-46s %8.2f %11.2f %s\n", "list, 100,000 rows: preview / PDF", bench::medianOf(seconds[2]) / bench::medianOf(seconds[1]),
-                bench::medianOfRatios(seconds[2], seconds[1]), "<= 1.2");
-    std::printf("%-46s %8.2f %11.2f %s\n", "grouped, 100,000 rows: preview / PDF",
-                bench::medianOf(seconds[4]) / bench::medianOf(seconds[3]), bench::medianOfRatios(seconds[4], seconds[3]),
-                "<= 1.2");
+    ratioLine("list PDF, 100,000 / 10,000 rows", seconds[1], seconds[0], 10, "<= 10");
+    ratioLine("list, 100,000 rows: preview / PDF", seconds[2], seconds[1], 1.2, "<= 1.2");
+    ratioLine("grouped, 100,000 rows: preview / PDF", seconds[4], seconds[3], 1.2, "<= 1.2");
 
     std::printf("\n200,000 rows, one run each (peak memory)\n");
     const QList<Run> big{
@@ -225,16 +230,19 @@ int scaling(int rounds)
         {"grouped, 200,000 rows, PDF", 200000, grouped, false},
         {"grouped, 200,000 rows, preview", 200000, grouped, true},
     };
-    const char *bars[] = {"< 200 MB", "< 200 MB", "< 100 MB", "< 200 MB"};
+    const double limits[] = {200, 200, 100, 200};
     for (int k = 0; k < big.size(); ++k) {
         const auto figures = child(big[k]);
-        std::printf("%-34s %10.3f s, peak %5.0f MB (bar %s), load %.2f\n", big[k].label, figures.first,
-                    figures.second, bars[k], bench::loadAverage());
+        const bool met = figures.second < limits[k];
+        allMet = allMet && met;
+        std::printf("%-34s %10.3f s, peak %5.0f MB (bar < %.0f MB) %s, load %.2f\n", big[k].label, figures.first,
+                    figures.second, limits[k], met ? "ok" : "MISSED", bench::loadAverage());
         std::fflush(stdout);
     }
     std::printf("(seconds: PDF, from loading the template to the file written; preview, from the call to the first\n"
-                " page on screen. ratio/round: the median of each round's ratio)\n");
-    return 0;
+                " page on screen. ratio/round: the median of each round's ratio; a missed bar ends the bench\n"
+                " with status 2)\n");
+    return allMet ? 0 : 2;
 }
 
 } // namespace

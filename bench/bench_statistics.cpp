@@ -228,16 +228,19 @@ int main(int argc, char *argv[])
     const bool allMet = bench::printResults(results);
     const double printSeconds = bench::medianOf(printTimes), printShellSeconds = bench::medianOf(printShell);
     const double printStatementsSeconds = bench::medianOf(printInSql);
-    std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f), %lld buffer rows, %s\n",
+    // The bar is on what the operator waits for: the refill and its reading
+    // back, within 1.5 x the shell's refill.
+    const bool printMet = printSeconds <= 1.5 * printShellSeconds;
+    std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f, bar 1.5) %s, %lld buffer rows, %s\n",
                 "statistics print (refill and reading it back)", printSeconds, printShellSeconds,
-                printSeconds / printShellSeconds, bench::medianOfRatios(printTimes, printShell), printed,
-                qPrintable(bench::loadText(printLoads)));
-    std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f, bar 1.5)\n",
-                "  of it the refill's statements", printStatementsSeconds, printShellSeconds,
-                printStatementsSeconds / printShellSeconds, bench::medianOfRatios(printInSql, printShell));
+                printSeconds / printShellSeconds, bench::medianOfRatios(printTimes, printShell),
+                printMet ? "ok" : "MISSED", printed, qPrintable(bench::loadText(printLoads)));
+    std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f)\n", "  of it the refill's statements",
+                printStatementsSeconds, printShellSeconds, printStatementsSeconds / printShellSeconds,
+                bench::medianOfRatios(printInSql, printShell));
     std::printf("%-52s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
     std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"
                 " of it inside the statements; bar: as above)\n");
-    return allMet && peakMb < 300 ? 0 : 2;
+    return allMet && printMet && peakMb < 300 ? 0 : 2;
 }

@@ -75,10 +75,12 @@ inline void traceConnection(platform::db::Connection &conn)
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, traceStatement, nullptr);
 }
 
-// The shell's own time for a set of statements: the sum of its timer's
-// figures. A statement's figure is its "real" time, which the shell writes to
-// the millisecond; below 5 ms it is its user plus system time, which the
-// shell writes to the microsecond. The statements run once untimed first, so
+// The shell's own time for a set of statements, on the wall clock as the
+// program's side is: the shell's timer around all of them at once (they are
+// given on one line, which the shell runs as one input, each statement in
+// turn), so that its millisecond figure is rounded once, and waits for the
+// disk and for the processor count as they do on the program's side. The
+// statements run once untimed first, so
 // that the shell starts as warm as the program's connection, which has read
 // the schema and ran the step in the earlier rounds. Statements that write
 // are given `reset`, the statements that bring the database back to the
@@ -96,10 +98,12 @@ inline double shellSeconds(const QString &db, const QStringList &statements, con
         script += s + QStringLiteral(";\n");
     for (const QString &s : reset)
         script += s + QStringLiteral(";\n");
-    script += QStringLiteral(".timer on\n");
-    for (const QString &s : statements)
-        script += s + QStringLiteral(";\n");
-    script += QStringLiteral(".timer off\n");
+    if (!statements.isEmpty()) {
+        script += QStringLiteral(".timer on\n");
+        for (const QString &s : statements)
+            script += s + QStringLiteral("; ");
+        script += QStringLiteral("\n.timer off\n");
+    }
     for (const QString &s : reset)
         script += s + QStringLiteral(";\n");
     QProcess p;
@@ -112,14 +116,11 @@ inline double shellSeconds(const QString &db, const QStringList &statements, con
         die("sqlite3 failed: " + QString::fromUtf8(p.readAllStandardError()));
     static const QRegularExpression timer(QStringLiteral("Run Time: real ([0-9.]+) user ([0-9.]+) sys ([0-9.]+)"));
     QList<double> times;
-    for (auto it = timer.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const double real = m.captured(1).toDouble();
-        times << (real >= 0.005 ? real : m.captured(2).toDouble() + m.captured(3).toDouble());
-    }
-    if (times.size() != statements.size())
-        die(QString("the shell timed %1 statements, expected %2").arg(times.size()).arg(statements.size()));
-    return std::accumulate(times.begin(), times.end(), 0.0);
+    for (auto it = timer.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();)
+        times << it.next().captured(1).toDouble();
+    if (times.size() != (statements.isEmpty() ? 0 : 1))
+        die(QString("the shell gave %1 timings for one run of %2 statements").arg(times.size()).arg(statements.size()));
+    return times.isEmpty() ? 0.0 : times.first();
 }
 
 // Reads the file once, so that both sides start from the page cache.

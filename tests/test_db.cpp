@@ -45,6 +45,38 @@ struct TempDb {
     }
 };
 
+#if defined(__x86_64__)
+// Whether this processor reports which parts of its register state are in
+// use (XGETBV with ECX = 1) and has AVX.
+bool reportsRegisterUse()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    asm volatile("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(0xd), "c"(1));
+    return (a & 4) && __builtin_cpu_supports("avx");
+}
+
+// The upper halves of the AVX registers are in use (bit 2 of XINUSE).
+bool upperHalvesInUse()
+{
+    unsigned lo = 0, hi = 0;
+    asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+    return lo & 4;
+}
+
+// SQL functions: dirty_upper() leaves the upper half of ymm0 in use, as
+// code built for AVX that returns without clearing it does; upper_in_use()
+// tells whether the upper halves are in use.
+void dirtyUpper(sqlite3_context *context, int, sqlite3_value **)
+{
+    asm volatile("vpcmpeqd %%ymm0, %%ymm0, %%ymm0" ::: "xmm0");
+    sqlite3_result_int(context, 1);
+}
+void upperInUse(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, upperHalvesInUse() ? 1 : 0);
+}
+#endif
+
 } // namespace
 
 class TestDb : public QObject {
@@ -598,6 +630,33 @@ private slots:
         model.refresh();
         QCOMPARE(model.rowCount(), 50);
         QCOMPARE(model.value(0, "id").toLongLong(), 99);
+    }
+
+    // SQLite's SSE code runs at its speed only with the upper halves of the
+    // AVX registers clear: a connection clears them while its statements
+    // run, whatever ran before in the thread left them in use.
+    void statementsRunWithTheUpperVectorHalvesClear()
+    {
+#if defined(__x86_64__)
+        if (!reportsRegisterUse())
+            QSKIP("the processor does not report which register state is in use");
+        TempDb db;
+        auto *handle = *static_cast<sqlite3 **>(db.conn.database().driver()->handle().data());
+        QCOMPARE(sqlite3_create_function(handle, "dirty_upper", 0, SQLITE_UTF8, nullptr, dirtyUpper, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_create_function(handle, "upper_in_use", 0, SQLITE_UTF8, nullptr, upperInUse, nullptr, nullptr),
+                 SQLITE_OK);
+        // The first row leaves them in use; the rows from the 2000th on
+        // count those that find them still in use.
+        const QVariantList seen = aggregate(
+            db.conn, "with recursive c(x) as (select 1 union all select x + 1 from c where x < 5000) "
+                     "select sum(case when x = 1 then dirty_upper() * 0 when x >= 2000 then upper_in_use() "
+                     "else 0 end), sum(x >= 2000) from c");
+        QCOMPARE(seen.value(1).toInt(), 3001);
+        QCOMPARE(seen.value(0).toInt(), 0);
+#else
+        QSKIP("x86 only");
+#endif
     }
 
     void lazyModelRefusesABadStatementAndStaysEmpty()

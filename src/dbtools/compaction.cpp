@@ -2,6 +2,7 @@
 
 #include "dbtools/zipmorn.h"
 #include "platform/db/dblock.h"
+#include "platform/db/vectorstate.h"
 #include "platform/files/files.h"
 
 #include <QDir>
@@ -47,6 +48,7 @@ public:
         sqlite3_extended_result_codes(m_db, 1);
         // A reader through the data source may hold the file for a moment.
         sqlite3_busy_timeout(m_db, 5000);
+        platform::db::keepVectorUnitClear(m_db);
     }
     ~Sqlite() { sqlite3_close_v2(m_db); }
     Sqlite(const Sqlite &) = delete;

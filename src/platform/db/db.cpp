@@ -1,4 +1,5 @@
 #include "platform/db/db.h"
+#include "platform/db/vectorstate.h"
 #include "platform/values/datetext.h"
 
 #include <algorithm>
@@ -323,8 +324,13 @@ void Connection::open()
                 }
             }
         }
-        if (!failure.isEmpty())
+        if (!failure.isEmpty()) {
             db.close();
+        } else {
+            const QVariant handle = db.driver()->handle();
+            if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+                keepVectorUnitClear(*static_cast<sqlite3 *const *>(handle.constData()));
+        }
     }
     if (!failure.isEmpty()) {
         QSqlDatabase::removeDatabase(m_name);

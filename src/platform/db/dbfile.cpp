@@ -1,5 +1,6 @@
 #include "platform/db/dbfile.h"
 
+#include "platform/db/vectorstate.h"
 #include "platform/files/files.h"
 
 #include <QDir>
@@ -33,8 +34,10 @@ struct ReadOnly {
     explicit ReadOnly(const QString &path)
     {
         rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, 10000);
+            platform::db::keepVectorUnitClear(db);
+        }
     }
     ~ReadOnly() { sqlite3_close_v2(db); }
 };
