@@ -35,8 +35,10 @@
 #include "support/recording_shell.h"
 #include "ui_form_main.h"
 #include "ui_form_user.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/keyline.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -564,6 +566,9 @@ private slots:
         if (!size.isEmpty())
             QCOMPARE(rectText(QGuiApplication::primaryScreen()->geometry()).section('+', 0, 0), size);
 
+        // What the program's start installs.
+        platform::desktop::follow();
+        platform::keyline::install();
         m_folder = std::make_unique<ProgramFolder>();
         QVERIFY(m_folder->isValid());
         m_shell = std::make_unique<testsupport::RecordingShell>();

@@ -1,6 +1,7 @@
 #include "platform/ui/desktop.h"
-#include "platform/ui/look.h"
 #include "platform/ui/keyline.h"
+#include "platform/ui/look.h"
+#include "platform/ui/screen.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -150,7 +151,7 @@ private:
             // inside the available area (Qt learns the frame only then).
             QTimer::singleShot(100, p, [p] {
                 if (p && p->isVisible() && !(p->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-                    && !availableArea(p).contains(p->frameGeometry()))
+                    && !screen::availableArea(p).contains(p->frameGeometry()))
                     place(p);
             });
         });
@@ -222,15 +223,6 @@ void follow()
         return;
     qApp->setProperty("korvanta.desktop", true);
     qApp->installEventFilter(new DesktopFilter(qApp));
-    keyline::install();
-}
-
-QRect availableArea(const QWidget *window)
-{
-    QScreen *screen = window ? window->screen() : nullptr;
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
 }
 
 void keepAbove(QWidget *window, QWidget *owner)
@@ -257,7 +249,7 @@ void keepAbove(QWidget *window, QWidget *owner)
 
 void place(QWidget *w)
 {
-    QRect area = availableArea(w);
+    QRect area = screen::availableArea(w);
     if (const QWidget *owner = centred().value(w); owner && owner->screen())
         area = owner->screen()->availableGeometry();
     if (area.isEmpty())
@@ -293,7 +285,6 @@ void place(QWidget *w)
 
 void centreOver(QWidget *window, const QWidget *owner)
 {
-    follow();
     window->ensurePolished();
     forgetOnDestruction(window);
     centred().insert(window, owner);

@@ -1,5 +1,4 @@
 #pragma once
-#include <QRect>
 
 class QWidget;
 
@@ -19,18 +18,17 @@ class QWidget;
 namespace platform::desktop {
 
 // Installs the behaviour on the application once; later calls do nothing.
+// Each program that shows windows calls it at its start. The keyboard line
+// (keyline.h) is a behaviour of its own, installed apart.
 void follow();
-
-// The area a window may take on its screen: the available area of the
-// screen that holds `window` (or the primary screen).
-QRect availableArea(const QWidget *window);
 
 // Places a top-level window now (see above): fitted, centred when it asked
 // for it, and inside the available area.
 void place(QWidget *window);
 
 // Places a top-level window centred over its owner (or over the screen
-// when there is none), before it is shown, and whenever it is shown again.
+// when there is none) now, before it is shown, and, once follow() is
+// installed, whenever it is shown again.
 void centreOver(QWidget *window, const QWidget *owner);
 
 // `window` (a top-level window, shown or about to be) belongs to `owner`:
