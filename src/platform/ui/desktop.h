@@ -8,7 +8,9 @@ class QWidget;
 //   was put, and in any case wholly inside the screen's available area; a
 //   window larger than that area is fitted to it;
 // - a window that is shown is raised and activated, so a window that locks
-//   the main window never lies underneath it;
+//   the main window never lies underneath it; a window without a minimize
+//   button that disables the window it was opened from is kept above that
+//   window by the window manager;
 // - when a window closes, the window that was active when it opened is
 //   activated again and its focused box gets the focus back; the window
 //   system's keyboard focus is handed to it at once, so keys typed while the
