@@ -91,6 +91,7 @@ private slots:
         Program s;
         auto *w = s.open<Tform_xzyh>("N46");
         QVERIFY(w);
+        QVERIFY(w);
         QCOMPARE(w->windowTitle(), QString("新增用户"));
         QVERIFY(!s.p.main->isEnabled());
         fill(w, "张三", "123", "123");
@@ -133,6 +134,7 @@ private slots:
         const int operators = s.p.scalar("select count(*) from yhzl").toInt();
         const int rights = s.p.scalar("select count(*) from yhqxb").toInt();
         auto *w = s.open<Tform_xzyh>("N46");
+        QVERIFY(w);
         fill(w, name, "1", confirm);
         w->BitBtn1Click();
         QCOMPARE(s.dialogs.lastBox().text(), message);
@@ -150,6 +152,7 @@ private slots:
     {
         Program s;
         auto *w = s.open<Tform_xzyh>("N46");
+        QVERIFY(w);
         fill(w, "王五", "9", "9");
         s.p.data->conn.failWriteAfter(60); // the yhzl row and 59 rights succeed
         w->BitBtn1Click();
@@ -164,8 +167,11 @@ private slots:
     {
         Program s;
         auto *add = s.open<Tform_xzyh>("N46");
+        QVERIFY(add);
         auto *change = s.open<Tform_yhkl>("N24");
+        QVERIFY(change);
         auto *rights = s.open<Tform_yhsq>("N23");
+        QVERIFY(rights);
         const QList<QLineEdit *> boxes{add->form()->Edit2,    add->form()->Edit3,    change->form()->Edit1,
                                        change->form()->Edit2, change->form()->Edit3, rights->form()->Edit1};
         for (QLineEdit *box : boxes) {
@@ -189,6 +195,7 @@ private slots:
         s.p.exec("update yhzl set mm = '42' where yhmc = '营业员'"); // a legacy plain password
         s.p.main->setCurrentOperator("营业员");
         auto *w = s.open<Tform_yhkl>("N24");
+        QVERIFY(w);
         QCOMPARE(w->windowTitle(), QString("修改用户口令"));
         w->form()->Edit1->setText("41");
         w->form()->Edit2->setText("7");
@@ -209,20 +216,41 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
+    // The operator is deleted (at another counter) while his window is open:
+    // an operator without a record holds no right either, so the window
+    // opens only before.
     void changingThePasswordOfAVanishedOperatorWritesNothing()
     {
         Program s;
-        s.p.main->setCurrentOperator("无此人");
+        s.p.exec("update yhzl set mm = '42' where yhmc = '营业员'");
+        s.p.main->setCurrentOperator("营业员");
         auto *w = s.open<Tform_yhkl>("N24");
+        QVERIFY(w);
+        s.p.exec("delete from yhqxb where yhmc = '营业员'");
+        s.p.exec("delete from yhzl where yhmc = '营业员'");
+        w->form()->Edit1->setText("42");
+        w->form()->Edit2->setText("7");
+        w->form()->Edit3->setText("7");
         w->BitBtn1Click();
         QCOMPARE(s.dialogs.lastBox().text(), QString("当前操作员记录不存在，无法修改口令！"));
-        QCOMPARE(s.p.scalar("select count(*) from yhzl where yhmc = '无此人'").toInt(), 0);
+        QCOMPARE(s.p.scalar("select count(*) from yhzl where yhmc = '营业员'").toInt(), 0);
+        QVERIFY(w->isVisible());
+    }
+
+    void anOperatorWithoutTheRightIsRefusedTheWindow()
+    {
+        Program s;
+        s.p.main->setCurrentOperator("无此人");
+        s.p.main->runCommand("N24");
+        QCOMPARE(s.dialogs.lastBox().text(), QString("你未被授权使用此功能！"));
+        QVERIFY(!testsupport::shownWindow<Tform_yhkl>());
     }
 
     void theSuperOperatorIsShownAllTickedAndCannotBeChanged()
     {
         Program s;
         auto *w = s.open<Tform_yhsq>("N23");
+        QVERIFY(w);
         QCOMPARE(w->windowTitle(), QString("用户授权"));
         QCOMPARE(w->form()->ComboBox1->count(), 2);
         QVERIFY(!w->form()->BitBtn1->isEnabled() && !w->form()->BitBtn3->isEnabled());
@@ -244,6 +272,7 @@ private slots:
         s.p.exec("delete from yhqxb where yhmc = '张三' and yhqx = 'n5'");
         s.p.exec("update yhqxb set pd = 'true' where yhmc = '张三' and yhqx in ('n1', 'n20')");
         auto *w = s.open<Tform_yhsq>("N23");
+        QVERIFY(w);
         choose(w, "张三");
         QVERIFY(w->form()->BitBtn1->isEnabled() && w->form()->BitBtn3->isEnabled());
         QVERIFY(w->box("n20")->isChecked());
@@ -288,6 +317,7 @@ private slots:
         Program s;
         s.add("张三", "1");
         auto *w = s.open<Tform_yhsq>("N23");
+        QVERIFY(w);
         const QString before = s.rights("张三").join(',');
         QComboBox *names = w->form()->ComboBox1;
         const int listed = names->count();
@@ -320,6 +350,7 @@ private slots:
         if (legacy)
             s.p.exec("update yhzl set mm = '123' where yhmc = '张三'");
         auto *w = s.open<Tform_yhsq>("N23");
+        QVERIFY(w);
         choose(w, "张三");
         w->form()->PageControl1->setCurrentIndex(2);
         s.dialogs.answer(DialogAnswer::Cancel);

@@ -3,8 +3,10 @@
 #include "dbtools/compaction.h"
 #include "dbtools/form_compavo.h"
 #include "platform/files/paths.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/keyline.h"
 
 #include <csignal>
 
@@ -14,6 +16,8 @@ int main(int argc, char *argv[])
     // ending the program with a partial file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
     platform::GuardedApplication app(argc, argv);
+    platform::desktop::follow();
+    platform::keyline::install();
     QCoreApplication::setApplicationName(QStringLiteral("压缩数据库"));
     platform::setApplicationTitle(QStringLiteral("压缩数据库"));
 

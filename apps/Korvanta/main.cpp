@@ -1,5 +1,7 @@
 #include "core/mainwindow/startup.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/keyline.h"
 #include "program/install.h"
 
 #include <csignal>
@@ -10,5 +12,7 @@ int main(int argc, char *argv[])
     // reports, instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     platform::GuardedApplication app(argc, argv);
+    platform::desktop::follow();
+    platform::keyline::install();
     return core::runKorvanta(app, program::installCommands);
 }

@@ -4,7 +4,11 @@
 //
 // The command table: every enabled command of the main window's menus,
 // toolbar and navigation chart, logged in as 超级管理员, runs; the window it
-// opens lies wholly inside the screen's available area; it is closed once by
+// opens lies wholly inside the screen's available area and above the window
+// it was opened from in the window manager's stacking order, as do the
+// windows it opens from its own buttons (`kWithin`, each opened three times);
+// a window that offers no maximize keeps its size when the window manager is
+// asked to maximize it; it is closed once by
 // the window manager's close (the close box; for a page of the client area,
 // its own close box) and once by its own 退出 button (Escape when it has
 // none); afterwards the main window is enabled and active, the pages of the
@@ -35,8 +39,10 @@
 #include "support/recording_shell.h"
 #include "ui_form_main.h"
 #include "ui_form_user.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/keyline.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -93,6 +99,12 @@ const QHash<QString, Special> kSpecial = {
     {"N31", {Kind::Skip, "锁定系统: its cancel ends the program"}},
     {"N66", {Kind::Skip, "智能升级 ends the program for the upgrade"}},
     {"N69", {Kind::Skip, "压缩数据库 ends the program for the compaction"}},
+};
+
+// Windows that a command's window opens from its own buttons, disabling it
+// meanwhile: the command, and the buttons (by name) of its window.
+const QHash<QString, QStringList> kWithin = {
+    {"N4", {"SpeedButton1", "SpeedButton6"}}, // 消费: 预付款计时选择房台号, 实时计时选择房台号
 };
 
 int run(const QString &program, const QStringList &arguments)
@@ -303,6 +315,117 @@ class TestDesktop : public QObject {
         checkTabStrips(w, row);
     }
 
+    // The window manager's stacking order of the program's windows, bottom
+    // first.
+    static QList<quintptr> stacking()
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        xprop.waitForFinished(5000);
+        QList<quintptr> ids;
+        for (const QString &id : QString::fromLatin1(xprop.readAllStandardOutput()).section('#', 1).split(','))
+            ids << id.trimmed().toULongLong(nullptr, 16);
+        return ids;
+    }
+
+    // The window `w` belongs to (WM_TRANSIENT_FOR), 0 for none.
+    static quintptr transientFor(const QWidget *w)
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), hexId(w), QStringLiteral("WM_TRANSIENT_FOR")});
+        xprop.waitForFinished(5000);
+        const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+        return out.contains(QLatin1Char('#')) ? out.section('#', 1).trimmed().toULongLong(nullptr, 16) : 0;
+    }
+
+    // Whether the window manager stacks `w` above `owner`.
+    static bool above(const QWidget *w, const QWidget *owner)
+    {
+        const QList<quintptr> order = stacking();
+        const qsizetype ownerAt = order.indexOf(quintptr(owner->window()->winId()));
+        const qsizetype windowAt = order.indexOf(quintptr(w->window()->winId()));
+        return ownerAt >= 0 && windowAt > ownerAt;
+    }
+
+    // A window opened from `owner` lies above it once the window manager has
+    // placed it.
+    void checkAboveItsOwner(QWidget *w, QWidget *owner, const QString &row)
+    {
+        if (!waitFor([&] { return above(w, owner); }, 2000))
+            fail(QStringLiteral("%1: %2 lies under %3, which opened it (%4)")
+                     .arg(row, w->windowTitle(), owner->windowTitle(), screenshot(row + "-under-owner")));
+    }
+
+    // A window that offers no maximize keeps its size when the window
+    // manager is asked to maximize it (as its window menu or a double click
+    // on its title bar does).
+    void checkMaximize(QWidget *w, const QString &row)
+    {
+        if (w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint))
+            return;
+        const QSize size = w->size();
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), hexId(w), QStringLiteral("-b"),
+                                       QStringLiteral("add,maximized_vert,maximized_horz")});
+        idle(300);
+        if (!waitFor([&] { return !w->isMaximized() && w->size() == size; }, 3000))
+            fail(QStringLiteral("%1: %2 offers no maximize but was maximized to %3 from %4x%5 (%6)")
+                     .arg(row, w->windowTitle(), rectText(w->frameGeometry()))
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(screenshot(row + "-maximize")));
+    }
+
+    // The windows `window` opens from its buttons `buttons` (kWithin), each
+    // opened three times: above `window`, which they disable, with the
+    // keyboard; closed by the close box, `window` is enabled and active again.
+    void checkWindowsWithin(QWidget *window, const QStringList &buttons, const QString &row)
+    {
+        for (const QString &name : buttons) {
+            auto *button = window->findChild<QAbstractButton *>(name);
+            if (!button || !button->isVisible() || !button->isEnabled()) {
+                fail(QStringLiteral("%1: no button %2 to press in %3").arg(row, name, window->windowTitle()));
+                continue;
+            }
+            for (int round = 1; round <= 3; ++round) {
+                const QString pass = QStringLiteral("%1 / %2 #%3").arg(row, name).arg(round);
+                const QList<QWidget *> before = topWindows();
+                clickOn(button, button->rect().center());
+                QPointer<QWidget> opened;
+                waitFor([&] {
+                    for (QWidget *w : topWindows())
+                        if (!before.contains(w) && w->windowHandle() && w->windowHandle()->isExposed())
+                            opened = w;
+                    return !opened.isNull();
+                }, 5000);
+                if (!opened) {
+                    fail(QStringLiteral("%1: no window opened (%2)").arg(pass, screenshot(pass + "-none")));
+                    break;
+                }
+                idle(150);
+                checkAboveItsOwner(opened, window, pass);
+                // Kept there by the window manager, whatever the order the
+                // two are raised in later.
+                if (transientFor(opened) != quintptr(window->winId()))
+                    fail(QStringLiteral("%1: the window manager does not hold %2 above %3 (WM_TRANSIENT_FOR 0x%4)")
+                             .arg(pass, opened->windowTitle(), window->windowTitle())
+                             .arg(transientFor(opened), 0, 16));
+                if (!waitFor([&] { return QApplication::activeWindow() == opened; }, 3000))
+                    fail(QStringLiteral("%1: %2 is not the active window (%3)")
+                             .arg(pass, opened->windowTitle(), screenshot(pass + "-inactive")));
+                run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(opened)});
+                if (!waitFor([&] { return !opened || !opened->isVisible(); }, 5000)) {
+                    fail(QStringLiteral("%1: %2 did not close (%3)").arg(pass, opened->windowTitle(), screenshot(pass + "-open")));
+                    break;
+                }
+                if (!waitFor([&] { return window->isEnabled() && QApplication::activeWindow() == window; }, 5000)) {
+                    fail(QStringLiteral("%1: %2 is not enabled and active again (%3)")
+                             .arg(pass, window->windowTitle(), screenshot(pass + "-owner")));
+                    break;
+                }
+            }
+        }
+    }
+
     // A window that locks the main window stays above it when the operator
     // clicks the disabled main window: still the active window, and above
     // the main window in the window manager's stacking order.
@@ -323,19 +446,7 @@ class TestDesktop : public QObject {
             return; // the window covers the main window
         clickAt(spot);
         idle(300);
-        const auto stacking = [] {
-            QProcess xprop;
-            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-            xprop.waitForFinished(5000);
-            QList<quintptr> ids;
-            for (const QString &id : QString::fromLatin1(xprop.readAllStandardOutput()).section('#', 1).split(','))
-                ids << id.trimmed().toULongLong(nullptr, 16);
-            return ids; // bottom first
-        };
-        const QList<quintptr> order = stacking();
-        const qsizetype mainAt = order.indexOf(quintptr(main()->winId()));
-        const qsizetype windowAt = order.indexOf(quintptr(w->window()->winId()));
-        if (mainAt < 0 || windowAt < mainAt)
+        if (!above(w, main()))
             fail(QStringLiteral("%1: a click on the locked main window put it over %2 (%3)")
                      .arg(row, w->windowTitle(), screenshot(row + "-under")));
         if (!waitFor([&] { return QApplication::activeWindow() == w; }, 3000))
@@ -564,6 +675,9 @@ private slots:
         if (!size.isEmpty())
             QCOMPARE(rectText(QGuiApplication::primaryScreen()->geometry()).section('+', 0, 0), size);
 
+        // What the program's start installs.
+        platform::desktop::follow();
+        platform::keyline::install();
         m_folder = std::make_unique<ProgramFolder>();
         QVERIFY(m_folder->isValid());
         m_shell = std::make_unique<testsupport::RecordingShell>();
@@ -673,10 +787,15 @@ private slots:
                 openedWindow = window != nullptr;
                 if (window) {
                     checkOnScreen(window, pass);
+                    checkAboveItsOwner(window, main(), pass);
                     checkFocusedBoxSelects(window, pass);
                     checkBoxesReadable(window, pass);
                     if (byWindowManager)
                         checkMinimize(window, pass);
+                    if (byWindowManager)
+                        checkMaximize(window, pass);
+                    if (byWindowManager && kWithin.contains(item))
+                        checkWindowsWithin(window, kWithin.value(item), pass);
                     if (byWindowManager)
                         checkStaysAboveTheLockedMain(window, pass);
                     QPointer<QWidget> w = window;

@@ -2,6 +2,7 @@
 // by xdotool while the program is busy, as a card reader types ahead, and
 // must reach, in order, whatever has the focus when the program gets to them.
 #include "platform/ui/desktop.h"
+#include "platform/ui/keyline.h"
 #include "support/idle.h"
 
 #include <QApplication>
@@ -114,7 +115,11 @@ class TestKeyline : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { platform::desktop::follow(); }
+    void initTestCase()
+    {
+        platform::desktop::follow();
+        platform::keyline::install();
+    }
 
     void keysInOrder_data()
     {

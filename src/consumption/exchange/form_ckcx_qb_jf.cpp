@@ -79,7 +79,7 @@ Tform_ckcx_qb_jf::Tform_ckcx_qb_jf(core::Services &services, QWidget *parent)
     auto *host = new QMainWindow(this);
     host->setObjectName(QStringLiteral("ListHost"));
     host->setWindowFlags(Qt::Widget);
-    ui->leftLayout->replaceWidget(list, host);
+    delete ui->leftLayout->replaceWidget(list, host); // the layout's item that held the list
     host->setCentralWidget(list);
 
     m_remarkPanel = new QDockWidget(host);

@@ -134,10 +134,12 @@ void Tform_hplb::openPick(TForm_ckywcl &window, const QString &mode)
     core::CaptionMode::set(this, mode);
     ui->BitBtn7->setEnabled(true);
     m_pickFor = &window;
+    // Disabled first: the list then opens as a window of the consumption
+    // window, which the window manager keeps it above (platform/ui/desktop.h).
+    window.setEnabled(false);
     show();
     raise();
     activateWindow();
-    window.setEnabled(false);
 }
 
 void Tform_hplb::showEvent(QShowEvent *event)

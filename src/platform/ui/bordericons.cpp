@@ -14,7 +14,7 @@ constexpr Qt::WindowFlags kButtons = Qt::WindowSystemMenuHint | Qt::WindowMinimi
                                      | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint
                                      | Qt::WindowContextHelpButtonHint;
 
-class MinimizeGuard : public QObject {
+class BorderIconGuard : public QObject {
 public:
     using QObject::QObject;
 
@@ -24,17 +24,30 @@ protected:
         if (event->type() != QEvent::WindowStateChange || !watched->isWidgetType())
             return false;
         auto *w = static_cast<QWidget *>(watched);
-        if (!w->isWindow() || !(w->windowState() & Qt::WindowMinimized) || canMinimize(w))
+        if (!w->isWindow())
             return false;
-        // Once the window system's own handling of the minimize is done.
-        QTimer::singleShot(0, w, [p = QPointer<QWidget>(w)] {
-            if (!p || !p->isVisible() || !(p->windowState() & Qt::WindowMinimized))
-                return;
-            p->setWindowState(p->windowState() & ~Qt::WindowMinimized);
-            p->show();
-            p->raise();
-            p->activateWindow();
-        });
+        if ((w->windowState() & Qt::WindowMinimized) && !canMinimize(w)) {
+            // Once the window system's own handling of the minimize is done.
+            QTimer::singleShot(0, w, [p = QPointer<QWidget>(w)] {
+                if (!p || !p->isVisible() || !(p->windowState() & Qt::WindowMinimized))
+                    return;
+                p->setWindowState(p->windowState() & ~Qt::WindowMinimized);
+                p->show();
+                p->raise();
+                p->activateWindow();
+            });
+        }
+        // A maximize the window manager made (the program's own maximize of
+        // such a window stands); the window manager gives the window its
+        // size back when told the window is no longer maximized.
+        if (event->spontaneous() && (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            && !canMaximize(w)) {
+            QTimer::singleShot(0, w, [p = QPointer<QWidget>(w)] {
+                if (!p || !p->isVisible() || !(p->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+                    return;
+                p->setWindowState(p->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            });
+        }
         return false;
     }
 };
@@ -65,12 +78,17 @@ bool canMinimize(const QWidget *window)
     return window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
 }
 
+bool canMaximize(const QWidget *window)
+{
+    return window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+}
+
 void keepBorderIcons()
 {
     if (!qApp || qApp->property("korvanta.borderIcons").toBool())
         return;
     qApp->setProperty("korvanta.borderIcons", true);
-    qApp->installEventFilter(new MinimizeGuard(qApp));
+    qApp->installEventFilter(new BorderIconGuard(qApp));
 }
 
 } // namespace platform::look

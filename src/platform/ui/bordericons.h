@@ -27,10 +27,17 @@ void setBorderIcons(QWidget *window, BorderIcons icons);
 // Whether the window offers to be minimized.
 bool canMinimize(const QWidget *window);
 
+// Whether the window offers to be maximized.
+bool canMaximize(const QWidget *window);
+
 // For every window of the program: a window without a minimize button that
 // the window manager minimizes anyway (some draw every button on every
 // frame, or take the window along with the one it belongs to) is shown again
-// at once. Installed on the application once; later calls do nothing.
+// at once; a window without a maximize button that the window manager
+// maximizes anyway (openbox maximizes any window it may resize, from its
+// window menu, a double click on the title bar or a request of another
+// program) takes its own size back at once. Installed on the application
+// once; later calls do nothing.
 void keepBorderIcons();
 
 } // namespace platform::look

@@ -1,6 +1,7 @@
 #include "platform/ui/desktop.h"
-#include "platform/ui/look.h"
 #include "platform/ui/keyline.h"
+#include "platform/ui/look.h"
+#include "platform/ui/screen.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -85,6 +86,25 @@ QMargins frameOf(const QWidget *w)
     return {};
 }
 
+// Tells the window manager now which window `w` belongs to (its transient
+// parent), when it has one. Qt tells it only of a dialog's, and removes the
+// hint from other windows each time it maps them.
+void tellOwner(QWidget *w)
+{
+    QWindow *window = w->windowHandle();
+    QWindow *owner = window ? window->transientParent() : nullptr;
+    if (!owner || !window->handle() || !owner->handle())
+        return;
+    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        if (xcb_connection_t *c = x11->connection()) {
+            const xcb_window_t ownerId = xcb_window_t(owner->winId());
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                                XCB_ATOM_WINDOW, 32, 1, &ownerId);
+            xcb_flush(c);
+        }
+    }
+}
+
 void giveBack(const Opener &opener)
 {
     QWidget *window = opener.window;
@@ -115,6 +135,17 @@ protected:
             if (!event->spontaneous() && watched->isWidgetType())
                 hidden(static_cast<QWidget *>(watched));
             break;
+        case QEvent::ShowToParent:
+            // Qt has just asked for the window to be mapped: the window
+            // manager learns which window it belongs to before it places it
+            // (it reads the hint only once the map request has reached it).
+            if (watched->isWidgetType() && isPlacedWindow(static_cast<QWidget *>(watched)))
+                tellOwner(static_cast<QWidget *>(watched));
+            break;
+        case QEvent::EnabledChange:
+            if (watched->isWidgetType())
+                enabledChanged(static_cast<QWidget *>(watched));
+            break;
         default:
             break;
         }
@@ -136,6 +167,7 @@ private:
         }
         handKeyboardBackOnHide(w);
         keepAboveItsOpener(w);
+        keepAboveDisabledOpener(w);
         if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             place(w);
         if (w->testAttribute(Qt::WA_ShowWithoutActivating))
@@ -150,7 +182,7 @@ private:
             // inside the available area (Qt learns the frame only then).
             QTimer::singleShot(100, p, [p] {
                 if (p && p->isVisible() && !(p->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-                    && !availableArea(p).contains(p->frameGeometry()))
+                    && !screen::availableArea(p).contains(p->frameGeometry()))
                     place(p);
             });
         });
@@ -173,11 +205,40 @@ private:
             owner = owner->transientParent();
         if (owner == window)
             return;
+        if (keepsAboveItsOwner(w))
+            window->setTransientParent(owner);
+    }
+
+    // A window that cannot be minimized and disables the window it was
+    // opened from (before it is shown or right after) belongs to that window
+    // itself: the window manager keeps it above the window it disables,
+    // which never covers it then, whatever the order the two were raised in.
+    static bool keepsAboveItsOwner(const QWidget *w)
+    {
         const Qt::WindowFlags flags = w->windowFlags();
         const bool minimizable = (flags & Qt::CustomizeWindowHint) ? bool(flags & Qt::WindowMinimizeButtonHint)
                                                                      : w->windowType() == Qt::Window;
-        if (!minimizable)
-            window->setTransientParent(owner);
+        return !minimizable;
+    }
+
+    static void keepAboveDisabledOpener(QWidget *w)
+    {
+        QWidget *opener = openers().value(w).window;
+        if (opener && opener != w && opener->isWindow() && !opener->isEnabled() && keepsAboveItsOwner(w))
+            keepAbove(w, opener);
+    }
+
+    static void enabledChanged(QWidget *owner)
+    {
+        if (!owner->isWindow() || owner->isEnabled() || !isPlacedWindow(owner))
+            return;
+        for (auto it = openers().cbegin(); it != openers().cend(); ++it) {
+            auto *w = const_cast<QWidget *>(it.key());
+            if (it->window != owner || w == owner || !w->isVisible() || !keepsAboveItsOwner(w))
+                continue;
+            keepAbove(w, owner);
+            w->raise();
+        }
     }
 
     // A window that goes while it has the keyboard hands it to the window
@@ -222,15 +283,6 @@ void follow()
         return;
     qApp->setProperty("korvanta.desktop", true);
     qApp->installEventFilter(new DesktopFilter(qApp));
-    keyline::install();
-}
-
-QRect availableArea(const QWidget *window)
-{
-    QScreen *screen = window ? window->screen() : nullptr;
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
 }
 
 void keepAbove(QWidget *window, QWidget *owner)
@@ -240,24 +292,16 @@ void keepAbove(QWidget *window, QWidget *owner)
     QWindow *ownerWindow = owner->window()->windowHandle();
     if (window->windowHandle()->transientParent() == ownerWindow)
         return;
-    // Qt tells the window system when it next maps the window; one that is
-    // mapped already is told now.
+    // The window manager is told as the window is next mapped (see
+    // QEvent::ShowToParent above); one that is mapped already is told now.
     window->windowHandle()->setTransientParent(ownerWindow);
-    if (!window->isVisible())
-        return;
-    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        if (xcb_connection_t *c = x11->connection()) {
-            const xcb_window_t ownerId = xcb_window_t(ownerWindow->winId());
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
-                                XCB_ATOM_WINDOW, 32, 1, &ownerId);
-            xcb_flush(c);
-        }
-    }
+    if (window->windowHandle()->isVisible())
+        tellOwner(window);
 }
 
 void place(QWidget *w)
 {
-    QRect area = availableArea(w);
+    QRect area = screen::availableArea(w);
     if (const QWidget *owner = centred().value(w); owner && owner->screen())
         area = owner->screen()->availableGeometry();
     if (area.isEmpty())
@@ -293,7 +337,6 @@ void place(QWidget *w)
 
 void centreOver(QWidget *window, const QWidget *owner)
 {
-    follow();
     window->ensurePolished();
     forgetOnDestruction(window);
     centred().insert(window, owner);

@@ -1,5 +1,4 @@
 #pragma once
-#include <QRect>
 
 class QWidget;
 
@@ -9,7 +8,9 @@ class QWidget;
 //   was put, and in any case wholly inside the screen's available area; a
 //   window larger than that area is fitted to it;
 // - a window that is shown is raised and activated, so a window that locks
-//   the main window never lies underneath it;
+//   the main window never lies underneath it; a window without a minimize
+//   button that disables the window it was opened from is kept above that
+//   window by the window manager;
 // - when a window closes, the window that was active when it opened is
 //   activated again and its focused box gets the focus back; the window
 //   system's keyboard focus is handed to it at once, so keys typed while the
@@ -19,18 +20,17 @@ class QWidget;
 namespace platform::desktop {
 
 // Installs the behaviour on the application once; later calls do nothing.
+// Each program that shows windows calls it at its start. The keyboard line
+// (keyline.h) is a behaviour of its own, installed apart.
 void follow();
-
-// The area a window may take on its screen: the available area of the
-// screen that holds `window` (or the primary screen).
-QRect availableArea(const QWidget *window);
 
 // Places a top-level window now (see above): fitted, centred when it asked
 // for it, and inside the available area.
 void place(QWidget *window);
 
 // Places a top-level window centred over its owner (or over the screen
-// when there is none), before it is shown, and whenever it is shown again.
+// when there is none) now, before it is shown, and, once follow() is
+// installed, whenever it is shown again.
 void centreOver(QWidget *window, const QWidget *owner);
 
 // `window` (a top-level window, shown or about to be) belongs to `owner`:

@@ -1,7 +1,7 @@
 #include "platform/ui/dialogs.h"
 
 #include "platform/system/processwide.h"
-#include "platform/ui/desktop.h"
+#include "platform/ui/screen.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -41,7 +41,7 @@ void scrollLongText(QMessageBox &box)
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!label || !grid)
         return;
-    const QRect area = desktop::availableArea(&box);
+    const QRect area = screen::availableArea(&box);
     if (area.isEmpty())
         return;
     const int limit = area.height() / 2;

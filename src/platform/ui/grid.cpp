@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/values/datetext.h"
-#include "platform/ui/desktop.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
 #include "platform/values/money.h"
@@ -135,7 +135,7 @@ public:
         const int rowHeight = std::max(1, view->verticalHeader()->defaultSectionSize());
         int height = view->viewport()->height();
         if (!view->isVisible())
-            height = desktop::availableArea(view).height();
+            height = screen::availableArea(view).height();
         const int first = std::max(0, view->rowAt(0));
         const int last = std::min(rows, first + height / rowHeight + 1);
 
