@@ -143,6 +143,7 @@ void setForm_main(Tform_main *window) { g_main = window; }
 Tform_main::Tform_main(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::Tform_main>())
+    , m_handlers(new QObject(this))
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("form_main"));
@@ -210,7 +211,7 @@ Tform_main::Tform_main(QWidget *parent)
     // moved to it within the page or by the mouse; a box that the focus
     // passes through while another page closes, the page is brought forward
     // or the box before it is hidden or disabled does not.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    connect(qApp, &QApplication::focusChanged, m_handlers, [this](QWidget *old, QWidget *now) {
         for (QWidget *w = now; w && w != this; w = w->parentWidget()) {
             if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
                 // Qt also moves the focus on when its box is hidden or
@@ -222,7 +223,7 @@ Tform_main::Tform_main(QWidget *parent)
             }
         }
     });
-    connect(ui->ClientArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+    connect(ui->ClientArea, &QMdiArea::subWindowActivated, m_handlers, [this](QMdiSubWindow *sub) {
         maximizePagesLater();
         if (!sub)
             return;
@@ -255,20 +256,15 @@ Tform_main::~Tform_main()
 {
     if (g_main == this)
         g_main = nullptr;
-    if (qApp) {
+    // The handlers of the focus, the client area and its pages go first:
+    // left to ~QObject, they would still answer the signals that the pages
+    // send while ~QWidget destroys them, after this window's members (its ui
+    // among them) are gone.
+    delete m_handlers;
+    if (qApp)
         qApp->removeEventFilter(this);
-        disconnect(qApp, nullptr, this, nullptr);
-    }
     delete m_login.data();
-    // The client area and its pages go first, while this window is whole and
-    // none of its handlers answers them: left to ~QWidget, they would go
-    // after this window's members (its ui among them), and the signals the
-    // client area sends while its pages close would run this window's
-    // handlers on freed members.
-    disconnect(ui->ClientArea, nullptr, this, nullptr);
-    const QList<QMdiSubWindow *> pages = ui->ClientArea->subWindowList();
-    for (QMdiSubWindow *sub : pages)
-        disconnect(sub, nullptr, this, nullptr);
+    // The client area and its pages go next, while this window is whole.
     delete ui->ClientArea;
     ui->ClientArea = nullptr;
 }
@@ -870,7 +866,7 @@ void Tform_main::showChild(QWidget *window)
 {
     QMdiSubWindow *sub = ui->ClientArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sub, &QObject::destroyed, this, [this] { maximizePagesLater(); });
+    connect(sub, &QObject::destroyed, m_handlers, [this] { maximizePagesLater(); });
     sub->show();
     ui->ClientArea->setActiveSubWindow(sub);
 }
@@ -957,7 +953,7 @@ void Tform_main::setNavigationChart(QWidget *chart)
     auto *sub = qobject_cast<QMdiSubWindow *>(chart ? chart->parentWidget() : nullptr);
     if (!sub)
         return;
-    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates before, Qt::WindowStates now) {
+    connect(sub, &QMdiSubWindow::windowStateChanged, m_handlers, [this, sub](Qt::WindowStates before, Qt::WindowStates now) {
         if (m_pagesArranged || !(before & Qt::WindowMaximized) || (now & (Qt::WindowMaximized | Qt::WindowMinimized))
             || ui->ClientArea->activeSubWindow() != sub)
             return;

@@ -320,6 +320,9 @@ private:
     // a newly opened page, fills it again).
     bool m_pagesArranged = false;
     QPointer<TForm_user> m_login;
+    // The context of the handlers that signals of the focus, the client area
+    // and its pages run; destroyed first when this window goes.
+    QObject *m_handlers;
     AfterLogin m_afterLogin;
     Services m_services{this};
 };
