@@ -17,6 +17,7 @@ PACKAGES=(
   util-linux ccache qt6-translations-l10n
   libxcb1-dev libxcb-xinput-dev
   xvfb openbox xdotool wmctrl x11-utils
+  ibus ibus-libpinyin dbus-daemon procps
 )
 
 missing=()

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -220,6 +221,46 @@ private slots:
         idle(200);
         QVERIFY2(whole && box->text() == text,
                  qPrintable(QStringLiteral("%1 of %2 characters arrived").arg(box->text().size()).arg(text.size())));
+    }
+
+    // Typed through an input method (test_keyline_ime: ibus with its pinyin
+    // engine): the letters it takes give the box no key, only the Chinese it
+    // commits on the space; the keys typed before and after them, a Tab and
+    // digits into the next box, in the same call of xdotool, still arrive in
+    // order, and nothing waits for the keys the input method keeps.
+    void inputMethodTakesKeys_data()
+    {
+        QTest::addColumn<QString>("delay");
+        QTest::newRow("5 ms a key") << "5";
+        QTest::newRow("0 ms a key") << "0";
+    }
+
+    void inputMethodTakesKeys()
+    {
+        if (qgetenv("QT_IM_MODULE") != "ibus")
+            QSKIP("typed through ibus by test_keyline_ime");
+        QFETCH(QString, delay);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *a = new QLineEdit(&window);
+        auto *c = new QLineEdit(&window);
+        layout->addWidget(a);
+        layout->addWidget(c);
+        window.resize(400, 80);
+        window.show();
+        window.activateWindow();
+        QVERIFY(waitFor([&] { return QApplication::activeWindow() == &window && a->hasFocus(); }, 5000));
+        idle(200);
+
+        xdotool({"type", "--delay", delay, "7zhangsan \t89"});
+        const auto chinese = [](const QString &text) {
+            return !text.isEmpty()
+                && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.script() == QChar::Script_Han; });
+        };
+        const bool done = waitFor([&] {
+            return a->text().startsWith('7') && chinese(a->text().mid(1)) && c->text() == QLatin1String("89");
+        }, 5000);
+        QVERIFY2(done, qPrintable(QStringLiteral("a \"%1\", c \"%2\"").arg(a->text(), c->text())));
     }
 
     // A progress dialog shown while the program works takes a quick click
