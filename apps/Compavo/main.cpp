@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     // A file-size limit then fails the write (and is cleaned up) instead of
     // ending the program with a partial file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
+    platform::keyline::prepareInputMethod();
     platform::GuardedApplication app(argc, argv);
     platform::desktop::follow();
     platform::keyline::install();

@@ -8,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    platform::keyline::prepareInputMethod();
     platform::GuardedApplication app(argc, argv);
     platform::desktop::follow();
     platform::keyline::install();

@@ -11,6 +11,7 @@ int main(int argc, char *argv[])
     // Under a file-size limit a write fails with an error the program
     // reports, instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    platform::keyline::prepareInputMethod();
     platform::GuardedApplication app(argc, argv);
     platform::desktop::follow();
     platform::keyline::install();

@@ -321,5 +321,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKeyline)
+// As the program starts: the input method is prepared before the
+// application is made.
+int main(int argc, char *argv[])
+{
+    platform::keyline::prepareInputMethod();
+    QApplication app(argc, argv);
+    TestKeyline test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_keyline.moc"

@@ -642,6 +642,12 @@ private:
 
 } // namespace
 
+void prepareInputMethod()
+{
+    if (!qEnvironmentVariableIsSet("IBUS_ENABLE_SYNC_MODE"))
+        qputenv("IBUS_ENABLE_SYNC_MODE", "1");
+}
+
 void install()
 {
     if (!qApp || qApp->property("korvanta.keyline").toBool())

@@ -44,6 +44,13 @@ class QWindow;
 // Works on X (xcb); on other platforms install() does nothing.
 namespace platform::keyline {
 
+// Before the application is made: the ibus input method answers each key
+// before the next one is handed on (as the line hands keys on in turn),
+// unless the user has chosen otherwise. Left to answer later, it gives the
+// keys it does not keep back to the window that had the focus when they
+// came, which a box opened meanwhile blocks, and they are lost.
+void prepareInputMethod();
+
 // Installs the line on the application once; later calls do nothing.
 void install();
 
