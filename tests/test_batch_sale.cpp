@@ -81,6 +81,16 @@ void save(Tform_dorv_plsk *w)
 
 } // namespace
 
+
+// A small picture to import, in `dir`; empty when it could not be written.
+static QString redPicture(const QTemporaryDir &dir)
+{
+    const QString jpg = dir.filePath("p.jpg");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    return picture.save(jpg, "JPEG") ? jpg : QString();
+}
+
 class TestBatchSale : public QObject {
     Q_OBJECT
 private slots:
@@ -241,10 +251,8 @@ private slots:
     {
         Program p;
         QTemporaryDir dir;
-        const QString jpg = dir.filePath("p.jpg");
-        QImage picture(40, 30, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QVERIFY(picture.save(jpg, "JPEG"));
+        const QString jpg = redPicture(dir);
+        QVERIFY(!jpg.isEmpty());
         Tform_dorv_plsk *w = p.open();
         fill(w, "1", "50");
         w->importPicture(jpg);
@@ -279,10 +287,8 @@ private slots:
     {
         Program p;
         QTemporaryDir dir;
-        const QString jpg = dir.filePath("p.jpg");
-        QImage picture(40, 30, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QVERIFY(picture.save(jpg, "JPEG"));
+        const QString jpg = redPicture(dir);
+        QVERIFY(!jpg.isEmpty());
         QVERIFY(QDir(p.folder.file("pic")).removeRecursively());
         {
             QFile blocker(p.folder.file("pic"));
