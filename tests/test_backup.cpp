@@ -180,6 +180,7 @@ private slots:
     void invalidBackupsRefused_data();
     void invalidBackupsRefused();
     void fullDiskLeavesDatabase();
+    void databaseHeldByAnotherProgramIsSaidInChinese();
     void reminderBacksUpAtClose();
     void folderChooserFollowsSelection();
     void missingLibraryOrExport();
@@ -530,6 +531,29 @@ void TestBackup::fullDiskLeavesDatabase()
     QCOMPARE(prog.dialogs.lastBox().text(), QStringLiteral("恢复数据失败,请重新恢复！"));
     QCOMPARE(strayDataFiles(), QStringList());
     QCOMPARE(readAll(Paths::mainDatabase()), before);
+}
+
+void TestBackup::databaseHeldByAnotherProgramIsSaidInChinese()
+{
+    Program prog;
+    QTemporaryDir out;
+    prog.dialogs.answerModal([&](QDialog &d) {
+        setText(d, "Label_lj", out.path());
+        // Another program in the middle of writing the database.
+        sqlite3 *other = nullptr;
+        sqlite3_open(QFile::encodeName(Paths::mainDatabase()).constData(), &other);
+        const int held = sqlite3_exec(other, "BEGIN EXCLUSIVE; delete from kjczmxb;", nullptr, nullptr, nullptr);
+        click(d, "BitBtn1");
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        return held == SQLITE_OK ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    prog.p->main->runCommand(QStringLiteral("N15"));
+    QCOMPARE(prog.dialogs.lastBox().text(),
+             QStringLiteral("数据备份失败！无法读取数据库“%1”：数据库正被其他程序使用（例如另一个程序正在读取数据），"
+                            "本次操作没有保存，请稍后再试一次！")
+                 .arg(QDir::toNativeSeparators(Paths::mainDatabase())));
+    QCOMPARE(filesIn(out.path()), QStringList());
 }
 
 void TestBackup::reminderBacksUpAtClose()

@@ -289,8 +289,9 @@ void TestCompavo::fullDiskLeavesDatabaseUnchanged()
     QVERIFY(run.normalExit);
     QCOMPARE(run.boxes.size(), 2);
     QCOMPARE(run.boxes.first(), kQuestion);
-    QVERIFY2(run.boxes.last().startsWith("压缩数据库失败！\n错误:") && run.boxes.last().size() > 12,
-             qPrintable(run.boxes.last()));
+    // The cause in the system's words only (SQLite's own text goes to the log).
+    QCOMPARE(run.boxes.last(), "压缩数据库失败！\n错误:数据库 " + QDir(folder.file("data")).absolutePath()
+                                   + "/dorvxt.dll 出错：磁盘空间已满，本次操作没有保存，请清理磁盘空间后再试！");
 
     // No temporary file stays; the database, compressed or not, is the one before.
     const QStringList files = databaseFiles(folder);

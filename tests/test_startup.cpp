@@ -25,10 +25,15 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <grp.h>
@@ -236,6 +241,56 @@ private slots:
                                               + "】无法解压，请清理磁盘空间后再启动！"});
         QCOMPARE(readAll(packed), before);
         QVERIFY(!QFile::exists(plain));
+    }
+
+    // A plain file older than the compressed one beside it, which the full
+    // disk keeps from being inflated: the program does not start on the
+    // older data. It says why and ends, and both files stay as they were,
+    // also after the compressor that its close starts.
+    void anOlderPlainFileIsNotStartedOnWhenTheNewerCannotBeInflated()
+    {
+        ProgramFolder folder;
+        const QString data = QDir(folder.file("data")).absolutePath();
+        const QString plain = data + "/dorvxt.dll";
+        const QString packed = data + "/dorvxt.dlll";
+        const QByteArray older = readAll(plain);
+        exec(plain, "insert into card (kh, zt, je) values ('B0001', '正常', 40)");
+        platform::files::deflateFile(plain, packed, 9);
+        QVERIFY(testsupport::writeBytes(plain, older));
+        const timespec hourAgo{::time(nullptr) - 3600, 0};
+        const timespec times[2] = {hourAgo, hourAgo};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(plain).constData(), times, 0) == 0);
+        const QByteArray newer = readAll(packed);
+        QVERIFY(older.size() > 4096);
+
+        QProcess start;
+        start.setChildProcessModifier([] {
+            rlimit lim{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+        });
+        start.start(QCoreApplication::applicationFilePath(), {"--start", folder.path()});
+        QVERIFY2(start.waitForStarted(10000), qPrintable(start.errorString()));
+        const bool ended = start.waitForFinished(60000);
+        if (!ended)
+            start.kill();
+        QVERIFY2(ended, "the program went on with the older database");
+        QCOMPARE(start.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(start.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+                 QStringList{"数据库连接异常:磁盘空间已满，数据库文件【" + QDir::toNativeSeparators(packed)
+                             + "】无法解压，请清理磁盘空间后再启动！"});
+        // The compressor that the close started has run and ended.
+        const QString mark = platform::CompressorMark::besideLock(data + "/dorvxt.lock");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(mark).size() > 0 && platform::CompressorMark(mark).take(), 30000);
+        QCOMPARE(readAll(plain), older);
+        QCOMPARE(readAll(packed), newer);
+
+        // With room again the start restores the newer data.
+        ScriptedDialogs dialogs;
+        Program program;
+        QVERIFY(program.data->mainDatabaseOpen());
+        QVERIFY(!QFile::exists(packed));
+        QCOMPARE(count(plain, "select count(*) from card where kh = 'B0001'"), 1);
+        QVERIFY(dialogs.calls().isEmpty());
     }
 
     void captionUnlockSettingsAndInstallationPath_data()

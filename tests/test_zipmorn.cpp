@@ -82,6 +82,8 @@ private slots:
     void killedMidwayKeepsPlainDatabase();
     void fullDiskKeepsPlainDatabase();
     void compressInProcessReportsOutcome();
+    void compressedFileIsReplacedOnlyByANewerPlainFile_data();
+    void compressedFileIsReplacedOnlyByANewerPlainFile();
     void parallelStreamInflatesByteForByte_data();
     void parallelStreamInflatesByteForByte();
     void stopRequestAtRandomMomentsKeepsPlainDatabase();
@@ -236,6 +238,50 @@ void TestZipmorn::compressInProcessReportsOutcome()
     QCOMPARE(dbtools::compressDatabase(folder.path()), dbtools::CompressOutcome::Compressed);
     QCOMPARE(dbtools::compressDatabase(folder.path()), dbtools::CompressOutcome::NoDatabase);
     QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dlll"}));
+}
+
+void TestZipmorn::compressedFileIsReplacedOnlyByANewerPlainFile_data()
+{
+    // The ages are seconds; the start restores the compressed file unless the
+    // plain one is newer, and the compression keeps the same rule.
+    QTest::addColumn<int>("plainAge");
+    QTest::addColumn<int>("compressedAge");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("compressed newer") << 200 << 100 << false;
+    QTest::newRow("both of the same age") << 100 << 100 << false;
+    QTest::newRow("plain newer") << 100 << 200 << true;
+}
+
+void TestZipmorn::compressedFileIsReplacedOnlyByANewerPlainFile()
+{
+    QFETCH(int, plainAge);
+    QFETCH(int, compressedAge);
+    QFETCH(bool, replaced);
+    testsupport::ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QString dll = folder.file("data/dorvxt.dll");
+    const QString dlll = folder.file("data/dorvxt.dlll");
+    const QByteArray plainDb = sampleBytes(300000, 41);
+    QVERIFY(writeBytes(folder.file("rest.db"), sampleBytes(300000, 43)));
+    platform::files::deflateFile(folder.file("rest.db"), dlll, 9);
+    const QByteArray packed = readAll(dlll);
+    QVERIFY(writeBytes(dll, plainDb));
+    const time_t now = time(nullptr);
+    QVERIFY(setMtime(dll, now - plainAge));
+    QVERIFY(setMtime(dlll, now - compressedAge));
+
+    QVERIFY(runZipmorn(folder));
+    if (replaced) {
+        QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dlll"}));
+        QCOMPARE(pythonInflate(dlll), plainDb);
+        return;
+    }
+    QCOMPARE(databaseFiles(folder), QStringList({"dorvxt.dll", "dorvxt.dlll"}));
+    QCOMPARE(readAll(dll), plainDb);
+    QCOMPARE(readAll(dlll), packed);
+    // The compression says why it left both.
+    QCOMPARE(dbtools::compressDatabase(folder.path()), dbtools::CompressOutcome::NewerCompressed);
+    QCOMPARE(readAll(dlll), packed);
 }
 
 void TestZipmorn::startInflation_data()

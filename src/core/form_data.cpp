@@ -53,7 +53,21 @@ void checkDatabaseAtStart(const WindowHost *mainWindow, platform::db::Connection
     // Every write needs the folder for its journal.
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 && notWritable(errno))
         throw platform::db::DbError(folderNotWritable(folder));
-    if (mainWindow && mainWindow->databaseRestore().failed && !QFileInfo(Paths::mainDatabase()).isFile()) {
+    // The database at rest could not be restored: without a plain file there
+    // is nothing to open; nor is there when the plain file is older than the
+    // compressed one and only the disk (not a damaged stream) kept the newer
+    // data from coming back, since a start on it would carry on from older
+    // data and leave the newer ones behind. Both files stay as they are.
+    const auto restoreKeepsNewerData = [&] {
+        const WindowHost::DatabaseRestore &restore = mainWindow->databaseRestore();
+        if (!restore.failed)
+            return false;
+        if (!QFileInfo(Paths::mainDatabase()).isFile())
+            return true;
+        return restore.systemError != 0 && QFileInfo::exists(Paths::compressedDatabase())
+               && !platform::files::modifiedAfter(Paths::mainDatabase(), Paths::compressedDatabase());
+    };
+    if (mainWindow && restoreKeepsNewerData()) {
         const WindowHost::DatabaseRestore &restore = mainWindow->databaseRestore();
         const QString packed = QDir::toNativeSeparators(Paths::compressedDatabase());
         if (diskFull(restore.systemError))

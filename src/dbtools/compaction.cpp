@@ -1,6 +1,7 @@
 #include "dbtools/compaction.h"
 
 #include "dbtools/zipmorn.h"
+#include "platform/db/db.h"
 #include "platform/db/dblock.h"
 #include "platform/db/vectorstate.h"
 #include "platform/files/files.h"
@@ -31,6 +32,15 @@ namespace {
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
+// The last refusal of a connection in the system's words; SQLite's own text
+// goes to the log.
+QString resultText(sqlite3 *db)
+{
+    const char *text = sqlite3_errmsg(db);
+    return platform::db::resultText(sqlite3_extended_errcode(db), QString::fromUtf8(text ? text : ""),
+                                    sqlite3_system_errno(db));
+}
+
 // One SQLite connection on a file, closed when it goes.
 class Sqlite {
 public:
@@ -39,8 +49,8 @@ public:
     {
         const int rc = sqlite3_open_v2(native(path).constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
-            const QString text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                      : QString::fromUtf8(sqlite3_errstr(rc));
+            const QString text = m_db ? resultText(m_db)
+                                      : platform::db::resultText(rc, QString::fromUtf8(sqlite3_errstr(rc)));
             sqlite3_close_v2(m_db);
             m_db = nullptr;
             throw Error(QStringLiteral("无法打开数据库 ") + path + QStringLiteral("：") + text);
@@ -89,7 +99,7 @@ private:
     [[noreturn]] void fail()
     {
         throw Error(QStringLiteral("数据库 ") + m_path + QStringLiteral(" 出错：")
-                    + QString::fromUtf8(sqlite3_errmsg(m_db)));
+                    + resultText(m_db));
     }
 
     QString m_path;
@@ -161,8 +171,11 @@ void checkResult(const QString &database, const QString &result)
     }
     Sqlite copy(result, SQLITE_OPEN_READONLY);
     const QStringList integrity = copy.rows(QStringLiteral("pragma integrity_check"));
-    if (integrity != QStringList{QStringLiteral("ok")})
-        throw Error(QStringLiteral("压缩后的数据库未通过完整性检查：") + integrity.join(QLatin1Char(' ')));
+    if (integrity != QStringList{QStringLiteral("ok")}) {
+        qWarning("integrity check of %s: %s", qUtf8Printable(result),
+                 qUtf8Printable(integrity.mid(0, 5).join(QStringLiteral("; "))));
+        throw Error(QStringLiteral("压缩后的数据库未通过完整性检查"));
+    }
     const QStringList found = tableCounts(copy);
     if (found != expected)
         throw Error(QStringLiteral("压缩后的数据库与原数据库的表或记录数不同"));

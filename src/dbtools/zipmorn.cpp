@@ -46,6 +46,12 @@ CompressOutcome compressDatabase(const QString &programFolder, QString *error)
         if (!QFileInfo(plain).isFile())
             return CompressOutcome::NoDatabase;
 
+        // A compressed file that the plain one is not newer than is the one
+        // the main program's start restores (its data are the later ones, or
+        // the same): it is never written over.
+        if (QFileInfo::exists(packed) && !platform::files::modifiedAfter(plain, packed))
+            return CompressOutcome::NewerCompressed;
+
         // A journal left by an unfinished transaction belongs to the plain
         // file; the next open rolls it back, so the file stays as it is.
         const QFileInfo journalInfo(journal);

@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace upgrade {
 
 namespace {
@@ -53,9 +55,17 @@ QString installedVersion(const QString &iniPath)
 QStringList readListFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The system's words in the box, Qt's text in the log.
+        const int err = errno;
+        qWarning("opening %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         throw platform::FileError(QStringLiteral("无法打开文件“%1”：%2")
-                                      .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                      .arg(QDir::toNativeSeparators(path),
+                                           err != 0 ? platform::files::systemErrorText(err)
+                                                    : QStringLiteral("文件无法读取")),
+                                  err);
+    }
     QString text = QString::fromUtf8(file.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 
 namespace platform::db {
@@ -52,18 +53,32 @@ QString adviceFor(int code)
     }
 }
 
-// A refusal of the database as the operator reads it: what happened and what
-// to do where the code is one the operator can meet, a plain failure with
-// its code otherwise. The database's own text goes to the program's log.
+} // namespace
+
+QString resultText(int code, const QString &databaseText, int systemError)
+{
+    qWarning("database error %d (system error %d): %s", code, systemError, qUtf8Printable(databaseText));
+    // SQLite reports a write refused for want of room as a full disk only
+    // for ENOSPC; a quota or a file-size limit comes as an I/O error.
+    if ((code & 0xff) == 10 && (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG))
+        code = 13; // SQLITE_FULL
+    const QString advice = adviceFor(code);
+    if (!advice.isEmpty())
+        return advice;
+    return QStringLiteral("数据库操作失败（错误代码 %1）！").arg(code);
+}
+
+namespace {
+
+// A refusal of the database whose code Qt's driver reports as text.
 QString errorText(const QString &detail, const QString &nativeCode)
 {
     bool known = false;
     const int code = nativeCode.toInt(&known);
+    if (known)
+        return resultText(code, detail);
     qWarning("database error %s: %s", qUtf8Printable(nativeCode), qUtf8Printable(detail));
-    const QString advice = known ? adviceFor(code) : QString();
-    if (!advice.isEmpty())
-        return advice;
-    return known ? QStringLiteral("数据库操作失败（错误代码 %1）！").arg(code) : QStringLiteral("数据库操作失败！");
+    return QStringLiteral("数据库操作失败！");
 }
 
 QString errorText(const QSqlError &error)

@@ -41,6 +41,14 @@ public:
     explicit DbError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+// A refusal of the database as the operator reads it, from its result code
+// (primary or extended) and, where known, the system's error number behind
+// it (sqlite3_system_errno): what happened and what to do where the code is
+// one the operator can meet, a plain failure with the code otherwise. The
+// database's own text goes to the program's log (qWarning), never into the
+// returned text. DbError carries these texts.
+QString resultText(int code, const QString &databaseText = {}, int systemError = 0);
+
 // A write or a transaction refused because the event loop ran while a
 // transaction was open on its connection (see Transaction). Callers that pass
 // other failures over let this one go on.

@@ -1,5 +1,6 @@
 #include "platform/db/dbfile.h"
 
+#include "platform/db/db.h"
 #include "platform/db/vectorstate.h"
 #include "platform/files/files.h"
 
@@ -21,10 +22,13 @@ namespace platform::dbfile {
 
 namespace {
 
+// The refusal in the system's words; SQLite's own text goes to the log.
 QString sqliteText(sqlite3 *db, int rc)
 {
     const char *msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+    return platform::db::resultText(db ? sqlite3_extended_errcode(db) : rc,
+                                    QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)),
+                                    db ? sqlite3_system_errno(db) : 0);
 }
 
 // A read-only connection that is closed on every way out.
@@ -75,8 +79,11 @@ QString checkDatabaseFile(const QString &path, const QStringList &requiredTables
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE)
         return sqliteText(conn.db, rc);
-    if (problems != QStringList{QStringLiteral("ok")})
-        return QStringLiteral("数据库文件已损坏：") + problems.mid(0, 5).join(QStringLiteral("；"));
+    if (problems != QStringList{QStringLiteral("ok")}) {
+        qWarning("integrity check of %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(problems.mid(0, 5).join(QStringLiteral("; "))));
+        return QStringLiteral("数据库文件已损坏（完整性检查未通过）");
+    }
 
     QStringList present;
     rc = sqlite3_prepare_v2(conn.db, "select name from sqlite_master where type = 'table'", -1, &stmt, nullptr);
@@ -109,7 +116,9 @@ ReadTransaction::ReadTransaction(const QString &path)
     char *msg = nullptr;
     const int rc = sqlite3_exec(conn.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &msg);
     if (rc != SQLITE_OK) {
-        const QString text = QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+        const QString text = platform::db::resultText(sqlite3_extended_errcode(conn.db),
+                                                      QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)),
+                                                      sqlite3_system_errno(conn.db));
         sqlite3_free(msg);
         failWith(text);
     }

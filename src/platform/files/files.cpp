@@ -34,8 +34,8 @@ FileError::FileError(const QString &message, int systemError)
 
 namespace files {
 
-// Errors without a text of their own keep the system's text after their
-// number.
+// Errors without a text of their own are named by their number; the
+// system's text goes to the log.
 QString systemErrorText(int err)
 {
     switch (err) {
@@ -55,7 +55,10 @@ QString systemErrorText(int err)
     case ENFILE: return QStringLiteral("打开的文件过多");
     case ENAMETOOLONG: return QStringLiteral("文件名过长");
     case EXDEV: return QStringLiteral("不能跨磁盘移动文件");
-    default: return QStringLiteral("系统错误%1（%2）").arg(err).arg(QString::fromLocal8Bit(std::strerror(err)));
+    default:
+        // The system's own text, in whatever language it has, goes to the log.
+        qWarning("system error %d: %s", err, std::strerror(err));
+        return QStringLiteral("系统错误（错误号 %1）").arg(err);
     }
 }
 
@@ -632,9 +635,10 @@ void inflateFile(const QString &src, const QString &dst)
             zs.next_out = reinterpret_cast<Bytef *>(outBuf.data());
             zs.avail_out = uInt(outBuf.size());
             rc = inflate(&zs, Z_NO_FLUSH);
-            if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
-                failText(QStringLiteral("无法解压文件"), src,
-                         QStringLiteral("压缩数据已损坏（%1）").arg(QString::fromLatin1(zs.msg ? zs.msg : "zlib")));
+            if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+                qWarning("inflating %s: zlib %d %s", qUtf8Printable(src), rc, zs.msg ? zs.msg : "");
+                failText(QStringLiteral("无法解压文件"), src, QStringLiteral("压缩数据已损坏"));
+            }
             out.write(outBuf.data(), outBuf.size() - zs.avail_out);
             // Z_BUF_ERROR here only means that this piece of input is used up.
         } while (rc != Z_STREAM_END && zs.avail_out == 0);
@@ -684,6 +688,13 @@ StartInflation inflateDatabaseAtStart(const QString &programFolder, QString *err
             *systemError = e.systemError();
         return StartInflation::Failed;
     }
+}
+
+bool modifiedAfter(const QString &a, const QString &b)
+{
+    const StatTime ta = statTime(a);
+    const StatTime tb = statTime(b);
+    return ta.exists && tb.exists && newer(ta.mtime, tb.mtime);
 }
 
 bool isBareName(const QString &name)

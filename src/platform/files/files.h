@@ -102,6 +102,10 @@ enum class StartInflation {
 StartInflation inflateDatabaseAtStart(const QString &programFolder, QString *error = nullptr,
                                       int *systemError = nullptr);
 
+// Whether both files exist and `a` was last modified after `b` (to the
+// nanosecond the file system keeps).
+bool modifiedAfter(const QString &a, const QString &b);
+
 // The system's error number in the program's language ("磁盘空间不足", ...).
 QString systemErrorText(int err);
 

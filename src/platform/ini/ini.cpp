@@ -1,5 +1,6 @@
 #include "platform/ini/ini.h"
 
+#include "platform/files/files.h"
 #include "platform/files/paths.h"
 
 #include <QDir>
@@ -107,17 +108,20 @@ Load load(const QString &path, Document &doc, QString *error = nullptr)
     QFile file(path);
     if (!file.exists())
         return Load::Missing;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Qt's text of the failure goes to the log, the system's words to the caller.
+    auto unreadable = [&] {
+        const int err = errno;
+        qWarning("reading %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         if (error)
-            *error = file.errorString();
+            *error = err != 0 ? files::systemErrorText(err) : QStringLiteral("无法读取文件");
         return Load::Unreadable;
-    }
+    };
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable();
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return Load::Unreadable;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return unreadable();
     const QString text = decode(bytes);
     if (text.contains(QLatin1String("\r\n")))
         doc.eol = QStringLiteral("\r\n");
@@ -182,7 +186,7 @@ std::optional<QString> lookup(const QString &path, const QString &section, const
 
 QString errnoText(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return files::systemErrorText(err);
 }
 
 // Replaces the file with data: a temporary file beside it is written, synced
