@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QThread>
 
 namespace core {
@@ -38,6 +39,13 @@ bool waitForCompressorToStop(const QString &dataFolder, int timeoutMs, const std
 
 int runKorvanta(QApplication &app, const std::function<void(Tform_main &)> &installCommands)
 {
+    // Until the main window shows, a message of the start (the database held
+    // by another program, ...) is the only window of this program: it shows
+    // above every other window, also another program's login kept above the
+    // others, so that it is seen.
+    platform::keepBoxesAboveOtherWindows(true);
+    const auto boxesAsUsual = qScopeGuard([] { platform::keepBoxesAboveOtherWindows(false); });
+
     // The splash alone for about one second.
     auto *splash = new Tform_plash;
     splash->show();
@@ -83,6 +91,7 @@ int runKorvanta(QApplication &app, const std::function<void(Tform_main &)> &inst
     // still open.
     mainWindow->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(mainWindow, &QObject::destroyed, &app, [] { QCoreApplication::exit(0); });
+    platform::keepBoxesAboveOtherWindows(false);
     mainWindow->showMaximized();
     const int status = app.exec();
 

@@ -33,6 +33,12 @@ Dialogs *&installed()
     return instance;
 }
 
+bool &boxesAbove()
+{
+    static bool above = false;
+    return above;
+}
+
 // A text longer than a screen (a list of many names) scrolls inside the box,
 // so that the box fits the screen and its buttons can be reached.
 void scrollLongText(QMessageBox &box)
@@ -178,6 +184,8 @@ DialogAnswer MessageBoxDialogs::show(const MessageRequest &request)
     });
     QMessageBox &box = *shown;
     box.setWindowModality(Qt::ApplicationModal);
+    if (boxesAbove())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     struct Choice {
         QMessageBox::StandardButton button;
         const char16_t *label;
@@ -224,6 +232,8 @@ int MessageBoxDialogs::execModal(QDialog &dialog)
 {
     return dialog.exec();
 }
+
+void keepBoxesAboveOtherWindows(bool on) { boxesAbove() = on; }
 
 Dialogs &dialogs()
 {

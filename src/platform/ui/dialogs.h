@@ -73,6 +73,12 @@ public:
     int execModal(QDialog &dialog) override;
 };
 
+// While on, the message boxes are shown above every other window, also the
+// windows of other programs that are kept above the others: a program's
+// start-up messages, which no window of its own stands under yet. Off unless
+// set.
+void keepBoxesAboveOtherWindows(bool on);
+
 // The current instance; message boxes unless another one is installed.
 Dialogs &dialogs();
 // Installs an instance (not owned; nullptr restores the message boxes) and
