@@ -189,7 +189,8 @@ private slots:
             nowhere.writeString("a", "b", "c");
             QFAIL("a write into a missing folder succeeded");
         } catch (const platform::IniError &e) {
-            QVERIFY(QString::fromUtf8(e.what()).contains("x.ini"));
+            // The system's words, not its own (English) text.
+            QCOMPARE(QString::fromUtf8(e.what()), "无法写入文件 " + nowhere.path() + "：文件或文件夹不存在");
         }
 
         const QString path = folder.file("kept.ini");

@@ -413,7 +413,8 @@ private slots:
         QCOMPARE(dialogs.boxes().size(), 2);
         QCOMPARE(dialogs.boxes().at(0).text(), QStringLiteral("网络错误或服务器已断开,无法进行智能升级！"));
         QCOMPARE(dialogs.boxes().at(1).request.kind, platform::DialogKind::ErrorBox);
-        QVERIFY(dialogs.boxes().at(1).text().contains(QStringLiteral("path.txt")));
+        QCOMPARE(dialogs.boxes().at(1).text(), QStringLiteral("无法打开文件“%1”：文件或文件夹不存在")
+                                                   .arg(QDir::toNativeSeparators(folder.file("path.txt"))));
         QVERIFY(window.form()->Label1->isHidden());
     }
 
