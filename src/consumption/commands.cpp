@@ -74,7 +74,7 @@ void installCommands(core::Services &services)
         auto *window = new TForm_ckywcl(services);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         services.keepWindow(window);
-        QObject::connect(&mainWindow, &QObject::destroyed, window, [window] { delete window; });
+        QObject::connect(&mainWindow, &core::Tform_main::goingAway, window, [window] { delete window; });
     }
 
     core::Tform_main *m = &mainWindow;

@@ -256,6 +256,13 @@ Tform_main::~Tform_main()
 {
     if (g_main == this)
         g_main = nullptr;
+    emit goingAway();
+    // The locks of windows still open are given up while this window is
+    // whole: nothing calls on it about them afterwards.
+    const QList<QObject *> locks = m_windowLocks;
+    for (QObject *holder : locks)
+        delete holder;
+    m_windowLocks.clear();
     // The handlers of the focus, the client area and its pages go first:
     // left to ~QObject, they would still answer the signals that the pages
     // send while ~QWidget destroys them, after this window's members (its ui

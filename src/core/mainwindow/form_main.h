@@ -260,6 +260,11 @@ public:
     // main window's; the rest is filled in by the subsystems.
     Services &services() { return m_services; }
 
+signals:
+    // The main window is going: the windows whose life is its own go now,
+    // while it is still whole (they call on it as they close).
+    void goingAway();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
