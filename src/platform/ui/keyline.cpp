@@ -539,6 +539,18 @@ private:
             qWarning("keyboard line: \"%s\" did not take the keyboard; the keys waiting go to it all the same",
                      qPrintable(meant->title()));
         }
+        // The program treats the window as the active one, as the keys find
+        // it: its focus box gets the focus (and what comes with it) before
+        // the keys.
+        if (meant) {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            for (QWidget *w : windows) {
+                if (w->windowHandle() == meant && QApplication::activeWindow() != w) {
+                    QApplication::setActiveWindow(w);
+                    break;
+                }
+            }
+        }
         return meant;
     }
 
