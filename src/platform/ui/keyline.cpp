@@ -43,6 +43,13 @@ xcb_connection_t *xConnection()
     return nullptr;
 }
 
+// Gives the X keyboard to `window` at once.
+void giveXKeyboard(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
 // `window` is `modal` or a window it opened (its menus, its own boxes).
 bool within(const QWindow *window, const QWindow *modal)
 {
@@ -523,11 +530,8 @@ private:
                    qPrintable(name(focus)), qPrintable(name(QGuiApplication::modalWindow())),
                    qPrintable(meant->title()));
             meant->requestActivate();
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, root, XCB_CURRENT_TIME);
-            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(meant->winId()),
-                                XCB_CURRENT_TIME);
-            xcb_flush(m_connection);
+            giveXKeyboard(m_connection, xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root);
+            giveXKeyboard(m_connection, xcb_window_t(meant->winId()));
             m_refocusedAt = m_unsettledMs;
             return nullptr;
         }
@@ -542,15 +546,8 @@ private:
         // The program treats the window as the active one, as the keys find
         // it: its focus box gets the focus (and what comes with it) before
         // the keys.
-        if (meant) {
-            const QWidgetList windows = QApplication::topLevelWidgets();
-            for (QWidget *w : windows) {
-                if (w->windowHandle() == meant && QApplication::activeWindow() != w) {
-                    QApplication::setActiveWindow(w);
-                    break;
-                }
-            }
-        }
+        if (QWidget *w = meant ? QWidget::find(meant->winId()) : nullptr; w && QApplication::activeWindow() != w)
+            QApplication::setActiveWindow(w->window());
         return meant;
     }
 
@@ -677,8 +674,7 @@ void handKeyboardTo(QWindow *window)
     xcb_connection_t *c = xConnection();
     if (!c || !window || !window->isVisible())
         return;
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
-    xcb_flush(c);
+    giveXKeyboard(c, xcb_window_t(window->winId()));
 }
 
 } // namespace platform::keyline
