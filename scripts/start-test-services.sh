@@ -35,3 +35,14 @@ $SUDO cupsenable PDF >/dev/null 2>&1 || true
 $SUDO cupsaccept PDF >/dev/null 2>&1 || true
 # cups-pdf writes into the job owner's home from the user database.
 mkdir -p "$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"
+# The tests print hundreds of receipts: the scheduler keeps no history of
+# finished jobs, so that the 500 it keeps by default never turn a print away
+# ("Too many active jobs") on a machine that has run the tests before.
+if ! grep -q '^PreserveJobHistory No' /etc/cups/cupsd.conf; then
+  $SUDO cupsctl PreserveJobHistory=No
+  for _ in $(seq 1 150); do
+    scheduler_runs && break
+    sleep 0.2
+  done
+  $SUDO cancel -a -x 2>/dev/null || true
+fi

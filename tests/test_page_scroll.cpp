@@ -270,8 +270,9 @@ private slots:
     }
 
     // Boxes without a width of their own on a page too narrow for them keep
-    // room for a whole card number (the page scrolls instead); and a box the
-    // program moves the focus into selects its text.
+    // room for a whole card number (the page scrolls instead); a box the
+    // program moves the focus into selects its text, and keeps it as it is
+    // when its window comes back to the front.
     void aSqueezedBoxStillShowsACardNumber()
     {
         testsupport::Program p(QStringLiteral("超级管理员"));
@@ -299,6 +300,21 @@ private slots:
         QCOMPARE(box->selectedText(), number);
         QTest::keyClicks(box, "99");
         QCOMPARE(box->text(), QStringLiteral("99"));
+
+        // The window goes behind another one and comes back to the front: the
+        // box keeps its text as the operator left it, and the next key
+        // follows it instead of replacing it.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!box->hasFocus());
+        p.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+        QTRY_VERIFY(box->hasFocus());
+        QVERIFY(!box->hasSelectedText());
+        QTest::keyClicks(box, "1");
+        QCOMPARE(box->text(), QStringLiteral("991"));
     }
 };
 

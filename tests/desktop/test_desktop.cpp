@@ -121,20 +121,6 @@ QString hexId(const QWidget *w)
     return QStringLiteral("0x%1").arg(quintptr(w->window()->winId()), 0, 16);
 }
 
-// Keys typed through the X server into the window that has the keyboard, in
-// one burst: "\n" is the Enter key.
-void typeText(const QString &text, int delayMs)
-{
-    // xdotool's type takes the rest of its line as text: one call a part.
-    const QStringList parts = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-        if (!parts.at(i).isEmpty())
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), parts.at(i)});
-    }
-}
 void pressKey(const QString &key)
 {
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
@@ -1089,23 +1075,91 @@ private slots:
         const auto swipe = [&](int i) { return swipeOf(card(i), QStringLiteral("1")); };
         const int pauses[] = {0, 5, 20, 50};
         int next = 1;
-        bool answered = false; // the coming box's Enter typed already
-        QStringList boxTexts;
+        // The card whose success box's Enter is typed already: that box may
+        // flash by unseen, and the next box is not taken for it.
+        QString answered;
+        QStringList boxTexts;   // the success boxes, in order
+        QStringList otherBoxes; // any other box (a receipt the printer refused)
         QList<QProcess *> typing;
         QPointer<QMessageBox> handled;
+        QPointer<QMessageBox> aheadBox; // seen, its Enter typed before it showed
+        QElapsedTimer aheadSince;
+        // What the operator saw and typed, for a failure's report.
+        QStringList operatorLog;
+        QElapsedTimer clock;
+        clock.start();
+        const auto note = [&](const QString &what) {
+            operatorLog << QStringLiteral("%1 ms: %2").arg(clock.elapsed()).arg(what);
+        };
+        const auto burstText = [](const QStringList &burst) {
+            QString text;
+            for (qsizetype i = 0; i < burst.size(); ++i) {
+                const QString &k = burst.at(i);
+                if (k == "--delay")
+                    ++i;
+                else if (k != "key")
+                    text += k == "Return" ? QStringLiteral("⏎") : k == "period" ? QStringLiteral(".")
+                        : k.size() == 1 ? k : QStringLiteral(" %1 ").arg(k);
+            }
+            return text;
+        };
+        const auto type = [&](const QStringList &burst, bool whileBusy) {
+            if (whileBusy) {
+                const int rc = run(QStringLiteral("xdotool"), burst);
+                note(QStringLiteral("typed %1 (exit %2)").arg(burstText(burst)).arg(rc));
+                return;
+            }
+            auto *p = new QProcess(this);
+            const QString text = burstText(burst);
+            connect(p, &QProcess::finished, this, [&note, text](int rc, QProcess::ExitStatus status) {
+                note(QStringLiteral("typing %1 ended (exit %2%3)")
+                         .arg(text)
+                         .arg(rc)
+                         .arg(status == QProcess::CrashExit ? QStringLiteral(", crashed") : QString()));
+            });
+            p->start(QStringLiteral("xdotool"), burst);
+            typing << p;
+            note(QStringLiteral("typing %1").arg(text));
+        };
+        // The operator's hands: one burst at a time, each box answered by its
+        // Enter, a success box with the next swipe after it.
         QTimer operatorHands;
         operatorHands.setInterval(20);
         connect(&operatorHands, &QTimer::timeout, this, [&] {
+            for (QProcess *p : std::as_const(typing))
+                if (p->state() != QProcess::NotRunning)
+                    return;
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box == handled || !box->isVisible())
+            if (!box || !box->isVisible())
                 return;
-            handled = box;
-            boxTexts << box->text();
-            if (answered) {
-                answered = false;
+            if (box == aheadBox) {
+                // Its Enter went to a box that came before it.
+                if (aheadSince.elapsed() > 2000) {
+                    note(QStringLiteral("the box answered ahead is still open"));
+                    aheadBox = nullptr;
+                    type({"key", "Return"}, false);
+                }
                 return;
             }
-            if (next == kSwipes / 2)
+            if (box == handled)
+                return;
+            handled = box;
+            const bool success = box->text().startsWith(QStringLiteral("卡号为："));
+            const bool ahead = success && !answered.isEmpty() && box->text().contains(answered);
+            note(QStringLiteral("box \"%1\"%2").arg(box->text(), ahead ? QStringLiteral(", answered ahead") : QString()));
+            if (!success) {
+                otherBoxes << box->text();
+                type({"key", "Return"}, false);
+                return;
+            }
+            boxTexts << box->text();
+            answered.clear();
+            if (ahead) {
+                aheadBox = box;
+                aheadSince.start();
+                return;
+            }
+            if (next >= kSwipes / 2)
                 counter->form()->CheckBox4->setChecked(false);
             QStringList burst{"key", "Return"};
             if (next <= kSwipes) {
@@ -1117,18 +1171,13 @@ private slots:
                 // swipe straight after.
                 if (next % 5 == 0 && next < kSwipes) {
                     burst << "key" << "Return" << swipe(next + 1);
-                    answered = true;
+                    answered = card(next);
                     ++next;
                 }
                 ++next;
             }
-            if (next % 2 == 0) {
-                run(QStringLiteral("xdotool"), burst); // typed while the program is busy
-            } else {
-                auto *p = new QProcess(this); // typed while it runs
-                p->start(QStringLiteral("xdotool"), burst);
-                typing << p;
-            }
+            // Typed while the program is busy, or while it runs.
+            type(burst, next % 2 == 0);
         });
         operatorHands.start();
         run(QStringLiteral("xdotool"), swipeOf(card(0), QStringLiteral("12.5")));
@@ -1138,11 +1187,13 @@ private slots:
         for (QProcess *p : std::as_const(typing))
             p->waitForFinished(10000);
         qDeleteAll(typing);
-        QVERIFY2(done, qPrintable(QStringLiteral("%1 of %2 consumptions posted; boxes: %3 (%4)")
+        QVERIFY2(done, qPrintable(QStringLiteral("%1 of %2 consumptions posted; the operator's last steps:\n%3\n"
+                                                 "the keyboard line: %4; the card box reads \"%5\" (%6)")
                                       .arg(rows("kh like '8%'") - before)
                                       .arg(kSwipes + 1)
-                                      .arg(boxTexts.mid(boxTexts.size() - 3).join(" | "))
-                                      .arg(screenshot("counter"))));
+                                      .arg(operatorLog.mid(operatorLog.size() - 12).join('\n'),
+                                           platform::keyline::describe(), counter->form()->Edit1->text(),
+                                           screenshot("counter"))));
         QCOMPARE(m_program->scalar("select xfje from card_xf where kh = '" + card(0) + "'").toDouble(), 12.5);
 
         // A stretch of bursts typed by the quick operator at 2 ms a key, 0.3 s
@@ -1166,10 +1217,16 @@ private slots:
                                                       && !QApplication::activeModalWidget(); }, 240000);
         quick->waitForFinished(10000);
         delete quick;
-        QVERIFY2(stretchDone, qPrintable(QStringLiteral("quick operator: %1 of %2 consumptions posted (%3)")
+        QStringList missing;
+        for (int k = 0; k < kAhead && !stretchDone; ++k)
+            if (rows("kh = '" + card(kAheadFirst + k) + "'") != 1)
+                missing << card(kAheadFirst + k);
+        QVERIFY2(stretchDone, qPrintable(QStringLiteral("quick operator: %1 of %2 consumptions posted, not %3; "
+                                                        "the keyboard line: %4 (%5)")
                                              .arg(postedNow() - kSwipes - 1)
                                              .arg(kAhead)
-                                             .arg(screenshot("counter-ahead"))));
+                                             .arg(missing.join(", "), platform::keyline::describe(),
+                                                  screenshot("counter-ahead"))));
         QStringList amounts;
         for (int k = 0; k < kAhead; ++k) {
             const QString kh = card(kAheadFirst + k);
@@ -1194,9 +1251,17 @@ private slots:
                 wrong << QStringLiteral("%1: %2").arg(kh).arg(rows("kh = '" + kh + "'"));
         }
         QVERIFY2(wrong.isEmpty(), qPrintable("charged wrongly: " + wrong.join(", ")));
-        for (int i = 0; i <= kSwipes; ++i)
-            QVERIFY2(boxTexts.value(i) == QStringLiteral("卡号为：%1的客户消费成功！").arg(card(i)),
-                     qPrintable(QStringLiteral("box %1 said %2").arg(i).arg(boxTexts.value(i))));
+        // The success boxes in the order of the swipes; one the operator did
+        // not see was closed by the Enter typed before it showed.
+        qsizetype seen = 0;
+        for (int i = 0; i <= kSwipes; ++i) {
+            if (boxTexts.value(seen) == QStringLiteral("卡号为：%1的客户消费成功！").arg(card(i)))
+                ++seen;
+            else
+                QVERIFY2(i % 5 == 0 && i > 0, qPrintable(QStringLiteral("no box for card %1; the box there said %2")
+                                                             .arg(card(i), boxTexts.value(seen))));
+        }
+        QVERIFY2(seen == boxTexts.size(), qPrintable("boxes after the last swipe: " + boxTexts.mid(seen).join(" | ")));
 
         // Alt+X closes the window, F12 at once opens it again, and a swipe
         // straight after reaches its card box.

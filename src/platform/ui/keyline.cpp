@@ -28,6 +28,8 @@ namespace platform::keyline {
 namespace {
 
 Q_LOGGING_CATEGORY(lcKeyline, "korvanta.keyline", QtWarningMsg)
+// Every input and where it went, for tracing a lost key.
+Q_LOGGING_CATEGORY(lcKeys, "korvanta.keyline.keys", QtWarningMsg)
 
 constexpr qint64 kOpeningMs = 1000;   // a new window not given the keyboard
 constexpr qint64 kLostMs = 30;        // keys wait and Qt lost its focus window: it is given back
@@ -154,6 +156,14 @@ protected:
             shown(static_cast<QWidget *>(watched));
             return false;
         }
+        if (type == QEvent::KeyPress && lcKeys().isDebugEnabled() && watched->isWidgetType())
+        {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QString text = key->text().size() == 1 && key->text().at(0).isPrint()
+                ? key->text()
+                : QStringLiteral("0x%1").arg(key->key(), 0, 16);
+            qCDebug(lcKeys, "key %s reaches %s", qPrintable(text), qPrintable(watched->objectName()));
+        }
         return type == QEvent::KeyPress && isStrayAltKey(watched, static_cast<QKeyEvent *>(event));
     }
 
@@ -231,6 +241,32 @@ private:
         return (sym >= 0x21 && sym <= 0x7e) || (sym >= 0xa1 && sym <= 0xff);
     }
 
+    // An input as the trace shows it: the character or key code, pressed or
+    // released, and the time the server gave it.
+    QString traced(const xcb_key_press_event_t &e) const
+    {
+        const uint8_t type = e.response_type & 0x7f;
+        QString what;
+        if (isButton(e)) {
+            what = QStringLiteral("button %1").arg(e.detail);
+        } else {
+            const std::size_t at = std::size_t(e.detail - m_minKeycode) * m_perKeycode;
+            const xcb_keysym_t sym = m_perKeycode && e.detail >= m_minKeycode && at < m_keysyms.size() ? m_keysyms[at] : 0;
+            what = sym >= 0x21 && sym <= 0x7e ? QString(QChar(char16_t(sym))) : QStringLiteral("key %1").arg(e.detail);
+        }
+        return QStringLiteral("%1 %2 @%3")
+            .arg(what, type == XCB_KEY_PRESS || type == XCB_BUTTON_PRESS ? QStringLiteral("down") : QStringLiteral("up"))
+            .arg(e.time);
+    }
+
+    static QString focusText()
+    {
+        QWidget *w = QApplication::focusWidget();
+        QWindow *f = QGuiApplication::focusWindow();
+        return QStringLiteral("focus %1 in \"%2\"")
+            .arg(w ? w->objectName() : QStringLiteral("none"), f ? f->title() : QStringLiteral("none"));
+    }
+
     // Typing a character into a plain box of `target` changes nothing but
     // the box's text: the keys after it may follow in the same turn. Boxes
     // of combo boxes are not plain (what is typed there chooses), and
@@ -302,6 +338,7 @@ private:
             if (!isButton(sent) && !target && m_forced && m_forced->isVisible())
                 target = m_forced;
             if (m_heldFromFlight || !hasTurn(target) || (!isButton(sent) && !target)) {
+                qCDebug(lcKeys, "%s: back, waits again", qPrintable(traced(sent)));
                 holdAgain(sent);
                 flightLanded();
                 keepTicking();
@@ -327,10 +364,12 @@ private:
             }
             QWindow *target = settledWindow();
             if (target && hasTurn(target) && event.event == xcb_window_t(target->winId())) {
+                qCDebug(lcKeys, "%s: in as it came, %s", qPrintable(traced(event)), qPrintable(focusText()));
                 tookTurn(changesNothing(event, target));
                 return false;
             }
         }
+        qCDebug(lcKeys, "%s: waits (%zu ahead)", qPrintable(traced(event)), m_line.size() + m_flight.size());
         m_line.push_back(event);
         keepTicking();
         return true;
@@ -355,6 +394,8 @@ private:
     // goes to `target` (its focus box), whichever window it was sent to.
     bool handOn(xcb_key_press_event_t &event, QWindow *target)
     {
+        qCDebug(lcKeys, "%s: back, in to \"%s\", %s", qPrintable(traced(event)),
+                target ? qPrintable(target->title()) : "the window under the mouse", qPrintable(focusText()));
         tookTurn(changesNothing(event, target));
         if (isButton(event)) {
             noteClick(event);
@@ -376,6 +417,7 @@ private:
             return false;
         // The window it was sent to went away meanwhile: a key waits for the
         // next one, a click on it is gone with it.
+        qCDebug(lcKeys, "%s: sending failed", qPrintable(traced(sent->event)));
         if (!isButton(sent->event))
             holdAgain(sent->event);
         m_flight.erase(sent);
@@ -610,6 +652,8 @@ private:
             }
             // No event mask: the server gives it to the program that made the
             // window, whatever events the window asks for.
+            qCDebug(lcKeys, "%s: sent back to \"%s\"", qPrintable(traced(event)),
+                    click ? "the window under the mouse" : qPrintable(target->title()));
             const xcb_void_cookie_t cookie =
                 xcb_send_event(m_connection, 0, event.event, 0, reinterpret_cast<const char *>(&event));
             m_flight.push_back({event, cookie.sequence});
@@ -647,7 +691,23 @@ private:
     QElapsedTimer m_openedSince;
     QPointer<QWindow> m_lastFocus;
     QTimer m_tick;               // keeps the loops turning while input waits
+
+public:
+    QString describe()
+    {
+        const auto name = [](QWindow *w) { return w ? QStringLiteral("\"%1\"").arg(w->title()) : QStringLiteral("none"); };
+        return QStringLiteral("%1 inputs wait, %2 sent back (%3 of them waiting again); settled window %4, "
+                              "Qt's focus %5, X focus %6, modal %7, a loop waits: %8, unsettled for %9 ms")
+            .arg(m_line.size())
+            .arg(m_flight.size())
+            .arg(m_heldFromFlight)
+            .arg(name(settledWindow()), name(QGuiApplication::focusWindow()), name(xFocusWindow()),
+                 name(QGuiApplication::modalWindow()), m_loopWaits ? QStringLiteral("yes") : QStringLiteral("no"))
+            .arg(m_unsettled.isValid() ? m_unsettledMs : 0);
+    }
 };
+
+Line *g_line = nullptr;
 
 } // namespace
 
@@ -664,9 +724,18 @@ void install()
     qApp->setProperty("korvanta.keyline", true);
     auto *line = new Line(xConnection());
     line->setParent(qApp);
+    g_line = line;
+    QObject::connect(line, &QObject::destroyed, [] { g_line = nullptr; });
     qApp->installEventFilter(line);
     if (xConnection())
         qApp->installNativeEventFilter(line);
+}
+
+QString describe()
+{
+    if (!g_line || !xConnection())
+        return QStringLiteral("no keyboard line");
+    return g_line->describe();
 }
 
 void handKeyboardTo(QWindow *window)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWindow;
 
 // The program's keyboard is one line, as a keyboard queue is: every key the
@@ -53,6 +55,10 @@ void prepareInputMethod();
 
 // Installs the line on the application once; later calls do nothing.
 void install();
+
+// What the line holds and where it would send the next key, for a log or a
+// failure report.
+QString describe();
 
 // Gives the window system's keyboard to `window` at once, before a window that
 // has it goes away, so that keys typed meanwhile are sent to the program

@@ -113,21 +113,27 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A window's own focus events (its activation) say nothing about its
+        // boxes.
+        if (!watched->isWidgetType())
+            return false;
         if (event->type() == QEvent::FocusOut) {
             // The box keeps the focus while its window is in the back or a
             // popup is open: when they are done, the focus comes back to it
-            // and its text is left as the operator left it (keys typed into
-            // it meanwhile follow the text instead of replacing it).
+            // (maybe by way of another box, as the window sorts out its
+            // focus) and its text is left as the operator left it (keys
+            // typed into it meanwhile follow the text instead of replacing
+            // it).
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-                m_keptFocus = qobject_cast<QWidget *>(watched);
+            const bool kept = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+            watched->setProperty(kKeptFocus, kept ? QVariant(true) : QVariant());
             return false;
         }
         if (event->type() == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            const bool back = watched == m_keptFocus
+            const bool back = watched->property(kKeptFocus).toBool()
                 && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
-            m_keptFocus = nullptr;
+            watched->setProperty(kKeptFocus, QVariant());
             if (reason != Qt::MouseFocusReason && !back) {
                 // At once: a key already waiting is handled right after this
                 // event and must replace the text, not follow it. The box's
@@ -141,7 +147,7 @@ protected:
     }
 
 private:
-    QPointer<QWidget> m_keptFocus;
+    static constexpr const char *kKeptFocus = "korvanta.keptFocus";
 };
 
 class NumberKeys : public QObject {
