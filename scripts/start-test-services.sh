@@ -35,11 +35,12 @@ $SUDO cupsenable PDF >/dev/null 2>&1 || true
 $SUDO cupsaccept PDF >/dev/null 2>&1 || true
 # cups-pdf writes into the job owner's home from the user database.
 mkdir -p "$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"
-# The tests print hundreds of receipts: the scheduler keeps no history of
-# finished jobs, so that the 500 it keeps by default never turn a print away
-# ("Too many active jobs") on a machine that has run the tests before.
-if ! grep -q '^PreserveJobHistory No' /etc/cups/cupsd.conf; then
-  $SUDO cupsctl PreserveJobHistory=No
+# The tests print hundreds of receipts, and test runs side by side print
+# at once: the scheduler keeps no history of finished jobs and takes any
+# number of jobs, so that a print is never turned away ("Too many active
+# jobs", 500 by default, finished ones counted).
+if ! grep -q '^MaxJobs 0' /etc/cups/cupsd.conf; then
+  $SUDO cupsctl PreserveJobHistory=No MaxJobs=0
   for _ in $(seq 1 150); do
     scheduler_runs && break
     sleep 0.2

@@ -1159,8 +1159,11 @@ private slots:
                 aheadSince.start();
                 return;
             }
-            if (next >= kSwipes / 2)
+            if (next >= kSwipes / 2 && counter->form()->CheckBox4->isChecked()) {
+                // The window reads the setting again as it clears.
+                m_program->exec("update cssd set xfdy = 'false'");
                 counter->form()->CheckBox4->setChecked(false);
+            }
             QStringList burst{"key", "Return"};
             if (next <= kSwipes) {
                 const int pause = pauses[next % 4];
