@@ -70,7 +70,7 @@ using bench::warmPageCache;
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_ckzl.dll");
     const QString db = options.db;
@@ -105,7 +105,6 @@ int main(int argc, char *argv[])
 
     queries::TForm_ckzl_cx *window = nullptr;
     queries::Tform_tsck *reminder = nullptr;
-    platform::DataGrid *shown = nullptr; // the list whose first screen is timed
     auto ui = [&] { return window->form(); };
     auto filter = [&](QCheckBox *tick, const std::function<void()> &values = {}) {
         for (QCheckBox *box : {ui()->CheckBox1, ui()->CheckBox2, ui()->CheckBox3, ui()->CheckBox4, ui()->CheckBox5,
@@ -113,7 +112,7 @@ int main(int argc, char *argv[])
             box->setChecked(box == tick);
         if (values)
             values();
-        window->BitBtn8Click();
+        ui()->BitBtn8->setFocus();
     };
     auto range = [&](QDateEdit *from, QDateEdit *to, int days, QDate end = QDate()) {
         if (!end.isValid())
@@ -121,58 +120,62 @@ int main(int argc, char *argv[])
         from->setDate(end.addDays(-days));
         to->setDate(end);
     };
+    const QKeyCombination enter(Qt::Key_Return);
+    // A query: the panel as the operator fills it, then Enter on 查询.
+    auto query = [&](const QString &name, std::function<void()> panel) {
+        return Step{.name = name, .arm = std::move(panel), .key = enter};
+    };
     const QList<Step> steps{
-        {"opening (the cards selected at start)",
-         [&] {
-             program.command("N5");
-             window = core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
-             shown = window->grid();
-         },
-         [&] {
-             delete core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
-             data.ADOdorv.setQuery(core::TForm_data::cardColumns(), QStringLiteral("card"));
-         }},
-        {"query, no filter (state not empty)", [&] { filter(nullptr); }},
-        {"query, card number", [&] { filter(ui()->CheckBox1, [&] { ui()->Edit2->setText(kh); }); }},
-        {"query, holder", [&] { filter(ui()->CheckBox2, [&] { ui()->Edit1->setText(holder); }); }},
-        {"query, state 挂失", [&] { filter(ui()->CheckBox3, [&] { ui()->ComboBox1->setEditText("挂失"); }); }},
-        {"query, card name 金卡", [&] { filter(ui()->CheckBox8, [&] { ui()->ComboBox2->setEditText("金卡"); }); }},
-        {"query, sale date (a month)",
-         [&] { filter(ui()->CheckBox4, [&] { range(ui()->DateTimePicker1, ui()->DateTimePicker2, 30); }); }},
-        {"query, expiry date (a month)",
-         [&] { filter(ui()->CheckBox5, [&] { range(ui()->DateTimePicker3, ui()->DateTimePicker4, 30); }); }},
+        {.name = "opening (the cards selected at start)",
+         .prepare =
+             [&] {
+                 delete core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
+                 data.ADOdorv.setQuery(core::TForm_data::cardColumns(), QStringLiteral("card"));
+             },
+         .key = QKeyCombination(Qt::CTRL | Qt::ALT | Qt::Key_F)},
+        query("query, no filter (state not empty)", [&] { filter(nullptr); }),
+        query("query, card number", [&] { filter(ui()->CheckBox1, [&] { ui()->Edit2->setText(kh); }); }),
+        query("query, holder", [&] { filter(ui()->CheckBox2, [&] { ui()->Edit1->setText(holder); }); }),
+        query("query, state 挂失", [&] { filter(ui()->CheckBox3, [&] { ui()->ComboBox1->setEditText("挂失"); }); }),
+        query("query, card name 金卡", [&] { filter(ui()->CheckBox8, [&] { ui()->ComboBox2->setEditText("金卡"); }); }),
+        query("query, sale date (a month)",
+              [&] { filter(ui()->CheckBox4, [&] { range(ui()->DateTimePicker1, ui()->DateTimePicker2, 30); }); }),
+        query("query, expiry date (a month)",
+              [&] { filter(ui()->CheckBox5, [&] { range(ui()->DateTimePicker3, ui()->DateTimePicker4, 30); }); }),
         // Every card was last used in the venue's last years.
-        {"query, last consumption (a month)",
-         [&] {
-             filter(ui()->CheckBox6,
-                    [&] { range(ui()->DateTimePicker5, ui()->DateTimePicker6, 30, QDate(2024, 12, 31)); });
-         }},
-        {"query, last deposit (a month)",
-         [&] { filter(ui()->CheckBox7, [&] { range(ui()->DateTimePicker7, ui()->DateTimePicker8, 30); }); }},
-        {"title sort, balance (all cards)",
-         [&] { window->grid()->titleClick(window->grid()->columnOf("je")); },
-         [&] {
-             filter(nullptr);
-             app.processEvents();
-         }},
-        {"summary counts of one card (next row)", [&] { window->grid()->setCurrentRow(window->grid()->currentRow() + 1); },
-         [&] { window->grid()->setCurrentRow(0); }},
-        {"expiry reminder listing (5 days)",
-         [&] {
-             reminder = queries::openExpiryReminder(services);
-             shown = reminder->grid();
-         },
-         [&] {
-             delete core::TabbedChildWindow::instance<queries::Tform_tsck>();
-             shown = window->grid();
-         }},
+        query("query, last consumption (a month)",
+              [&] {
+                  filter(ui()->CheckBox6,
+                         [&] { range(ui()->DateTimePicker5, ui()->DateTimePicker6, 30, QDate(2024, 12, 31)); });
+              }),
+        query("query, last deposit (a month)",
+              [&] { filter(ui()->CheckBox7, [&] { range(ui()->DateTimePicker7, ui()->DateTimePicker8, 30); }); }),
+        {.name = "title sort, balance (all cards)",
+         .action = [&] { window->grid()->titleClick(window->grid()->columnOf("je")); },
+         .prepare =
+             [&] {
+                 filter(nullptr);
+                 window->BitBtn8Click();
+                 app.processEvents();
+             }},
+        {.name = "summary counts of one card (next row: the down key)",
+         .prepare = [&] { window->grid()->setCurrentRow(0); },
+         .arm = [&] { window->grid()->view()->setFocus(); },
+         .key = QKeyCombination(Qt::Key_Down)},
+        {.name = "expiry reminder listing (5 days)",
+         .action = [&] { reminder = queries::openExpiryReminder(services); },
+         .prepare = [&] { delete core::TabbedChildWindow::instance<queries::Tform_tsck>(); }},
+    };
+    auto screen = [&]() -> platform::DataGrid * {
+        window = core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
+        reminder = core::TabbedChildWindow::instance<queries::Tform_tsck>();
+        return reminder ? reminder->grid() : window->grid();
     };
 
     QList<Result> results;
     for (const Step &step : steps) {
-        results << bench::measure(db, step, rounds,
-                                  [&] { return QList<QWidget *>{shown->view()->viewport(), shown->footerBar()}; },
-                                  [&] { return shown->rowCount(); },
+        results << bench::measure(db, step, rounds, [&] { return program.page(); },
+                                  [&] { return screen()->rowCount(); },
                                   44);
     }
     // Painting the screen alone, with the rows already read: what every step

@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
     g_qtMessages = qInstallMessageHandler(quietOffscreen);
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_exchange.dll");
     const QString db = options.db;
@@ -115,18 +115,15 @@ int main(int argc, char *argv[])
     Tform_ckcx_jf *bills = nullptr;
     Tform_ckcx_qb_jf *detail = nullptr;
     auto billsUi = [&] { return bills->form(); };
-    // The bill query's filter panel: the month ticked or not, the order.
+    // The bill query's filter panel: the month ticked or not, the order;
+    // the focus on 查询, which Enter presses.
     auto panel = [&](bool month, const QString &order, bool descending) {
         billsUi()->CheckBox5->setChecked(month);
         billsUi()->DateTimePicker1->setDate(monthStart);
         billsUi()->DateTimePicker2->setDate(monthEnd);
         billsUi()->ComboBox4->setCurrentText(order);
         (descending ? billsUi()->radiorkcx2 : billsUi()->radiorkcx1)->setChecked(true);
-    };
-    // The detail query opened by the bill query's 查看明细.
-    auto openDetail = [&] {
-        bills->BitBtn9Click();
-        detail = core::TabbedChildWindow::instance<Tform_ckcx_qb_jf>();
+        billsUi()->BitBtn8->setFocus();
     };
     auto closeDetail = [&] {
         delete core::TabbedChildWindow::instance<Tform_ckcx_qb_jf>();
@@ -134,65 +131,77 @@ int main(int argc, char *argv[])
         startState(data.ADOhpck_jf, consumption::kExchangeLines);
     };
 
-    // The window whose first screen is timed: its list and its totals line.
-    auto shownGrid = [&] { return detail ? detail->grid() : bills->grid(); };
-    auto shownTotals = [&] { return detail ? detail->form()->StatusBar1 : billsUi()->StatusBar1; };
-    auto totalsText = [&] { return detail ? detail->totalsText() : bills->totalsText(); };
-    auto paint = [&] { return QList<QWidget *>{shownGrid()->view()->viewport(), shownTotals()}; };
+    // The windows as they are open now; the list whose rows are counted and
+    // its totals line.
+    auto current = [&] {
+        bills = core::TabbedChildWindow::instance<Tform_ckcx_jf>();
+        detail = core::TabbedChildWindow::instance<Tform_ckcx_qb_jf>();
+    };
+    auto shownGrid = [&] {
+        current();
+        return detail ? detail->grid() : bills->grid();
+    };
+    auto totalsText = [&] {
+        current();
+        return detail ? detail->totalsText() : bills->totalsText();
+    };
 
     struct Case {
         Step step;
         bool detail;
     };
+    const QKeyCombination enter(Qt::Key_Return);
     const QList<Case> cases{
-        {{"bill query, opening (all bills by id, totals)",
-          [&] {
-              program.command("N56");
-              bills = core::TabbedChildWindow::instance<Tform_ckcx_jf>();
-          },
-          [&] {
-              delete core::TabbedChildWindow::instance<Tform_ckcx_jf>();
-              bills = nullptr;
-              startState(data.ADOckcx_jf, consumption::kExchangeHeaders);
-          }},
+        {{.name = "bill query, opening (all bills by id, totals)",
+          .prepare =
+              [&] {
+                  delete core::TabbedChildWindow::instance<Tform_ckcx_jf>();
+                  bills = nullptr;
+                  startState(data.ADOckcx_jf, consumption::kExchangeHeaders);
+              },
+          .key = QKeyCombination(Qt::CTRL | Qt::ALT | Qt::Key_H)},
          false},
-        {{"bill query, one month by bill number, totals",
-          [&] {
-              panel(true, QStringLiteral("单据编号"), false);
-              bills->BitBtn8Click();
-          }},
+        {{.name = "bill query, one month by bill number, totals",
+          .arm = [&] { panel(true, QStringLiteral("单据编号"), false); },
+          .key = enter},
          false},
-        {{"bill query, all bills by 合计总积分 descending",
-          [&] {
-              panel(false, QStringLiteral("合计总积分"), true);
-              bills->BitBtn8Click();
-          }},
+        {{.name = "bill query, all bills by 合计总积分 descending",
+          .arm = [&] { panel(false, QStringLiteral("合计总积分"), true); },
+          .key = enter},
          false},
-        {{"bill query, one month by 合计总积分 descending",
-          [&] {
-              panel(true, QStringLiteral("合计总积分"), true);
-              bills->BitBtn8Click();
-          }},
+        {{.name = "bill query, one month by 合计总积分 descending",
+          .arm = [&] { panel(true, QStringLiteral("合计总积分"), true); },
+          .key = enter},
          false},
-        {{"detail query, opened: a month and a gift code", openDetail,
-          [&] {
-              closeDetail();
-              panel(true, QStringLiteral("单据编号"), false);
-              billsUi()->CheckBox7->setChecked(true);
-              billsUi()->Edit3->setText(bm);
-          }},
+        {{.name = "detail query, opened: a month and a gift code",
+          .prepare =
+              [&] {
+                  closeDetail();
+                  panel(true, QStringLiteral("单据编号"), false);
+                  billsUi()->CheckBox7->setChecked(true);
+                  billsUi()->Edit3->setText(bm);
+              },
+          .arm = [&] { billsUi()->BitBtn9->setFocus(); },
+          .key = enter},
          true},
-        {{"detail query, filtered query again (open window)", [&] { detail->filteredQuery(); }}, true},
-        {{"detail query, a month, no gift code (open window)", [&] { detail->filteredQuery(); },
-          [&] { billsUi()->CheckBox7->setChecked(false); }},
+        {{.name = "detail query, filtered query again (open window)", .action = [&] { detail->filteredQuery(); }},
          true},
-        {{"detail query, 刷新 (all lines, totals)", [&] { detail->BitBtn17Click(); }}, true},
+        {{.name = "detail query, a month, no gift code (open window)",
+          .action = [&] { detail->filteredQuery(); },
+          .prepare = [&] { billsUi()->CheckBox7->setChecked(false); }},
+         true},
+        {{.name = "detail query, 刷新 (all lines, totals)",
+          .arm = [&] { detail->form()->BitBtn17->setFocus(); },
+          .key = enter},
+         true},
     };
 
     constexpr int kNameWidth = 50;
     QList<Result> results;
     for (const Case &c : cases) {
-        results << measure(db, c.step, rounds, paint, [&] { return shownGrid()->rowCount(); }, kNameWidth);
+        results << measure(db, c.step, rounds, [&] { return program.page(); }, [&] { return shownGrid()->rowCount(); },
+                           kNameWidth);
+        current();
         // The totals line counts the rows the list shows.
         const QString totals = totalsText();
         std::printf("      totals line: %s\n", qPrintable(totals));

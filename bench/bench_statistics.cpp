@@ -62,20 +62,12 @@ using bench::shellSeconds;
 using bench::traceConnection;
 using bench::warmPageCache;
 
-struct Step {
-    QString name;
-    std::function<void()> action;       // timed; leaves the first screen to paint
-    std::function<QTableView *()> view; // the list whose first screen is painted
-    std::function<int()> rows;          // the rows it holds
-    std::function<void()> prepare = {}; // untimed, before each round
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = bench + "/venue_stats.dll";
     int rounds = 5;
@@ -115,68 +107,76 @@ int main(int argc, char *argv[])
     warmPageCache(db);
     traceConnection(data.conn);
 
-    queries::TForm_XFTJ *stats = nullptr;
-    queries::TForm_CZJR *log = nullptr;
-    auto statsView = [&] { return stats->form()->StringGrid1; };
-    auto statsRows = [&] { return stats->model()->rowCount(); };
-    auto logView = [&] { return log->grid()->view(); };
-    auto logRows = [&] { return log->grid()->rowCount(); };
-    auto openLog = [&] {
-        program.command("N13");
-        log = core::TabbedChildWindow::instance<queries::TForm_CZJR>();
+    // The windows as they are open now.
+    auto statsWindow = [] { return core::TabbedChildWindow::instance<queries::TForm_XFTJ>(); };
+    auto logWindow = [] { return core::TabbedChildWindow::instance<queries::TForm_CZJR>(); };
+    auto enter = QKeyCombination(Qt::Key_Return);
+    struct Case {
+        bench::Step step;
+        bool log; // the step's list: the operation log's, or the statistics'
     };
-    const QList<Step> steps{
-        {"statistics, opening",
-         [&] {
-             program.command("N7");
-             stats = core::TabbedChildWindow::instance<queries::TForm_XFTJ>();
-         },
-         statsView, statsRows,
-         [&] {
-             delete core::TabbedChildWindow::instance<queries::TForm_XFTJ>();
-             stats = nullptr;
-         }},
-        {"statistics, no date range",
-         [&] {
-             stats->form()->CheckBox4->setChecked(false);
-             stats->BitBtn8Click();
-         },
-         statsView, statsRows},
-        {"statistics, one month",
-         [&] {
-             stats->form()->CheckBox4->setChecked(true);
-             stats->form()->DateTimePicker1->setDate(monthStart);
-             stats->form()->DateTimePicker2->setDate(monthEnd);
-             stats->BitBtn8Click();
-         },
-         statsView, statsRows},
-        {"operation log, opening (whole log, its count)", openLog, logView, logRows,
-         [&] {
-             delete core::TabbedChildWindow::instance<queries::TForm_CZJR>();
-             log = nullptr;
-         }},
-        {"operation log, query without filter (state not empty)",
-         [&] { log->BitBtn8Click(); }, logView, logRows},
-        {"operation log, query one month",
-         [&] {
-             log->form()->CheckBox4->setChecked(true);
-             log->form()->DateTimePicker1->setDate(monthStart);
-             log->form()->DateTimePicker2->setDate(monthEnd);
-             log->BitBtn8Click();
-             log->form()->CheckBox4->setChecked(false);
-         },
-         logView, logRows},
-        {"operation log, refresh (whole log by id, its count)", [&] { log->BitBtn17Click(); }, logView, logRows},
+    const QList<Case> cases{
+        {{.name = "statistics, opening",
+          .prepare = [&] { delete statsWindow(); },
+          .key = QKeyCombination(Qt::CTRL | Qt::ALT | Qt::Key_Z)},
+         false},
+        {{.name = "statistics, no date range",
+          .arm =
+              [&] {
+                  statsWindow()->form()->CheckBox4->setChecked(false);
+                  statsWindow()->form()->BitBtn8->setFocus();
+              },
+          .key = enter},
+         false},
+        {{.name = "statistics, one month",
+          .arm =
+              [&] {
+                  auto *ui = statsWindow()->form();
+                  ui->CheckBox4->setChecked(true);
+                  ui->DateTimePicker1->setDate(monthStart);
+                  ui->DateTimePicker2->setDate(monthEnd);
+                  ui->BitBtn8->setFocus();
+              },
+          .key = enter},
+         false},
+        {{.name = "operation log, opening (whole log, its count)",
+          .prepare = [&] { delete logWindow(); },
+          .key = QKeyCombination(Qt::CTRL | Qt::ALT | Qt::Key_J)},
+         true},
+        {{.name = "operation log, query without filter (state not empty)",
+          .arm = [&] { logWindow()->form()->BitBtn8->setFocus(); },
+          .key = enter},
+         true},
+        {{.name = "operation log, query one month",
+          .arm =
+              [&] {
+                  auto *ui = logWindow()->form();
+                  ui->CheckBox4->setChecked(true);
+                  ui->DateTimePicker1->setDate(monthStart);
+                  ui->DateTimePicker2->setDate(monthEnd);
+                  ui->BitBtn8->setFocus();
+              },
+          .key = enter},
+         true},
+        {{.name = "operation log, refresh (whole log by id, its count)",
+          .arm =
+              [&] {
+                  logWindow()->form()->CheckBox4->setChecked(false);
+                  logWindow()->form()->BitBtn17->setFocus();
+              },
+          .key = enter},
+         true},
     };
 
     QList<Result> results;
-    for (const Step &step : steps) {
-        if (!only.isEmpty() && !step.name.contains(only) && !step.name.contains("opening"))
+    for (const Case &c : cases) {
+        if (!only.isEmpty() && !c.step.name.contains(only) && !c.step.name.contains("opening"))
             continue;
-        results << bench::measure(db, bench::Step{step.name, step.action, step.prepare}, rounds,
-                                  [&] { return QList<QWidget *>{step.view()->viewport()}; },
-                                  [&] { return step.rows(); });
+        results << bench::measure(db, c.step, rounds, [&] { return program.page(); }, [&] {
+            return c.log ? logWindow()->grid()->rowCount() : statsWindow()->model()->rowCount();
+        });
     }
+    queries::TForm_XFTJ *stats = statsWindow();
     delete core::TabbedChildWindow::instance<queries::TForm_CZJR>();
 
     // The print after a run over the whole journal: the run's rows, kept on

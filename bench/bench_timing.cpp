@@ -67,7 +67,7 @@ constexpr long kTimings = 1000000;
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_timing.dll");
     const int rounds = options.rounds;
@@ -125,13 +125,14 @@ int main(int argc, char *argv[])
 
     platform::DataGrid *screenGrid = prepaid.grid();
     const QList<Step> steps{
-        {"all timings: opening",
-         [&] {
-             program->command("N55");
-             all = core::TabbedChildWindow::instance<consumption::TForm_syjsxfcx>();
-             screenGrid = all->grid();
-         },
-         [&] { delete core::TabbedChildWindow::instance<consumption::TForm_syjsxfcx>(); }},
+        {.name = "all timings: opening",
+         .prepare =
+             [&] {
+                 delete core::TabbedChildWindow::instance<consumption::TForm_syjsxfcx>();
+                 all = nullptr;
+                 screenGrid = nullptr;
+             },
+         .key = QKeyCombination(Qt::CTRL | Qt::Key_U)},
         {"prepaid: 查询 (default range)",
          [&] {
              screenGrid = prepaid.grid();
@@ -182,12 +183,25 @@ int main(int argc, char *argv[])
              q.execSql();
          }},
     };
-    auto screen = [&] { return screenGrid; };
+    auto screen = [&] {
+        if (!screenGrid) {
+            all = core::TabbedChildWindow::instance<consumption::TForm_syjsxfcx>();
+            screenGrid = all ? all->grid() : nullptr;
+        }
+        return screenGrid;
+    };
+    // The page the step's list is on: the main window's client area, or the
+    // window of its own the list is in.
+    auto page = [&]() -> QWidget * {
+        QWidget *grid = screen();
+        if (!grid || program->page()->isAncestorOf(grid))
+            return program->page();
+        return grid->window();
+    };
 
     QList<Result> results;
     for (const Step &step : steps) {
-        results << bench::measure(db, step, rounds,
-                                  [&] { return QList<QWidget *>{screen()->view()->viewport()}; },
+        results << bench::measure(db, step, rounds, page,
                                   [&] { return screen()->rowCount(); },
                                   44);
     }

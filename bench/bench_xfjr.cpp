@@ -65,7 +65,7 @@ using bench::warmPageCache;
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_xfjr.dll");
     const QString db = options.db;
@@ -101,85 +101,94 @@ int main(int argc, char *argv[])
         for (QCheckBox *box : {ui()->CheckBox1, ui()->CheckBox2, ui()->CheckBox4})
             box->setChecked(std::find(ticked.begin(), ticked.end(), box) != ticked.end());
     };
-    const QList<Step> steps{
-        {"opening (all rows by time, whole-journal totals)", [&] {
-             program.command("N9");
-             window = core::TabbedChildWindow::instance<queries::TForm_XFJR>();
-         },
-         [&] { delete core::TabbedChildWindow::instance<queries::TForm_XFJR>(); }},
-        {"query, no filter (operator not empty)",
-         [&] {
-             tickOnly({});
-             window->BitBtn8Click();
-         }},
-        {"query, card number",
-         [&] {
-             tickOnly({ui()->CheckBox1});
-             ui()->Edit2->setText(kh);
-             window->BitBtn8Click();
-         }},
-        {"query, holder",
-         [&] {
-             tickOnly({ui()->CheckBox2});
-             ui()->Edit1->setText(holder);
-             window->BitBtn8Click();
-         }},
-        {"query, one day",
-         [&] {
-             tickOnly({ui()->CheckBox4});
-             ui()->DateTimePicker1->setDate(day);
-             ui()->DateTimePicker2->setDate(day);
-             window->BitBtn8Click();
-         }},
-        {"query, one month",
-         [&] {
-             tickOnly({ui()->CheckBox4});
-             ui()->DateTimePicker1->setDate(day.addDays(-30));
-             ui()->DateTimePicker2->setDate(day);
-             window->BitBtn8Click();
-         }},
-        {"query, card number and a year",
-         [&] {
-             tickOnly({ui()->CheckBox1, ui()->CheckBox4});
-             ui()->Edit2->setText(kh);
-             ui()->DateTimePicker1->setDate(day.addYears(-1));
-             ui()->DateTimePicker2->setDate(day);
-             window->BitBtn8Click();
-         }},
-        {"全部 (all rows by id, whole-journal totals)", [&] { window->BitBtn17Click(); }},
-        {"card history of one card", [&] { queries::ShowCardHistory(services, kh, holder, "0"); }},
-        {"最后条 over all rows (reverse-order page)", [&] { window->BitBtn14Click(); },
-         [&] {
-             window->BitBtn17Click();
-             app.processEvents();
-         }},
-        {"最后条 after a title sort (xfsm)", [&] { window->BitBtn14Click(); },
-         [&] {
-             window->BitBtn17Click();
-             window->grid()->titleClick(window->grid()->columnOf("xfsm"));
-             app.processEvents();
-         }},
-        {"card register, first screen (the cards as the data module holds them)",
-         [&] {
-             program.command("N3");
-             cardRegister = core::TabbedChildWindow::instance<cards::Tform_dorv_rl>();
-         },
-         [&] {
-             delete core::TabbedChildWindow::instance<cards::Tform_dorv_rl>();
-             cardRegister = nullptr;
-             data.ADOdorv.setQuery(core::TForm_data::cardColumns(), QStringLiteral("card"));
-             app.processEvents();
-         }},
+    // A query: the panel as `panel` fills it, then Enter on `button`.
+    auto query = [&](const QString &name, std::function<void()> panel, QPushButton *Ui::TForm_XFJR::*button,
+                     std::function<void()> prepare = {}) {
+        return Step{.name = name,
+                    .prepare = std::move(prepare),
+                    .arm =
+                        [&, panel, button] {
+                            if (panel)
+                                panel();
+                            (ui()->*button)->setFocus();
+                        },
+                    .key = QKeyCombination(Qt::Key_Return)};
     };
-    auto screen = [&] { return cardRegister ? cardRegister->grid() : window->grid(); };
+    using Ui::TForm_XFJR;
+    const QList<Step> steps{
+        {.name = "opening (all rows by time, whole-journal totals)",
+         .prepare = [&] { delete core::TabbedChildWindow::instance<queries::TForm_XFJR>(); },
+         .key = QKeyCombination(Qt::Key_F8)},
+        query("query, no filter (operator not empty)", [&] { tickOnly({}); }, &TForm_XFJR::BitBtn8),
+        query("query, card number",
+              [&] {
+                  tickOnly({ui()->CheckBox1});
+                  ui()->Edit2->setText(kh);
+              },
+              &TForm_XFJR::BitBtn8),
+        query("query, holder",
+              [&] {
+                  tickOnly({ui()->CheckBox2});
+                  ui()->Edit1->setText(holder);
+              },
+              &TForm_XFJR::BitBtn8),
+        query("query, one day",
+              [&] {
+                  tickOnly({ui()->CheckBox4});
+                  ui()->DateTimePicker1->setDate(day);
+                  ui()->DateTimePicker2->setDate(day);
+              },
+              &TForm_XFJR::BitBtn8),
+        query("query, one month",
+              [&] {
+                  tickOnly({ui()->CheckBox4});
+                  ui()->DateTimePicker1->setDate(day.addDays(-30));
+                  ui()->DateTimePicker2->setDate(day);
+              },
+              &TForm_XFJR::BitBtn8),
+        query("query, card number and a year",
+              [&] {
+                  tickOnly({ui()->CheckBox1, ui()->CheckBox4});
+                  ui()->Edit2->setText(kh);
+                  ui()->DateTimePicker1->setDate(day.addYears(-1));
+                  ui()->DateTimePicker2->setDate(day);
+              },
+              &TForm_XFJR::BitBtn8),
+        query("全部 (all rows by id, whole-journal totals)", {}, &TForm_XFJR::BitBtn17),
+        {.name = "card history of one card", .action = [&] { queries::ShowCardHistory(services, kh, holder, "0"); }},
+        query("最后条 over all rows (reverse-order page)", {}, &TForm_XFJR::BitBtn14,
+              [&] {
+                  window->BitBtn17Click();
+                  app.processEvents();
+              }),
+        query("最后条 after a title sort (xfsm)", {}, &TForm_XFJR::BitBtn14,
+              [&] {
+                  window->BitBtn17Click();
+                  window->grid()->titleClick(window->grid()->columnOf("xfsm"));
+                  app.processEvents();
+              }),
+        {.name = "card register, first screen (the cards as the data module holds them)",
+         .prepare =
+             [&] {
+                 delete core::TabbedChildWindow::instance<cards::Tform_dorv_rl>();
+                 data.ADOdorv.setQuery(core::TForm_data::cardColumns(), QStringLiteral("card"));
+                 app.processEvents();
+             },
+         .key = QKeyCombination(Qt::Key_F11)},
+    };
+    auto screen = [&]() -> platform::DataGrid * {
+        window = core::TabbedChildWindow::instance<queries::TForm_XFJR>();
+        cardRegister = core::TabbedChildWindow::instance<cards::Tform_dorv_rl>();
+        return cardRegister ? cardRegister->grid() : window->grid();
+    };
 
     QList<Result> results;
     for (const Step &step : steps) {
         if (!options.only.isEmpty() && &step != &steps.front() && !step.name.contains(options.only))
             continue;
-        results << bench::measure(db, step, rounds,
-                                  [&] { return QList<QWidget *>{screen()->view()->viewport()}; },
+        results << bench::measure(db, step, rounds, [&] { return program.page(); },
                                   [&] { return screen()->rowCount(); });
+        window = core::TabbedChildWindow::instance<queries::TForm_XFJR>();
     }
     // Painting the screen alone, with the rows already read: what every step
     // adds to its statements and the shell does not do.

@@ -60,7 +60,7 @@ using bench::warmPageCache;
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     const bench::QueryBenchOptions options = bench::queryBenchOptions(app.arguments(), bench + "/venue_xfjr.dll");
     const QString db = options.db;
@@ -89,13 +89,11 @@ int main(int argc, char *argv[])
     QList<bench::Result> results;
     results << bench::measure(
         db,
-        {"opening",
-         [&] {
-             program.command("N52");
-             window = core::TabbedChildWindow::instance<queries::TForm_zhtjfx>();
-         },
-         [&] { delete core::TabbedChildWindow::instance<queries::TForm_zhtjfx>(); }},
-        rounds, [&] { return QList<QWidget *>{window}; }, [] { return 0; }, 40);
+        {.name = "opening",
+         .prepare = [&] { delete core::TabbedChildWindow::instance<queries::TForm_zhtjfx>(); },
+         .key = QKeyCombination(Qt::CTRL | Qt::ALT | Qt::Key_T)},
+        rounds, [&] { return program.page(); }, [] { return 0; }, 40);
+    window = core::TabbedChildWindow::instance<queries::TForm_zhtjfx>();
     for (QCheckBox *box : {window->CheckBox1, window->CheckBox2, window->CheckBox3, window->CheckBox5,
                            window->CheckBox6, window->CheckBox7})
         box->setChecked(true);
@@ -132,7 +130,7 @@ int main(int argc, char *argv[])
                                                                                : window->TabSheet2);
             app.processEvents();
         };
-        results << bench::measure(db, {c.name, c.action, showPage}, rounds, [&] { return QList<QWidget *>{c.chart}; },
+        results << bench::measure(db, {c.name, c.action, showPage}, rounds, [&] { return program.page(); },
                                   [&] { return int(c.chart->series(0).points.size()); }, 40);
     }
     delete core::TabbedChildWindow::instance<queries::TForm_zhtjfx>();

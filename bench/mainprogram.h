@@ -10,6 +10,7 @@
 #include "core/operators/form_user.h"
 #include "platform/files/paths.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/keyline.h"
 #include "program/install.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QThread>
 
@@ -51,6 +53,7 @@ inline void endDesktop()
 // processor, as on the venue's desktop.
 inline void desktopByDefault()
 {
+    platform::keyline::prepareInputMethod();
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return;
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -169,6 +172,9 @@ public:
     core::Tform_main &main() { return *m_main; }
     core::TForm_data &data() { return *m_data; }
     core::Services &services() { return m_main->services(); }
+    // The main window's client area, where the windows open as pages: the
+    // page whose frames a window bench times.
+    QWidget *page() { return m_main->clientArea(); }
     // Runs a menu item as the menu does.
     void command(const QString &item) { m_main->runCommand(item); }
 

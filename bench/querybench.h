@@ -4,6 +4,7 @@
 // shell's own time for the same statements, a warm page cache, the steps and
 // results of a run, the rounds of a step and the table of the results.
 #include "benchutil.h"
+#include "keyclock.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 
@@ -79,23 +80,25 @@ inline void traceConnection(platform::db::Connection &conn)
 // program's side is: the shell's timer around all of them at once (they are
 // given on one line, which the shell runs as one input, each statement in
 // turn), so that its millisecond figure is rounded once, and waits for the
-// disk and for the processor count as they do on the program's side. The
-// statements run once untimed first, so
-// that the shell starts as warm as the program's connection, which has read
-// the schema and ran the step in the earlier rounds. Statements that write
-// are given `reset`, the statements that bring the database back to the
-// state the round started from: it runs after the untimed run and again
-// after the timed one, so that the timed statements change what the
-// program's changed and the next round starts from the same state.
+// disk and for the processor count as they do on the program's side. A warm
+// shell runs the statements once untimed first, so that it starts as warm as
+// the program's connection, which has read the schema and ran the step in
+// the earlier rounds; a cold one (`cold`) is a new process that runs them
+// timed at once, the file in the page cache, as the program's first opening
+// finds it. Statements that write are given `reset`, the statements that
+// bring the database back to the state the round started from: it runs
+// before the timed run and after it, so that the timed statements change
+// what the program's changed and the next round starts from the same state.
 // `setup` runs first, untimed (a temporary table the statements read).
 inline double shellSeconds(const QString &db, const QStringList &statements, const QStringList &reset = {},
-                           const QStringList &setup = {})
+                           const QStringList &setup = {}, bool cold = false)
 {
     QString script = QStringLiteral(".output /dev/null\n");
     for (const QString &s : setup)
         script += s + QStringLiteral(";\n");
-    for (const QString &s : statements)
-        script += s + QStringLiteral(";\n");
+    if (!cold)
+        for (const QString &s : statements)
+            script += s + QStringLiteral(";\n");
     for (const QString &s : reset)
         script += s + QStringLiteral(";\n");
     if (!statements.isEmpty()) {
@@ -136,54 +139,39 @@ inline void warmPageCache(const QString &path)
 
 struct Step {
     QString name;
-    std::function<void()> action;      // timed; leaves the first screen to paint
+    // What the step does when no key of the program's does it: the bench's
+    // own key (Pause, pressed on the X keyboard as the others are) runs it as
+    // its handler.
+    std::function<void()> action = {};
     // Untimed, before each round; a step that writes brings the database
     // back to the state the round starts from, so that every round (and the
     // shell's run after it) does the same work.
     std::function<void()> prepare = {};
-};
-
-// Notes which of the widgets it watches received a paint event.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(const QList<QWidget *> &widgets)
-    {
-        for (QWidget *w : widgets) {
-            m_widgets << w;
-            w->installEventFilter(this);
-        }
-    }
-    ~PaintWatch() override
-    {
-        for (const QPointer<QWidget> &w : m_widgets)
-            if (w)
-                w->removeEventFilter(this);
-    }
-    bool painted(QWidget *w) const { return m_painted.contains(w); }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            m_painted.insert(watched);
-        return false;
-    }
-
-private:
-    QList<QPointer<QWidget>> m_widgets;
-    QSet<QObject *> m_painted;
+    // Untimed, after the preparation: what the operator does before the key
+    // (ticks and dates of the filter panel), and the focus on what the key
+    // presses (a button: Enter presses it).
+    std::function<void()> arm = {};
+    // The program's key that does the step (a menu command's shortcut, Enter
+    // on the focused button); none: the bench's key runs `action`.
+    QKeyCombination key = {};
 };
 
 struct Result {
     QString name;
-    double program = 0;
+    double program = 0;      // key press to the last frame that changed the page
     double inStatements = 0;
-    double ready = 0;
+    double ready = 0;        // key press until its handling returned
+    double arrived = 0;      // key press until the program had the key
     double shell = 0;
     int statements = 0;
     int rows = 0;
-    double perRound = 0; // the median of the rounds' painted / shell
-    double load = 0;     // the median load average of the rounds
-    double first = 0;      // the first round: a window's cold opening
-    double firstShell = 0; // the shell's time beside it
+    int frames = 0;          // frames that painted the page, last round
+    int paints = 0;          // paint events of the page's widgets, last round
+    double perRound = 0;     // the median of the rounds' painted / shell
+    double load = 0;         // the median load average of the rounds
+    double first = 0;        // the first round: a window's cold opening
+    double firstShell = 0;   // the warm shell's time beside it
+    double coldShell = 0;    // a cold shell (a new process) on the same statements
 };
 
 inline double median(QList<double> values)
@@ -207,28 +195,49 @@ inline QByteArray padded(const QString &name, int width)
     return name.toUtf8() + QByteArray(qMax(0, width - columns), ' ');
 }
 
-// Runs a step `rounds` times: its preparation untimed, then its action timed
-// until the widgets `shown` names (the list, its totals line) are painted: the
-// events the action left are processed, as the program's event loop does
-// next, which paints what the action changed in one frame; a widget that got
-// no paint there is repainted. Beside it the shell on the
+// The bench's X keyboard, made once the display is known.
+inline XKeyboard &keyboard()
+{
+    static XKeyboard k;
+    return k;
+}
+
+inline Application &benchApplication()
+{
+    auto *app = dynamic_cast<Application *>(QCoreApplication::instance());
+    if (!app)
+        die("a window bench runs on bench::Application");
+    return *app;
+}
+
+// The bar of a step, on what an operator waits for: a step whose statements
+// take the shell over 100 ms is painted within `factor` x the shell; a
+// shorter one is reported without a bar (its ratio and its own cost).
+constexpr double kBarFloor = 0.100;
+
+// Runs a step `rounds` times: its preparation and its panel untimed, what
+// they left to paint painted, then its key pressed on the X keyboard and the
+// clock run to the last frame that changed the page (`page`: the main
+// window's client area, where the windows open as pages), once no paint has
+// come for a quiet interval (keyclock.h). Beside it the shell on the
 // statements the step ran, from the same starting state (the preparation's
 // statements, captured, set the database back after the shell's runs). The
 // first round runs the program first (its statements are not known before)
-// and is reported apart as well: a window's first opening in the process is
-// a cold one. From then on the rounds alternate which side runs first, the
-// shell running the statements of the program's previous round. The medians
-// of the rounds, the median of the per-round ratios and the load; the rows
-// `rows` counts after the last round. Prints the step's line and its
-// statements.
-inline Result measure(const QString &db, const Step &step, int rounds,
-                      const std::function<QList<QWidget *>()> &shown, const std::function<int()> &rows,
-                      int nameWidth = 52)
+// and is reported apart as well, beside a cold shell: a window's first
+// opening in the process is a cold one. From then on the rounds alternate
+// which side runs first, the shell running the statements of the program's
+// previous round. The medians of the rounds, the median of the per-round
+// ratios and the load; the rows `rows` counts after the last round. Prints
+// the step's line and its statements.
+inline Result measure(const QString &db, const Step &step, int rounds, const std::function<QWidget *()> &page,
+                      const std::function<int()> &rows, int nameWidth = 52)
 {
+    Application &app = benchApplication();
     Result r;
     r.name = step.name;
-    QList<double> times, inStatements, ready, shell, loads;
+    QList<double> times, inStatements, ready, arrived, shell, loads;
     QStringList statements;
+    KeyRound last;
     for (int round = 0; round < rounds; ++round) {
         QStringList reset;
         if (step.prepare) {
@@ -236,82 +245,95 @@ inline Result measure(const QString &db, const Step &step, int rounds,
             step.prepare();
             reset = g_statements;
         }
-        QCoreApplication::processEvents();
+        if (step.arm)
+            step.arm();
+        app.settle(page);
         const bool shellFirst = round % 2 == 1;
         double shellTime = 0;
         if (shellFirst)
             shellTime = shellSeconds(db, statements, reset);
         g_statements.clear();
         g_statementNs = 0;
-        QElapsedTimer t;
-        t.start();
-        step.action();
-        ready << double(t.nsecsElapsed()) / 1e9;
-        {
-            const QList<QWidget *> widgets = shown();
-            PaintWatch watch(widgets);
-            QCoreApplication::processEvents();
-            for (QWidget *w : widgets)
-                if (!watch.painted(w))
-                    w->repaint();
-        }
-        times << double(t.nsecsElapsed()) / 1e9;
+        const bool ownKey = step.key.key() != Qt::Key(0);
+        last = app.pressAndWait(keyboard(), ownKey ? step.key : QKeyCombination(Qt::Key_Pause), page,
+                                ownKey ? std::function<void()>{} : step.action);
+        if (last.paints == 0)
+            die(QString("%1: the page was not painted after the key").arg(step.name));
+        times << last.last;
+        ready << last.handled;
+        arrived << last.arrived;
         inStatements << double(g_statementNs) / 1e9;
         statements = g_statements;
         if (!shellFirst)
             shellTime = shellSeconds(db, statements, reset);
+        if (round == 0)
+            r.coldShell = shellSeconds(db, statements, reset, {}, true);
         shell << shellTime;
         loads << loadAverage();
     }
     r.program = median(times);
     r.inStatements = median(inStatements);
     r.ready = median(ready);
+    r.arrived = median(arrived);
     r.statements = int(statements.size());
     r.rows = rows();
+    r.frames = last.frames;
+    r.paints = last.paints;
     r.shell = median(shell);
     r.perRound = medianOfRatios(times, shell);
     r.load = medianOf(loads);
     r.first = times.first();
     r.firstShell = shell.first();
-    std::printf("  %s %9.4f s (ready %9.4f s, statements %9.4f s)  shell %9.4f s  first %9.4f s / shell %9.4f s"
-                "  (%d statements, %d rows, %s)\n",
-                padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell, r.first,
-                r.firstShell, r.statements, r.rows, qPrintable(loadText(loads)));
+    std::printf("  %s %9.4f s (ready %9.4f s, key in %6.4f s, statements %9.4f s)  shell %9.4f s  first %9.4f s /"
+                " cold shell %9.4f s  (%d statements, %d rows, %d frames, %d paints, %s)\n",
+                padded(r.name, nameWidth).constData(), r.program, r.ready, r.arrived, r.inStatements, r.shell,
+                r.first, r.coldShell, r.statements, r.rows, r.frames, r.paints, qPrintable(loadText(loads)));
     for (const QString &s : statements)
         std::printf("      %s\n", qPrintable(s.left(200)));
     std::fflush(stdout);
     return r;
 }
 
-// Whether a step has a bar: its statements take the shell over 10 ms. A
-// shorter step's figures are reported without one.
-inline bool hasBar(const Result &r) { return r.shell > 0.010; }
+// Whether a step has a bar, warm (its median) and cold (its first round
+// against the cold shell): the shell's floor is over 100 ms.
+inline bool hasBar(const Result &r) { return r.shell > kBarFloor; }
+inline bool hasColdBar(const Result &r) { return r.coldShell > kBarFloor; }
 
-// Whether a step meets its bar: painted within `factor` x the shell's time.
+// Whether a step meets its bars: painted within `factor` x the shell's time.
 inline bool meetsBar(const Result &r, double factor = 1.3) { return !hasBar(r) || r.program <= factor * r.shell; }
+inline bool meetsColdBar(const Result &r, double factor = 1.3)
+{
+    return !hasColdBar(r) || r.first <= factor * r.coldShell;
+}
 
-// The table of the results with the bar of each (painted within `factor` x
-// the shell); true when every step meets it.
+// The table of the results with the bars of each (painted within `factor` x
+// the shell, warm and cold); true when every step meets them.
 inline bool printResults(const QList<Result> &results, int nameWidth = 52, double factor = 1.3)
 {
-    std::printf("\n%-*s %10s %10s %10s %10s %7s %7s %7s %7s %7s %6s %6s\n", nameWidth, "step (median of rounds)",
-                "painted s", "ready s", "in SQLite", "shell s", "own ms", "painted", "ready", "round", "first",
-                "load", "bar");
-    std::printf("%-*s %10s %10s %10s %10s %7s %7s %7s %7s %7s\n", nameWidth, "", "", "", "", "", "", "/shell",
-                "/shell", "/shell", "/shell");
+    std::printf("\n%-*s %9s %9s %9s %9s %7s %7s %7s %7s %9s %7s %6s %6s %6s\n", nameWidth,
+                "step (median of rounds)", "painted s", "ready s", "in SQLite", "shell s", "own ms", "painted",
+                "round", "frames", "first s", "first", "load", "bar", "cold");
+    std::printf("%-*s %9s %9s %9s %9s %7s %7s %7s %7s %9s %7s\n", nameWidth, "", "", "", "", "", "", "/shell",
+                "/shell", "", "", "/cold");
     bool allMet = true;
     for (const Result &r : results) {
-        const bool met = meetsBar(r, factor);
-        allMet = allMet && met;
-        std::printf("%s %10.4f %10.4f %10.4f %10.4f %7.1f %7.2f %7.2f %7.2f %7.2f %6.2f %6s\n",
+        const bool met = meetsBar(r, factor), coldMet = meetsColdBar(r, factor);
+        allMet = allMet && met && coldMet;
+        std::printf("%s %9.4f %9.4f %9.4f %9.4f %7.1f %7.2f %7.2f %7d %9.4f %7.2f %6.2f %6s %6s\n",
                     padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell,
-                    (r.program - r.inStatements) * 1000, r.program / r.shell, r.ready / r.shell, r.perRound,
-                    r.first / r.firstShell, r.load, !hasBar(r) ? "-" : met ? "ok" : "MISSED");
+                    (r.program - r.inStatements) * 1000, r.program / r.shell, r.perRound, r.frames, r.first,
+                    r.first / r.coldShell, r.load, !hasBar(r) ? "-" : met ? "ok" : "MISSED",
+                    !hasColdBar(r) ? "-" : coldMet ? "ok" : "MISSED");
     }
-    std::printf("(own: painted less the time inside the statements; painted/shell and ready/shell: of the\n"
-                " medians; round/shell: the median of each round's painted / shell; first/shell: the first\n"
-                " round, a window's cold opening; load: the median one-minute load average of the rounds;\n"
-                " bar: over 10 ms in the shell, painted within %.1f x the shell, otherwise none)\n", factor);
+    std::printf("(painted: from the key pressed on the X keyboard to the last frame that changed the page, after\n"
+                " which no paint came for 300 ms; ready: until the key's handling returned; own: painted less the\n"
+                " time inside the statements; painted/shell: of the medians; round/shell: the median of each\n"
+                " round's painted / shell; frames: the page's frames in the last round; first: the first round,\n"
+                " a window's cold opening, against a cold shell (a new sqlite3 process on the same statements,\n"
+                " the file in the page cache); load: the median one-minute load average of the rounds; bar and\n"
+                " cold: where the shell takes over %.0f ms, painted within %.1f x the shell, warm and cold,\n"
+                " otherwise none)\n",
+                kBarFloor * 1000, factor);
     return allMet;
 }
 

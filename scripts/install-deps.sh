@@ -15,7 +15,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-dejavu-core
   python3 python3-pyftpdlib espeak-ng
   util-linux ccache qt6-translations-l10n
-  libxcb1-dev libxcb-xinput-dev
+  libxcb1-dev libxcb-xinput-dev libxcb-xtest0-dev
   xvfb openbox xdotool wmctrl x11-utils
   ibus ibus-libpinyin dbus-daemon procps
 )
