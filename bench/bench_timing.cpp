@@ -132,6 +132,14 @@ int main(int argc, char *argv[])
                  all = nullptr;
                  screenGrid = nullptr;
              },
+         // The command's key goes to the main window, in front of the
+         // prepaid-timing window.
+         .arm =
+             [&] {
+                 main.activateWindow();
+                 if (!bench::waitUntil([&] { return main.isActiveWindow(); }))
+                     die("the main window did not become active");
+             },
          .key = QKeyCombination(Qt::CTRL | Qt::Key_U)},
         {"prepaid: 查询 (default range)",
          [&] {

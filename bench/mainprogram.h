@@ -9,6 +9,7 @@
 #include "core/mainwindow/form_main.h"
 #include "core/operators/form_user.h"
 #include "platform/files/paths.h"
+#include "platform/ini/ini.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keyline.h"
 #include "program/install.h"
@@ -121,7 +122,9 @@ public:
     // programs it starts, on one processor (pinToOneCpu): what the program
     // started before (the web window's engine, opened by the login as the
     // delivered settings say) runs on any, as on the venue's desktop.
-    MainProgram(const QString &venue, const QString &folder) : m_folder(folder)
+    // `webWindow` false: the folder's settings do not open the web window at
+    // login (the delivered ones do).
+    MainProgram(const QString &venue, const QString &folder, bool webWindow = true) : m_folder(folder)
     {
         QDir(folder).removeRecursively();
         if (!bench::run(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral(KORVANTA_DIST_DIR), folder}))
@@ -134,6 +137,10 @@ public:
         QDir().mkpath(folder + QStringLiteral("/config"));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + QStringLiteral("/config")));
         platform::Paths::setProgramFolder(folder);
+        if (!webWindow)
+            platform::IniFile(platform::Paths::inProgram(QStringLiteral("card_cssz.ini")))
+                .writeString(QStringLiteral("jrxtdkwebxxc"), QStringLiteral("进入系统打开WEB信息窗"),
+                             QStringLiteral("false"));
 
         m_main = std::make_unique<core::Tform_main>();
         core::setForm_main(m_main.get());

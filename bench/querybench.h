@@ -9,6 +9,8 @@
 #include "platform/ui/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QMap>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -254,7 +256,7 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
             shellTime = shellSeconds(db, statements, reset);
         g_statements.clear();
         g_statementNs = 0;
-        const bool ownKey = step.key.key() != Qt::Key(0);
+        const bool ownKey = step.key.key() != Qt::Key_unknown && step.key.key() != Qt::Key(0);
         last = app.pressAndWait(keyboard(), ownKey ? step.key : QKeyCombination(Qt::Key_Pause), page,
                                 ownKey ? std::function<void()>{} : step.action);
         if (last.paints == 0)
@@ -369,6 +371,38 @@ inline double peakMemoryMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The resident memory, in MB, of the processes this one started that still
+// run (the web engine's helper processes), now.
+inline double descendantsMemoryMb()
+{
+    QMap<qint64, qint64> parent, rssKb;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:"))
+                parent[pid] = line.mid(5).trimmed().toLongLong();
+            else if (line.startsWith("VmRSS:"))
+                rssKb[pid] = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    const qint64 self = QCoreApplication::applicationPid();
+    qint64 total = 0;
+    for (auto it = parent.cbegin(); it != parent.cend(); ++it) {
+        for (qint64 p = it.value(), hops = 0; p > 1 && hops < 64; p = parent.value(p, 0), ++hops)
+            if (p == self) {
+                total += rssKb.value(it.key());
+                break;
+            }
+    }
+    return double(total) / 1024.0;
 }
 
 } // namespace bench
