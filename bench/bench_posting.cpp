@@ -1,14 +1,21 @@
 // Times the posting of a card consumption on a large venue: writeCardConsumption
-// (as the consumption window runs it) beside the same statements run through
+// (as the consumption window runs it), and the consumption window itself from
+// the key that saves to the success box, beside the same statements run through
 // the SQLite C API, prepared once, in one transaction, on the same file and
 // connection settings (rollback journal, synchronous=FULL). The second is the
 // floor that no posting can beat. The two sides alternate, one posting each,
 // so that the disk and the caches treat them alike.
 //
-//   bench_posting [--db FILE] [--postings N]
+//   bench_posting [--db FILE] [--postings N] [--window-postings N]
+// The window part runs on X (an Xvfb of its own when no DISPLAY is set).
 // Without --db, build/bench/venue-posting.dll (100,000 cards, 5,000,000
 // journal rows) is used, generated first when missing.
 #include "benchutil.h"
+#include "mainprogram.h"
+#include "querybench.h"
+#include "consumption/counter/form_ckywcl.h"
+#include "core/services.h"
+#include "ui_form_ckywcl.h"
 #include "consumption/counter/consumption_posting.h"
 #include "platform/values/datetext.h"
 #include "platform/db/db.h"
@@ -214,20 +221,42 @@ double percentile(std::vector<double> v, double p)
 
 } // namespace
 
+// The boxes of the window postings: the success box ends a posting's time
+// (seconds from the key that saved); any other box is a failure.
+class PostingDialogs : public bench::FailingDialogs {
+public:
+    explicit PostingDialogs(bench::Application &app) : m_app(app) {}
+    platform::DialogAnswer show(const platform::MessageRequest &request) override
+    {
+        if (!request.text.endsWith(QStringLiteral("的客户消费成功！")))
+            return bench::FailingDialogs::show(request);
+        success = m_app.sinceKey();
+        return platform::DialogAnswer::Ok;
+    }
+    double success = -1;
+
+private:
+    bench::Application &m_app;
+};
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    bench::desktopByDefault();
+    bench::Application app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = bench + "/venue-posting.dll";
     int postings = 200;
+    int windowPostings = 21;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--db" && i + 1 < args.size())
             db = args[++i];
         else if (args[i] == "--postings" && i + 1 < args.size())
             postings = std::max(1, args[++i].toInt());
+        else if (args[i] == "--window-postings" && i + 1 < args.size())
+            windowPostings = std::max(1, args[++i].toInt());
         else
-            die("usage: bench_posting [--db FILE] [--postings N]");
+            die("usage: bench_posting [--db FILE] [--postings N] [--window-postings N]");
     }
     bench::ensureVenue(db, {"--cards", "100000", "--journal", "5000000"});
 
@@ -326,6 +355,93 @@ int main(int argc, char *argv[])
                 " one posting of each side)\n");
 
     conn.close();
+
+    // Through the window, as the operator posts: the consumption window
+    // opened by its key (F12) on the program logged in on the working copy;
+    // the card looked up and the amount typed (untimed), then Enter on 保存,
+    // timed to the success box and on to the last frame that changed the
+    // window; beside it the floor posting a consumption of the same card and
+    // amount. Cards with a password, too small a balance, a use limit, a lock
+    // or an expiry would stop at a box: the cards posted here have none.
+    QStringList plainCards;
+    {
+        platform::db::Connection c(file);
+        c.open();
+        platform::db::Query q(c);
+        q.setSql("select kh from card where zt = '正常' and je >= 100 and coalesce(trim(pz2), '') <> '是' "
+                 "and (coalesce(sfjc_zkk, '') <> '计次卡' or xfcs = '不限次') and coalesce(sfsdck, '') <> '是' "
+                 "and (coalesce(xqxf, '') <> '是' or dqrq >= date('now')) order by kh");
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            plainCards << q.asString("kh");
+        c.close();
+    }
+    if (plainCards.isEmpty())
+        die("the venue has no card the window posts without a box");
+    PostingDialogs dialogs(app);
+    platform::setDialogs(&dialogs);
+    double toBox = 0, toFrame = 0, floorMs = 0, perRoundBox = 0, firstBox = 0, firstFloor = 0;
+    QList<double> windowLoads;
+    {
+        bench::MainProgram program(file, work + "/folder");
+        core::Services &services = program.services();
+        consumption::TForm_ckywcl *window = nullptr;
+        auto page = [&]() -> QWidget * { return window ? static_cast<QWidget *>(window) : program.page(); };
+        app.pressAndWait(bench::keyboard(), QKeyCombination(Qt::Key_F12), page);
+        window = services.keptWindow<consumption::TForm_ckywcl>();
+        if (!window || !window->isVisible())
+            die("F12 did not open the consumption window");
+        if (!bench::waitUntil([&] { return window->isActiveWindow(); }))
+            die("the consumption window did not become active");
+        QList<double> boxes, frames, floors;
+        for (int i = 0; i < windowPostings; ++i) {
+            const QString card = plainCards[int(rng() % quint64(plainCards.size()))];
+            const Money amount = Money::fromUnits(qint64(100 + rng() % 5000) * 100);
+            auto *ui = window->form();
+            ui->Edit1->setText(card);
+            window->Button1Click();
+            ui->Edit4->setText(amount.toText2());
+            window->RecomputeReceived();
+            ui->BitBtn2->setFocus();
+            app.settle(page);
+            auto postFloor = [&] {
+                QElapsedTimer f;
+                f.start();
+                floor.post(consumptionOf(Input{card, amount, QDateTime::currentDateTime()}, n++));
+                floors << double(f.nsecsElapsed()) / 1e9;
+            };
+            if (i % 2 == 1)
+                postFloor();
+            dialogs.success = -1;
+            const bench::KeyRound r = app.pressAndWait(bench::keyboard(), QKeyCombination(Qt::Key_Return), page);
+            if (dialogs.success < 0)
+                die("the posting through the window showed no success box");
+            boxes << dialogs.success;
+            frames << r.last;
+            if (i % 2 == 0)
+                postFloor();
+            windowLoads << bench::loadAverage();
+        }
+        firstBox = boxes.first();
+        firstFloor = floors.first();
+        toBox = bench::medianOf(boxes);
+        toFrame = bench::medianOf(frames);
+        floorMs = bench::medianOf(floors);
+        perRoundBox = bench::medianOfRatios(boxes, floors);
+    }
+    std::printf("\n%-44s %10s %10s %8s %11s\n", "through the consumption window (F12, Enter)", "window",
+                "floor", "ratio", "ratio/round");
+    std::printf("%-44s %8.3fms %8.3fms %8.3f %11.3f\n", "key on 保存 to the success box, median", toBox * 1e3,
+                floorMs * 1e3, toBox / floorMs, perRoundBox);
+    std::printf("%-44s %8.3fms\n", "key on 保存 to the window's last frame", toFrame * 1e3);
+    std::printf("%-44s %8.3fms %8.3fms %8.3f\n", "the first posting, to the success box", firstBox * 1e3,
+                firstFloor * 1e3, firstBox / firstFloor);
+    // A bar only on what an operator waits for: a floor over 100 ms.
+    const bool windowBar = floorMs > bench::kBarFloor, windowMet = !windowBar || toBox <= 1.3 * floorMs;
+    std::printf("(%d postings through the window, alternating with the floor, %s; bar: %s)\n", windowPostings,
+                qPrintable(bench::loadText(windowLoads)),
+                !windowBar ? "none, the floor is under 100 ms" : windowMet ? "1.3 x the floor, ok" : "1.3 x the floor, MISSED");
+
     QDir(work).removeRecursively();
-    return mo / mb <= 1.5 ? 0 : 2;
+    return mo / mb <= 1.5 && windowMet ? 0 : 2;
 }

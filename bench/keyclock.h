@@ -257,6 +257,9 @@ public:
         return platform::GuardedApplication::notify(receiver, event);
     }
 
+    // Seconds since the last key was pressed.
+    double sinceKey() const { return seconds(); }
+
 private:
     double seconds() const { return double(m_clock.nsecsElapsed()) / 1e9; }
     bool onPage(QObject *receiver) const
