@@ -132,12 +132,14 @@ int main(int argc, char *argv[])
                  all = nullptr;
                  screenGrid = nullptr;
              },
-         // The command's key goes to the main window, in front of the
-         // prepaid-timing window.
+         // The command's key goes to the main window: the prepaid-timing
+         // window, in front of it and given the keyboard while it shows, is
+         // closed first (its steps open it again).
          .arm =
              [&] {
+                 prepaid.close();
                  main.activateWindow();
-                 if (!bench::waitUntil([&] { return main.isActiveWindow(); }))
+                 if (!bench::waitUntil([&] { return main.isActiveWindow() && !prepaid.isVisible(); }))
                      die("the main window did not become active");
              },
          .key = QKeyCombination(Qt::CTRL | Qt::Key_U)},
@@ -146,6 +148,14 @@ int main(int argc, char *argv[])
              screenGrid = prepaid.grid();
              prepaid.form()->CheckBox1->setChecked(false);
              prepaid.ToolButton12Click();
+         },
+         [&] {
+             screenGrid = prepaid.grid();
+             if (!prepaid.isVisible()) {
+                 program->command("N49");
+                 if (!bench::waitUntil([&] { return prepaid.isActiveWindow(); }))
+                     die("the prepaid-timing window did not open again");
+             }
          }},
         {"prepaid: 全部", [&] { screenGrid = prepaid.grid(); prepaid.ToolButton4Click(); }},
         {"prepaid: card filter",

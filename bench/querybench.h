@@ -259,9 +259,9 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
         const bool ownKey = step.key.key() != Qt::Key_unknown && step.key.key() != Qt::Key(0);
         last = app.pressAndWait(keyboard(), ownKey ? step.key : QKeyCombination(Qt::Key_Pause), page,
                                 ownKey ? std::function<void()>{} : step.action);
-        if (last.paints == 0)
-            die(QString("%1: the page was not painted after the key").arg(step.name));
-        times << last.last;
+        // A step that changes nothing on the page (a timer's pass over the
+        // cards) is done when its handling returns.
+        times << (last.paints > 0 ? last.last : last.handled);
         ready << last.handled;
         arrived << last.arrived;
         inStatements << double(g_statementNs) / 1e9;
