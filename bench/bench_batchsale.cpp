@@ -5,10 +5,21 @@
 // settings (rollback journal, synchronous=FULL). The second is the floor no
 // batch can beat. Rounds alternate which side goes first.
 //
-//   bench_batchsale [--db FILE] [--cards N] [--rounds N]
+// Then the batch sale window itself, as the operator sells: opened by its key
+// (Ctrl+P), the range and the registration boxes filled, Enter on 保存 timed
+// to the box that counts the cards sold (the question before the sale
+// answered at once), beside the floor selling as many cards.
+//
+//   bench_batchsale [--db FILE] [--cards N] [--rounds N] [--window-rounds N]
+// The window part runs on X (an Xvfb of its own when no DISPLAY is set).
 // Without --db, build/bench/venue-batchsale.dll (100,000 cards) is used,
 // generated first when missing.
 #include "benchutil.h"
+#include "mainprogram.h"
+#include "querybench.h"
+#include "cards/form_dorv_plsk.h"
+#include "ui_form_dorv_plsk.h"
+#include "ui_form_dorv_sk.h"
 #include "cards/ledger.h"
 #include "platform/db/db.h"
 #include "platform/system/clock.h"
@@ -183,13 +194,36 @@ double median(std::vector<double> v)
 
 } // namespace
 
+// The boxes of the window's sale: the question is answered yes, the count
+// of the cards sold ends the sale's time (seconds from the key that saved);
+// any other box is a failure.
+class SaleDialogs : public bench::FailingDialogs {
+public:
+    explicit SaleDialogs(bench::Application &app) : m_app(app) {}
+    platform::DialogAnswer show(const platform::MessageRequest &request) override
+    {
+        if (request.text.startsWith(QStringLiteral("你确定要售出")))
+            return platform::DialogAnswer::Yes;
+        if (!request.text.startsWith(QStringLiteral("此次总共销售出")))
+            return bench::FailingDialogs::show(request);
+        done = m_app.sinceKey();
+        return platform::DialogAnswer::Ok;
+    }
+    double done = -1;
+
+private:
+    bench::Application &m_app;
+};
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    bench::desktopByDefault();
+    bench::Application app(argc, argv);
     const QString bench = QStringLiteral(KORVANTA_BENCH_DIR);
     QString db = bench + "/venue-batchsale.dll";
     qint64 cards = 10000;
     int rounds = 5;
+    int windowRounds = 3;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--db" && i + 1 < args.size())
@@ -198,8 +232,10 @@ int main(int argc, char *argv[])
             cards = std::max<qint64>(1, args[++i].toLongLong());
         else if (args[i] == "--rounds" && i + 1 < args.size())
             rounds = std::max(1, args[++i].toInt());
+        else if (args[i] == "--window-rounds" && i + 1 < args.size())
+            windowRounds = std::max(1, args[++i].toInt());
         else
-            die("usage: bench_batchsale [--db FILE] [--cards N] [--rounds N]");
+            die("usage: bench_batchsale [--db FILE] [--cards N] [--rounds N] [--window-rounds N]");
     }
     bench::ensureVenue(db, {"--cards", "100000", "--journal", "200000"});
 
@@ -271,7 +307,72 @@ int main(int argc, char *argv[])
     std::printf("%-44s %8.1fms %8.1fms %8.3f %11.3f %8s %s\n", "batch sale: writeBatchSale / C API, median", ma, mb,
                 ma / mb, perRound, "<= 1.50", ma / mb <= 1.5 ? "ok" : "MISSED");
     std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / floor)\n");
+    std::fflush(stdout);
     conn.close();
+
+    SaleDialogs dialogs(app);
+    platform::setDialogs(&dialogs);
+    QList<double> windowSales, windowFrames, windowFloors, windowLoads;
+    {
+        bench::MainProgram program(file, work + "/folder");
+        cards::Tform_dorv_plsk *window = nullptr;
+        auto page = [&]() -> QWidget * { return window ? static_cast<QWidget *>(window) : program.page(); };
+        app.pressAndWait(bench::keyboard(), QKeyCombination(Qt::CTRL | Qt::Key_P), page);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *batch = qobject_cast<cards::Tform_dorv_plsk *>(w); batch && batch->isVisible())
+                window = batch;
+        if (!window)
+            die("Ctrl+P did not open the batch sale window");
+        if (!bench::waitUntil([&] { return window->isActiveWindow(); }))
+            die("the batch sale window did not become active");
+        for (int r = 0; r < windowRounds; ++r) {
+            const qint64 first = next;
+            next += cards;
+            window->rangeForm()->Edit21->setText(QString::number(first));
+            window->rangeForm()->Edit20->setText(QString::number(first + cards - 1));
+            window->rangeForm()->ComboBox9->setCurrentIndex(window->rangeForm()->ComboBox9->findText("空"));
+            Ui::Tform_dorv_sk *f = window->form();
+            f->Edit16->setText("200");
+            f->Edit2->setText("100");
+            f->Edit3->setText("1");
+            f->Edit4->setText("李四");
+            f->BitBtn1->setFocus();
+            app.settle(page);
+            auto sellFloor = [&] {
+                QElapsedTimer f;
+                f.start();
+                floor.sell(next, cards);
+                windowFloors << double(f.nsecsElapsed()) / 1e9;
+                next += cards;
+            };
+            if (r % 2 == 1)
+                sellFloor();
+            dialogs.done = -1;
+            const bench::KeyRound k = app.pressAndWait(bench::keyboard(), QKeyCombination(Qt::Key_Return), page);
+            if (dialogs.done < 0)
+                die("the sale through the window gave no count of the cards sold");
+            windowSales << dialogs.done;
+            windowFrames << k.last;
+            if (r % 2 == 0)
+                sellFloor();
+            windowLoads << bench::loadAverage();
+            std::printf("window round %d (%s first): to the count %.1f ms, floor %.1f ms, load %.2f\n", r + 1,
+                        r % 2 ? "floor" : "window", windowSales.last() * 1e3, windowFloors.last() * 1e3,
+                        windowLoads.last());
+            std::fflush(stdout);
+        }
+        delete window;
+    }
+    const double ws = bench::medianOf(windowSales), wf = bench::medianOf(windowFloors);
+    // A bar only on what an operator waits for: a floor over 100 ms.
+    const bool windowBar = wf > bench::kBarFloor, windowMet = !windowBar || ws <= 1.3 * wf;
+    std::printf("\n%-44s %8.1fms %8.1fms %8.3f %11.3f %8s %s\n", "batch sale window: Enter on 保存 to the count",
+                ws * 1e3, wf * 1e3, ws / wf, bench::medianOfRatios(windowSales, windowFloors),
+                windowBar ? "<= 1.30" : "-", !windowBar ? "" : windowMet ? "ok" : "MISSED");
+    std::printf("%-44s %8.1fms\n", "  to the window's last frame", bench::medianOf(windowFrames) * 1e3);
+    std::printf("(%d sales of %lld cards through the window, alternating with the floor, %s; the window\n"
+                " checks every number of the range before the sale and stores photos and prints after it)\n",
+                windowRounds, cards, qPrintable(bench::loadText(windowLoads)));
     QDir(work).removeRecursively();
-    return ma / mb <= 1.5 ? 0 : 2;
+    return ma / mb <= 1.5 && windowMet ? 0 : 2;
 }
