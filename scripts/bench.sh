@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks. pigz (Debian's) is the compression
-# reference of bench_zipmorn and is installed here when missing. The query
-# benches need Xvfb and openbox when no DISPLAY is set.
+# reference of bench_zipmorn and is installed here when missing. The benches
+# that time windows (the query benches, the window parts of bench_posting and
+# bench_batchsale) need Xvfb and openbox when no DISPLAY is set, and press
+# keys through XTest (scripts/install-deps.sh installs what they need).
 #
 #   scripts/bench.sh [--db FILE]     FILE: a generated venue (bench/venue_generator)
 # Without --db each bench generates the venue it needs; bench_start needs one
