@@ -2,7 +2,8 @@
 // the program opens them (the menu command, and the reminder as a login
 // opens it; pages of the maximized main window, on an X display): the
 // query's opening, each filter, a title sort, the summary counts of one card
-// and the reminder's listing, each until its first screen is painted, beside
+// and the reminder's listing, each from its key on the X keyboard to the last frame
+// that changed the page, beside
 // the sqlite3 shell's own timer (.timer on) running the very statements the
 // window ran (captured from the connection) on the same file, in one run.
 // Prints one table and the peak memory.
@@ -208,7 +209,6 @@ int main(int argc, char *argv[])
     std::printf("%-44s %10.4f s\n", "painting one screen alone, reminder", paintReminder);
     std::printf("%-44s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
-    std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"
-                " of it inside the statements; bar: as above)\n");
+    std::printf("(the columns: as above; rows: what the step's list holds after it)\n");
     return allMet && peakMb < 300 ? 0 : 2;
 }

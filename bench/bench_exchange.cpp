@@ -3,7 +3,8 @@
 // maximized main window, on an X display): the bill query's
 // opening, a one-month date range, the sort by 合计总积分 descending, and the
 // detail query over the bill query's filters (a month and a goods code),
-// each until its first screen and its totals line are painted, beside the
+// each from its key on the X keyboard to the last frame that
+// changed the page, beside the
 // sqlite3 shell's own timer (.timer on) running the very statements the
 // window ran (captured from the connection) on the same file, in one run.
 // Prints one table and the peak memory.
@@ -243,7 +244,6 @@ int main(int argc, char *argv[])
                 detailViewport.width(), detailViewport.height());
     std::printf("%-*s %10.1f MB (bar 300 MB) %s\n", kNameWidth, "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
-    std::printf("(painted: until the first screen and the totals line are painted; ready: until the rows and the\n"
-                " totals are read; in SQLite: the part of it inside the statements; bar: as above)\n");
+    std::printf("(the columns: as above; rows: what the step's list holds after it)\n");
     return allMet && peakMb < 300 ? 0 : 2;
 }

@@ -1,7 +1,8 @@
 // Times the operation log window and the consumption statistics on a large
 // venue, opened as the program opens them (the menu commands, pages of the
 // maximized main window, on an X display): the statistics run without and with a one-month date range, and the
-// log's opening, query and refresh, each until its first screen is painted,
+// log's opening, query and refresh, each from its key on the X keyboard to the last frame
+// that changed the page,
 // beside the sqlite3 shell's own timer (.timer on) running the very
 // statements the window ran (captured from the connection) on the same file,
 // in one run. Prints one table and the peak memory.

@@ -2,7 +2,8 @@
 // large venue, the windows opened as the program opens them (the menu
 // commands, on the maximized main window on an X display): the opening of
 // the all-timings query, each window's default query, "全部" and a card
-// filter until the first screen is painted, one reminder pass and one
+// filter from its key on the X keyboard to the last frame that changed
+// the page, one reminder pass and one
 // automatic-unlock pass,
 // each beside the sqlite3 shell's own timer (.timer on) running the very
 // statements the program ran (captured from the connection) on the same
@@ -231,7 +232,6 @@ int main(int argc, char *argv[])
     const bool allMet = bench::printResults(results, 44);
     std::printf("%-44s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
-    std::printf("(painted: until the first screen is painted (a pass: until it ends); ready: until its rows are\n"
-                " read; in SQLite: the part inside the statements; bar: as above)\n");
+    std::printf("(the columns: as above; rows: what the step's list holds after it)\n");
     return allMet && peakMb < 300 ? 0 : 2;
 }

@@ -1,7 +1,8 @@
 // Times the consumption records window on a large journal, opened as the
 // program opens it (the menu command, a page of the maximized main window,
 // on an X display): the opening, each filter of the query, "全部" and the
-// history of one card, each until its first screen is painted, beside the sqlite3 shell's own timer (.timer on)
+// history of one card, each from its key on the X keyboard to the last frame
+// that changed the page, beside the sqlite3 shell's own timer (.timer on)
 // running the very statements the window ran (captured from the connection)
 // on the same file, in one run. Prints one table and the peak memory.
 //
@@ -212,7 +213,6 @@ int main(int argc, char *argv[])
                 viewport.height());
     std::printf("%-52s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
-    std::printf("(painted: until the first screen is painted; ready: until its rows are read; in SQLite: the part\n"
-                " of it inside the statements, to the millisecond; bar: as above)\n");
+    std::printf("(the columns: as above; rows: what the step's list holds after it)\n");
     return allMet && peakMb < 300 ? 0 : 2;
 }

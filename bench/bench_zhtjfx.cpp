@@ -2,7 +2,7 @@
 // program opens it (the menu command, a page of the maximized main window,
 // on an X display): its opening, the customer flow over one year, the card
 // sales over one year and the customer flow of one card, each from "统计&T"
-// to the painted chart, beside the sqlite3 shell's own timer (.timer on)
+// to the last frame that changed the page (the chart), beside the sqlite3 shell's own timer (.timer on)
 // running the very statements the window ran (captured from the connection)
 // on the same file, in one run. Prints one table and the peak memory.
 //
@@ -139,7 +139,6 @@ int main(int argc, char *argv[])
     const bool allMet = bench::printResults(results, 40, 1.5);
     std::printf("%-40s %10.1f MB (bar 300 MB) %s\n", "peak memory of the program", peakMb,
                 peakMb < 300 ? "ok" : "MISSED");
-    std::printf("(painted: from the click to the painted chart (rows: its points); ready: until the points are\n"
-                " added)\n");
+    std::printf("(the columns: as above; rows: the chart's points)\n");
     return allMet && peakMb < 300 ? 0 : 2;
 }

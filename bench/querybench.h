@@ -321,10 +321,15 @@ inline bool printResults(const QList<Result> &results, int nameWidth = 52, doubl
     for (const Result &r : results) {
         const bool met = meetsBar(r, factor), coldMet = meetsColdBar(r, factor);
         allMet = allMet && met && coldMet;
-        std::printf("%s %9.4f %9.4f %9.4f %9.4f %7.1f %7.2f %7.2f %7d %9.4f %7.2f %6.2f %6s %6s\n",
+        // The shell's timer counts milliseconds: under one, no ratio.
+        auto ratio = [](double ours, double shell) {
+            return shell > 0 ? QByteArray::number(ours / shell, 'f', 2) : QByteArray("-");
+        };
+        std::printf("%s %9.4f %9.4f %9.4f %9.4f %7.1f %7s %7s %7d %9.4f %7s %6.2f %6s %6s\n",
                     padded(r.name, nameWidth).constData(), r.program, r.ready, r.inStatements, r.shell,
-                    (r.program - r.inStatements) * 1000, r.program / r.shell, r.perRound, r.frames, r.first,
-                    r.first / r.coldShell, r.load, !hasBar(r) ? "-" : met ? "ok" : "MISSED",
+                    (r.program - r.inStatements) * 1000, ratio(r.program, r.shell).constData(),
+                    r.perRound > 0 ? QByteArray::number(r.perRound, 'f', 2).constData() : "-", r.frames, r.first,
+                    ratio(r.first, r.coldShell).constData(), r.load, !hasBar(r) ? "-" : met ? "ok" : "MISSED",
                     !hasColdBar(r) ? "-" : coldMet ? "ok" : "MISSED");
     }
     std::printf("(painted: from the key pressed on the X keyboard to the last frame that changed the page, after\n"
