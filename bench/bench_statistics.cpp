@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
         app.processEvents();
         delete logWindow();
         delete statsWindow();
-        std::printf("memory-mb %.1f %.1f\n", bench::peakMemoryMb(), bench::descendantsMemoryMb());
+        std::printf("memory-mb %.1f %.1f\n", bench::peakMemoryMb(), bench::webHelpersMemoryMb());
         return 0;
     }
 
@@ -231,12 +231,15 @@ int main(int argc, char *argv[])
         double shellTime = 0;
         if (shellFirst)
             shellTime = shellSeconds(db, printStatements, {}, runSetup);
+        // Enter on 打印: the refill and its reading back run in the key's
+        // handling (the report manager's preview is left out).
+        stats->form()->BitBtn10->setFocus();
+        app.settle([&] { return program.page(); });
         g_statements.clear();
         g_statementNs = 0;
-        QElapsedTimer printTimer;
-        printTimer.start();
-        stats->BitBtn10Click();
-        printTimes << double(printTimer.nsecsElapsed()) / 1e9;
+        const bench::KeyRound print =
+            app.pressAndWait(bench::keyboard(), QKeyCombination(Qt::Key_Return), [&] { return program.page(); });
+        printTimes << print.handled;
         printStatements = g_statements;
         printInSql << double(g_statementNs) / 1e9;
         if (!shellFirst)
@@ -254,7 +257,7 @@ int main(int argc, char *argv[])
     delete core::TabbedChildWindow::instance<queries::TForm_XFTJ>();
 
     const double peakMb = bench::peakMemoryMb();
-    const double helpersMb = bench::descendantsMemoryMb();
+    const double helpersMb = bench::webHelpersMemoryMb();
     // The same windows and statements in a process of their own whose
     // settings do not open the web window at login.
     double peakWithoutWebMb = 0, helpersWithoutWebMb = 0;
@@ -279,15 +282,15 @@ int main(int argc, char *argv[])
     // back, within 1.5 x the shell's refill.
     const bool printMet = printSeconds <= 1.5 * printShellSeconds;
     std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f, bar 1.5) %s, %lld buffer rows, %s\n",
-                "statistics print (refill and reading it back)", printSeconds, printShellSeconds,
+                "statistics print (Enter on 打印: refill, read back)", printSeconds, printShellSeconds,
                 printSeconds / printShellSeconds, bench::medianOfRatios(printTimes, printShell),
                 printMet ? "ok" : "MISSED", printed, qPrintable(bench::loadText(printLoads)));
     std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f)\n", "  of it the refill's statements",
                 printStatementsSeconds, printShellSeconds, printStatementsSeconds / printShellSeconds,
                 bench::medianOfRatios(printInSql, printShell));
-    std::printf("%-52s %10.1f MB, its helper processes %.1f MB now\n",
+    std::printf("%-52s %10.1f MB, the web engine's helper processes %.1f MB now\n",
                 "peak memory, web window opened at login (delivered)", peakMb, helpersMb);
-    std::printf("%-52s %10.1f MB (bar 300 MB) %s, its helper processes %.1f MB now\n",
+    std::printf("%-52s %10.1f MB (bar 300 MB) %s, the web engine's helper processes %.1f MB now\n",
                 "peak memory, without the web window", peakWithoutWebMb, peakWithoutWebMb < 300 ? "ok" : "MISSED",
                 helpersWithoutWebMb);
     std::printf("(the steps' columns: as above; the memory without the web window: the same windows and\n"

@@ -370,17 +370,25 @@ inline QueryBenchOptions queryBenchOptions(const QStringList &args, const QStrin
     return options;
 }
 
-// The program's peak memory (resident set) so far, in MB.
+// The program's peak memory (resident set) so far, in MB: the high-water
+// mark of its own memory (VmHWM). getrusage's figure would do for a process
+// a shell starts, but it keeps, across the exec, what a process forked from a
+// large one held at the fork.
 inline double peakMemoryMb()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return double(line.mid(6).trimmed().split(' ').value(0).toLongLong()) / 1024.0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// The resident memory, in MB, of the processes this one started that still
-// run (the web engine's helper processes), now.
-inline double descendantsMemoryMb()
+// The resident memory, in MB, of the web engine's helper processes this one
+// started (QtWebEngineProcess), now.
+inline double webHelpersMemoryMb()
 {
     QMap<qint64, qint64> parent, rssKb;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -391,7 +399,8 @@ inline double descendantsMemoryMb()
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
         if (!status.open(QIODevice::ReadOnly))
             continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
+        const QByteArray text = status.readAll();
+        for (const QByteArray &line : text.split('\n')) {
             if (line.startsWith("PPid:"))
                 parent[pid] = line.mid(5).trimmed().toLongLong();
             else if (line.startsWith("VmRSS:"))
@@ -401,6 +410,9 @@ inline double descendantsMemoryMb()
     const qint64 self = QCoreApplication::applicationPid();
     qint64 total = 0;
     for (auto it = parent.cbegin(); it != parent.cend(); ++it) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(it.key()));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("QtWebEngine"))
+            continue;
         for (qint64 p = it.value(), hops = 0; p > 1 && hops < 64; p = parent.value(p, 0), ++hops)
             if (p == self) {
                 total += rssKb.value(it.key());
