@@ -215,6 +215,9 @@ int main(int argc, char *argv[])
     // the report; beside the shell running the very statements of the copy
     // on the venue, with the run's temporary table made first (untimed). The
     // shell does not read the buffer back.
+    // The statistics' page in front again (its command brings it forward),
+    // so that its buttons take the focus and the keys.
+    program.command("N7");
     stats->form()->CheckBox4->setChecked(false);
     g_statements.clear();
     stats->BitBtn8Click();
@@ -235,6 +238,8 @@ int main(int argc, char *argv[])
         // handling (the report manager's preview is left out).
         stats->form()->BitBtn10->setFocus();
         app.settle([&] { return program.page(); });
+        if (!stats->form()->BitBtn10->hasFocus())
+            die("打印 does not have the focus");
         g_statements.clear();
         g_statementNs = 0;
         const bench::KeyRound print =
@@ -246,6 +251,11 @@ int main(int argc, char *argv[])
             shellTime = shellSeconds(db, printStatements, {}, runSetup);
         printShell << shellTime;
         printLoads << bench::loadAverage();
+        std::printf("  print round %d (%s first): Enter on 打印 to the refill read back %.4f s, shell %.4f s, "
+                    "%lld statements, load %.2f\n",
+                    round + 1, shellFirst ? "shell" : "program", printTimes.last(), shellTime,
+                    qlonglong(printStatements.size()), printLoads.last());
+        std::fflush(stdout);
     }
     const qint64 printed =
         platform::db::aggregate(data.reportOneConn, "select count(*) from report_xftj").value(0).toLongLong();

@@ -8,6 +8,8 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMap>
@@ -250,6 +252,8 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
         if (step.arm)
             step.arm();
         app.settle(page);
+        if (step.key == QKeyCombination(Qt::Key_Return) && !qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
+            die(QString("%1: Enter would not press a button (the focus is not on one)").arg(step.name));
         const bool shellFirst = round % 2 == 1;
         double shellTime = 0;
         if (shellFirst)
