@@ -198,8 +198,11 @@ public:
         QTimer check;
         check.setInterval(5);
         QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (seconds() - std::max(0.0, m_round.last) >= quietMs / 1000.0)
+            const double now = seconds();
+            if (now - std::max(0.0, m_round.last) >= quietMs / 1000.0)
                 loop.quit();
+            else if (now > 30)
+                die("the page keeps painting: no quiet moment in 30 s before the key");
         });
         check.start();
         loop.exec();
