@@ -115,7 +115,8 @@ protected:
     {
         // A window's own focus events (its activation) say nothing about its
         // boxes.
-        if (!watched->isWidgetType())
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::FocusIn && type != QEvent::FocusOut) || !watched->isWidgetType())
             return false;
         if (event->type() == QEvent::FocusOut) {
             // The box keeps the focus while its window is in the back or a
