@@ -116,9 +116,12 @@ protected:
         // A window's own focus events (its activation) say nothing about its
         // boxes.
         const QEvent::Type type = event->type();
-        if ((type != QEvent::FocusIn && type != QEvent::FocusOut) || !watched->isWidgetType())
+        if (type != QEvent::FocusIn && type != QEvent::FocusOut)
             return false;
-        if (event->type() == QEvent::FocusOut) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        if (type == QEvent::FocusOut) {
             // The box keeps the focus while its window is in the back or a
             // popup is open: when they are done, the focus comes back to it
             // (maybe by way of another box, as the window sorts out its
@@ -127,19 +130,19 @@ protected:
             // it).
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             const bool kept = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-            watched->setProperty(kKeptFocus, kept ? QVariant(true) : QVariant());
+            widget->setProperty(kKeptFocus, kept ? QVariant(true) : QVariant());
             return false;
         }
-        if (event->type() == QEvent::FocusIn) {
+        if (type == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            const bool back = watched->property(kKeptFocus).toBool()
+            const bool back = widget->property(kKeptFocus).toBool()
                 && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
-            watched->setProperty(kKeptFocus, QVariant());
+            widget->setProperty(kKeptFocus, QVariant());
             if (reason != Qt::MouseFocusReason && !back) {
                 // At once: a key already waiting is handled right after this
                 // event and must replace the text, not follow it. The box's
                 // own focus handling keeps a selection it finds.
-                auto *edit = qobject_cast<QLineEdit *>(watched);
+                auto *edit = qobject_cast<QLineEdit *>(widget);
                 if (edit && !ownedByAnotherControl(edit))
                     edit->selectAll();
             }
