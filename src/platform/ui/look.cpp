@@ -118,7 +118,9 @@ protected:
         const QEvent::Type type = event->type();
         if (type != QEvent::FocusIn && type != QEvent::FocusOut)
             return false;
-        auto *widget = qobject_cast<QWidget *>(watched);
+        // Asked of the meta-object: the web engine's own items, which get
+        // focus events too, are of classes built without type information.
+        auto *widget = static_cast<QWidget *>(QWidget::staticMetaObject.cast(watched));
         if (!widget)
             return false;
         if (type == QEvent::FocusOut) {
