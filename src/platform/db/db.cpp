@@ -614,9 +614,56 @@ qint64 insertRow(Connection &connection, const QString &table, const QVariantMap
     return q.lastInsertId().toLongLong();
 }
 
+// The statement of a RowInserter, prepared once on the connection's own
+// SQLite handle and bound value by value: the rows of a batch go through no
+// query object of the driver.
 struct RowInserter::Prepared {
-    QSqlQuery query;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    ~Prepared() { sqlite3_finalize(statement); }
 };
+
+namespace {
+
+// A refusal of the database at a statement of its own, as errorText words
+// the driver's.
+[[noreturn]] void throwStatementError(sqlite3 *db, int code)
+{
+    throw DbError(resultText(code, QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+// Binds one value as the SQLite driver binds it (after bindable): NULL,
+// bytes as a blob, whole numbers, doubles, anything else as its text.
+int bindValue(sqlite3_stmt *statement, int at, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(statement, at);
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isNull())
+            return sqlite3_bind_null(statement, at);
+        return sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, at, value.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, at, value.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, at, value.toDouble());
+    default: {
+        const QString text = value.toString();
+        if (text.isNull())
+            return sqlite3_bind_null(statement, at);
+        const QByteArray utf8 = text.toUtf8();
+        return sqlite3_bind_text(statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+} // namespace
 
 RowInserter::RowInserter(Connection &connection, const QString &table)
     : m_connection(connection)
@@ -629,8 +676,14 @@ RowInserter::~RowInserter() = default;
 
 qint64 RowInserter::insert(const QVariantMap &values)
 {
-    const QStringList keys = values.keys();
-    if (!m_prepared || keys != m_keys) {
+    bool sameKeys = m_prepared && values.size() == m_keys.size();
+    if (sameKeys) {
+        auto key = m_keys.cbegin();
+        for (auto it = values.cbegin(); it != values.cend() && sameKeys; ++it, ++key)
+            sameKeys = it.key() == *key;
+    }
+    if (!sameKeys) {
+        const QStringList keys = values.keys();
         QStringList names, marks;
         for (const QString &key : keys) {
             names << quoteName(realColumn(m_columns, m_table, key));
@@ -640,21 +693,42 @@ qint64 RowInserter::insert(const QVariantMap &values)
             ? QStringLiteral("insert into %1 default values").arg(quoteName(m_table))
             : QStringLiteral("insert into %1 (%2) values (%3)")
                   .arg(quoteName(m_table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        auto prepared = std::make_unique<Prepared>(Prepared{QSqlQuery(m_connection.database())});
-        prepared->query.setForwardOnly(true);
-        if (!prepared->query.prepare(sql))
-            throw DbError(errorText(prepared->query.lastError()));
+        const QVariant handle = m_connection.database().driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            throw DbError(QStringLiteral("数据库操作失败！"));
+        auto prepared = std::make_unique<Prepared>();
+        prepared->db = *static_cast<sqlite3 *const *>(handle.constData());
+        const int rc = sqlite3_prepare_v3(prepared->db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT,
+                                          &prepared->statement, nullptr);
+        if (rc != SQLITE_OK)
+            throwStatementError(prepared->db, rc);
         m_prepared = std::move(prepared);
         m_keys = keys;
     }
-    QSqlQuery &q = m_prepared->query;
-    int at = 0;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(at++, bindable(it.value()));
-    m_connection.beforeWrite();
-    if (!q.exec())
-        throw DbError(errorText(q.lastError()));
-    return q.lastInsertId().toLongLong();
+    sqlite3_stmt *statement = m_prepared->statement;
+    int at = 1;
+    for (auto it = values.cbegin(); it != values.cend(); ++it, ++at) {
+        const int rc = bindValue(statement, at, bindable(it.value()));
+        if (rc != SQLITE_OK) {
+            sqlite3_clear_bindings(statement);
+            throwStatementError(m_prepared->db, rc);
+        }
+    }
+    try {
+        m_connection.beforeWrite();
+    } catch (...) {
+        sqlite3_clear_bindings(statement);
+        throw;
+    }
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ERROR)
+        rc = sqlite3_reset(statement); // the specific code of a generic error
+    else
+        sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK)
+        throwStatementError(m_prepared->db, rc);
+    return sqlite3_last_insert_rowid(m_prepared->db);
 }
 
 QVariantList aggregate(Connection &connection, const QString &sql, const QVariantMap &binds)
