@@ -245,6 +245,33 @@ private slots:
         QCOMPARE(p.count("select count(*) from card"), 5);
     }
 
+    // A long range with numbers sold already at its ends and side by side
+    // across its middle: each is named once, in order, before the count,
+    // and every other number is sold.
+    void numbersSoldAlreadyInALongRange()
+    {
+        Program p;
+        Tform_dorv_plsk *w = p.open();
+        const QList<int> before{1, 2047, 2048, 2049, 2050, 4096, 4097, 5000};
+        for (const int n : before) {
+            fill(w, QString::number(n), QString::number(n), "0");
+            p.dialogs.answer(DialogAnswer::Yes);
+            save(w);
+        }
+        p.dialogs.clear();
+        fill(w, "1", "5000", "0");
+        p.dialogs.answer(DialogAnswer::Yes);
+        save(w);
+        QStringList expected;
+        for (const int n : before)
+            expected << QStringLiteral("注意：卡号【0%1】的磁卡已被售出.系统将销售其它磁卡！").arg(n);
+        expected << QStringLiteral("此次总共销售出【%1】张磁卡！").arg(5000 - before.size());
+        QCOMPARE(p.dialogs.texts().mid(1), expected);
+        QCOMPARE(p.count("select count(*) from card"), 5000);
+        QCOMPARE(p.count("select count(distinct kh) from card_xf"), 5000);
+        QCOMPARE(p.count("select count(*) from card where kh = '02048' and skrq is not null"), 1);
+    }
+
     // A failure at the 40th card sells no card and writes no photo; the
     // password is hashed for each card with its own salt.
     void aFailureSellsNothing()

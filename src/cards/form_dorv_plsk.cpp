@@ -17,6 +17,8 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QProgressDialog>
@@ -96,6 +98,22 @@ qint64 rangeNumber(const QString &text)
 platform::db::Connection &connection()
 {
     return core::dataModule().conn;
+}
+
+// How many numbers of the range one look-up of the numbers sold asks for.
+constexpr qint64 kSoldLookupBlock = 2048;
+
+// The card numbers among `numbers` that a `card` row has already, matched as
+// the card number column compares (without regard to case). The numbers
+// travel as one bound JSON array.
+QSet<QString> soldNumbers(platform::db::Connection &conn, const QStringList &numbers)
+{
+    const QStringList found = platform::db::columnTexts(
+        conn,
+        QStringLiteral("select n.value from json_each(:khs) n where exists (select 1 from card where kh = n.value)"),
+        {{QStringLiteral(":khs"),
+          QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(numbers)).toJson(QJsonDocument::Compact))}});
+    return QSet<QString>(found.cbegin(), found.cend());
 }
 
 } // namespace
@@ -189,15 +207,20 @@ void Tform_dorv_plsk::BitBtn1Click()
     };
 
     // The numbers sold already are found before anything is written, each
-    // with its notice, in order.
+    // with its notice, in order; they are looked up a block at a time.
     QSet<qint64> sold;
+    QSet<QString> taken;
     for (qint64 i = 0; i < count; ++i) {
         if (!goOn(i))
             return;
+        if (i % kSoldLookupBlock == 0) {
+            QStringList numbers;
+            for (qint64 n = i; n < std::min(count, i + kSoldLookupBlock); ++n)
+                numbers << cardNumber(start + n);
+            taken = soldNumbers(conn, numbers);
+        }
         const QString kh = cardNumber(start + i);
-        const QVariantList found = platform::db::aggregate(
-            conn, QStringLiteral("select count(*) from card where kh = :kh"), {{QStringLiteral(":kh"), kh}});
-        if (found.value(0).toLongLong() > 0) {
+        if (taken.contains(kh)) {
             sold.insert(start + i);
             platform::dialogs().appMessage(
                 QStringLiteral("注意：卡号【%1】的磁卡已被售出.系统将销售其它磁卡！").arg(kh));
