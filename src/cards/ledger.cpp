@@ -131,13 +131,15 @@ QVariantMap windowValues(const QVariantMap &saved)
 
 namespace {
 
-QVariantMap logRowValues(const QVariantMap &cardValues, const QString &word, const QString &sentence, const QString &op,
+QVariantMap logRowValues(QVariantMap row, const QString &word, const QString &sentence, const QString &op,
                          const QDateTime &time)
 {
-    QVariantMap row;
-    for (auto it = cardValues.cbegin(); it != cardValues.cend(); ++it)
-        if (it.key().compare(QLatin1String("mm"), Qt::CaseInsensitive) != 0)
-            row.insert(it.key(), it.value());
+    for (auto it = row.begin(); it != row.end();) {
+        if (it.key().compare(QLatin1String("mm"), Qt::CaseInsensitive) == 0)
+            it = row.erase(it);
+        else
+            ++it;
+    }
     row.insert(QStringLiteral("czy"), op);
     row.insert(QStringLiteral("xgsj"), platform::datetext::logTimeText(time));
     row.insert(QStringLiteral("xgrr"), word);
@@ -282,20 +284,19 @@ public:
     {
     }
 
-    void write(const QVariantMap &card, const QString &balanceTyped)
+    void write(QVariantMap row, const QString &balanceTyped)
     {
         const QDateTime now = Clock::now();
         const QDate today = now.date();
-        QVariantMap row = card;
         row.insert(QStringLiteral("zt"), kNormal);
         row.insert(QStringLiteral("skrq"), today);
         m_card.insert(row);
 
         const QString kh = khOf(row);
-        QVariantMap values = windowValues(row);
+        QVariantMap values = logValues(row);
         values.insert(QStringLiteral("zt"), kNormal);
         values.insert(QStringLiteral("skrq"), today);
-        m_log.insert(logRowValues(values, QStringLiteral("售卡"),
+        m_log.insert(logRowValues(std::move(values), QStringLiteral("售卡"),
                                   QStringLiteral("售出卡号为【%1】的磁卡，磁卡金额为【%2】元").arg(kh, balanceTyped), m_op,
                                   now));
 
@@ -307,10 +308,39 @@ public:
     }
 
 private:
+    // windowValues of the row. The cards of a batch name the same columns:
+    // which of the row's names each logged column takes is worked out once
+    // for those names, and each card then only looks its values up.
+    QVariantMap logValues(const QVariantMap &row)
+    {
+        bool same = row.size() == m_rowKeys.size();
+        if (same) {
+            auto key = m_rowKeys.cbegin();
+            for (auto it = row.cbegin(); it != row.cend() && same; ++it, ++key)
+                same = it.key() == *key;
+        }
+        if (!same) {
+            m_rowKeys = row.keys();
+            m_logged.clear();
+            for (const QString &column : savedColumns())
+                for (const QString &key : std::as_const(m_rowKeys))
+                    if (key.compare(column, Qt::CaseInsensitive) == 0) {
+                        m_logged.append({column, key});
+                        break;
+                    }
+        }
+        QVariantMap values;
+        for (const auto &[column, key] : std::as_const(m_logged))
+            values.insert(column, row.value(key));
+        return values;
+    }
+
     QString m_op;
     platform::db::RowInserter m_card;
     platform::db::RowInserter m_log;
     platform::db::RowInserter m_journal;
+    QStringList m_rowKeys;
+    QList<std::pair<QString, QString>> m_logged; // logged column, the row's name for it
 };
 
 } // namespace

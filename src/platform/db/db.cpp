@@ -632,6 +632,12 @@ namespace {
     throw DbError(resultText(code, QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
+int bindText(sqlite3_stmt *statement, int at, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
 // Binds one value as the SQLite driver binds it (after bindable): NULL,
 // bytes as a blob, whole numbers, doubles, anything else as its text.
 int bindValue(sqlite3_stmt *statement, int at, const QVariant &value)
@@ -653,14 +659,35 @@ int bindValue(sqlite3_stmt *statement, int at, const QVariant &value)
         return sqlite3_bind_int64(statement, at, value.toLongLong());
     case QMetaType::Double:
         return sqlite3_bind_double(statement, at, value.toDouble());
+    case QMetaType::QString:
+        return bindText(statement, at, *static_cast<const QString *>(value.constData()));
     default: {
         const QString text = value.toString();
         if (text.isNull())
             return sqlite3_bind_null(statement, at);
-        const QByteArray utf8 = text.toUtf8();
-        return sqlite3_bind_text(statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return bindText(statement, at, text);
     }
     }
+}
+
+// A value of a row as insertRow binds it (bindable, then bindValue), the
+// texts and numbers of a row bound straight from the row.
+int bindRowValue(sqlite3_stmt *statement, int at, const QVariant &value)
+{
+    if (value.isValid() && !value.isNull()) {
+        switch (value.typeId()) {
+        case QMetaType::QString: {
+            // A null QString is an empty text, not NULL.
+            const QString &text = *static_cast<const QString *>(value.constData());
+            return bindText(statement, at, text.isNull() ? QString(QLatin1String("")) : text);
+        }
+        case QMetaType::Double:
+            return sqlite3_bind_double(statement, at, *static_cast<const double *>(value.constData()));
+        default:
+            break;
+        }
+    }
+    return bindValue(statement, at, bindable(value));
 }
 
 } // namespace
@@ -708,7 +735,7 @@ qint64 RowInserter::insert(const QVariantMap &values)
     sqlite3_stmt *statement = m_prepared->statement;
     int at = 1;
     for (auto it = values.cbegin(); it != values.cend(); ++it, ++at) {
-        const int rc = bindValue(statement, at, bindable(it.value()));
+        const int rc = bindRowValue(statement, at, it.value());
         if (rc != SQLITE_OK) {
             sqlite3_clear_bindings(statement);
             throwStatementError(m_prepared->db, rc);
