@@ -278,13 +278,19 @@ void Tform_dorv_plsk::BitBtn1Click()
     // The cards are stored: photos and prints follow, card by card. A step
     // that fails says that the cards are saved and what was not done; the
     // photo that cannot be stored for one card is not tried for the next.
-    bool photos = true;
-    for (const qint64 number : numbers) {
-        const QString kh = cardNumber(number);
-        form()->Edit1->setText(kh);
-        if (photos)
-            photos = platform::guardedAfterSaving([&] { storePhoto(kh); }, kPhotoNotStored);
-        printAfterSaving();
+    // Without a photo chosen and without a print there is nothing to do for
+    // each card: the number box only ends on the last card sold.
+    bool photos = photoChosen();
+    if (photos || form()->CheckBox4->isChecked()) {
+        for (const qint64 number : numbers) {
+            const QString kh = cardNumber(number);
+            form()->Edit1->setText(kh);
+            if (photos)
+                photos = platform::guardedAfterSaving([&] { storePhoto(kh); }, kPhotoNotStored);
+            printAfterSaving();
+        }
+    } else if (!numbers.isEmpty()) {
+        form()->Edit1->setText(cardNumber(numbers.last()));
     }
     if (cardList())
         platform::guardedAfterSaving([this] { cardList()->refresh(); }, kListNotRefreshed);

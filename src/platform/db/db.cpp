@@ -634,6 +634,8 @@ namespace {
 
 int bindText(sqlite3_stmt *statement, int at, const QString &text)
 {
+    if (text.isEmpty())
+        return sqlite3_bind_text(statement, at, "", 0, SQLITE_STATIC);
     const QByteArray utf8 = text.toUtf8();
     return sqlite3_bind_text(statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
@@ -676,11 +678,8 @@ int bindRowValue(sqlite3_stmt *statement, int at, const QVariant &value)
 {
     if (value.isValid() && !value.isNull()) {
         switch (value.typeId()) {
-        case QMetaType::QString: {
-            // A null QString is an empty text, not NULL.
-            const QString &text = *static_cast<const QString *>(value.constData());
-            return bindText(statement, at, text.isNull() ? QString(QLatin1String("")) : text);
-        }
+        case QMetaType::QString: // a null QString too is an empty text, not NULL
+            return bindText(statement, at, *static_cast<const QString *>(value.constData()));
         case QMetaType::Double:
             return sqlite3_bind_double(statement, at, *static_cast<const double *>(value.constData()));
         default:
