@@ -209,17 +209,18 @@ void Tform_dorv_plsk::BitBtn1Click()
     // The numbers sold already are found before anything is written, each
     // with its notice, in order; they are looked up a block at a time.
     QSet<qint64> sold;
+    QStringList block;
     QSet<QString> taken;
     for (qint64 i = 0; i < count; ++i) {
         if (!goOn(i))
             return;
         if (i % kSoldLookupBlock == 0) {
-            QStringList numbers;
+            block.clear();
             for (qint64 n = i; n < std::min(count, i + kSoldLookupBlock); ++n)
-                numbers << cardNumber(start + n);
-            taken = soldNumbers(conn, numbers);
+                block << cardNumber(start + n);
+            taken = soldNumbers(conn, block);
         }
-        const QString kh = cardNumber(start + i);
+        const QString &kh = block.at(qsizetype(i % kSoldLookupBlock));
         if (taken.contains(kh)) {
             sold.insert(start + i);
             platform::dialogs().appMessage(
