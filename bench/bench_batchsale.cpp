@@ -371,7 +371,8 @@ int main(int argc, char *argv[])
                 windowBar ? "<= 1.30" : "-", !windowBar ? "" : windowMet ? "ok" : "MISSED");
     std::printf("%-44s %8.1fms\n", "  to the window's last frame", bench::medianOf(windowFrames) * 1e3);
     std::printf("(%d sales of %lld cards through the window, alternating with the floor, %s; the window\n"
-                " checks every number of the range before the sale and stores photos and prints after it)\n",
+                " looks up the numbers of the range sold already before the sale, with its progress bar, and\n"
+                " would store photos and print after it: none are asked for here)\n",
                 windowRounds, cards, qPrintable(bench::loadText(windowLoads)));
     QDir(work).removeRecursively();
     return ma / mb <= 1.5 && windowMet ? 0 : 2;
