@@ -616,10 +616,12 @@ qint64 insertRow(Connection &connection, const QString &table, const QVariantMap
 
 // The statement of a RowInserter, prepared once on the connection's own
 // SQLite handle and bound value by value: the rows of a batch go through no
-// query object of the driver.
+// query object of the driver. The bound texts are held here, one for each
+// parameter, until the next row replaces them, so SQLite reads them in place.
 struct RowInserter::Prepared {
     sqlite3 *db = nullptr;
     sqlite3_stmt *statement = nullptr;
+    QList<QByteArray> held;
     ~Prepared() { sqlite3_finalize(statement); }
 };
 
@@ -632,26 +634,27 @@ namespace {
     throw DbError(resultText(code, QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
-int bindText(sqlite3_stmt *statement, int at, const QString &text)
+// A text bound from `held`, which keeps it until the statement has run.
+int bindText(sqlite3_stmt *statement, int at, const QString &text, QByteArray &held)
 {
     if (text.isEmpty())
         return sqlite3_bind_text(statement, at, "", 0, SQLITE_STATIC);
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    held = text.toUtf8();
+    return sqlite3_bind_text(statement, at, held.constData(), int(held.size()), SQLITE_STATIC);
 }
 
 // Binds one value as the SQLite driver binds it (after bindable): NULL,
 // bytes as a blob, whole numbers, doubles, anything else as its text.
-int bindValue(sqlite3_stmt *statement, int at, const QVariant &value)
+int bindValue(sqlite3_stmt *statement, int at, const QVariant &value, QByteArray &held)
 {
     if (!value.isValid() || value.isNull())
         return sqlite3_bind_null(statement, at);
     switch (value.typeId()) {
     case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        if (bytes.isNull())
+        held = value.toByteArray();
+        if (held.isNull())
             return sqlite3_bind_null(statement, at);
-        return sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob(statement, at, held.constData(), int(held.size()), SQLITE_STATIC);
     }
     case QMetaType::Int:
     case QMetaType::Bool:
@@ -662,31 +665,31 @@ int bindValue(sqlite3_stmt *statement, int at, const QVariant &value)
     case QMetaType::Double:
         return sqlite3_bind_double(statement, at, value.toDouble());
     case QMetaType::QString:
-        return bindText(statement, at, *static_cast<const QString *>(value.constData()));
+        return bindText(statement, at, *static_cast<const QString *>(value.constData()), held);
     default: {
         const QString text = value.toString();
         if (text.isNull())
             return sqlite3_bind_null(statement, at);
-        return bindText(statement, at, text);
+        return bindText(statement, at, text, held);
     }
     }
 }
 
 // A value of a row as insertRow binds it (bindable, then bindValue), the
 // texts and numbers of a row bound straight from the row.
-int bindRowValue(sqlite3_stmt *statement, int at, const QVariant &value)
+int bindRowValue(sqlite3_stmt *statement, int at, const QVariant &value, QByteArray &held)
 {
     if (value.isValid() && !value.isNull()) {
         switch (value.typeId()) {
         case QMetaType::QString: // a null QString too is an empty text, not NULL
-            return bindText(statement, at, *static_cast<const QString *>(value.constData()));
+            return bindText(statement, at, *static_cast<const QString *>(value.constData()), held);
         case QMetaType::Double:
             return sqlite3_bind_double(statement, at, *static_cast<const double *>(value.constData()));
         default:
             break;
         }
     }
-    return bindValue(statement, at, bindable(value));
+    return bindValue(statement, at, bindable(value), held);
 }
 
 } // namespace
@@ -728,13 +731,14 @@ qint64 RowInserter::insert(const QVariantMap &values)
                                           &prepared->statement, nullptr);
         if (rc != SQLITE_OK)
             throwStatementError(prepared->db, rc);
+        prepared->held.resize(keys.size());
         m_prepared = std::move(prepared);
         m_keys = keys;
     }
     sqlite3_stmt *statement = m_prepared->statement;
     int at = 1;
     for (auto it = values.cbegin(); it != values.cend(); ++it, ++at) {
-        const int rc = bindRowValue(statement, at, it.value());
+        const int rc = bindRowValue(statement, at, it.value(), m_prepared->held[at - 1]);
         if (rc != SQLITE_OK) {
             sqlite3_clear_bindings(statement);
             throwStatementError(m_prepared->db, rc);
