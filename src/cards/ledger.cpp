@@ -313,13 +313,7 @@ private:
     // for those names, and each card then only looks its values up.
     QVariantMap logValues(const QVariantMap &row)
     {
-        bool same = row.size() == m_rowKeys.size();
-        if (same) {
-            auto key = m_rowKeys.cbegin();
-            for (auto it = row.cbegin(); it != row.cend() && same; ++it, ++key)
-                same = it.key() == *key;
-        }
-        if (!same) {
+        if (!platform::db::namesKeys(row, m_rowKeys)) {
             m_rowKeys = row.keys();
             m_logged.clear();
             for (const QString &column : savedColumns())

@@ -694,6 +694,17 @@ int bindRowValue(sqlite3_stmt *statement, int at, const QVariant &value, QByteAr
 
 } // namespace
 
+bool namesKeys(const QVariantMap &row, const QStringList &keys)
+{
+    if (row.size() != keys.size())
+        return false;
+    auto key = keys.cbegin();
+    for (auto it = row.cbegin(); it != row.cend(); ++it, ++key)
+        if (it.key() != *key)
+            return false;
+    return true;
+}
+
 RowInserter::RowInserter(Connection &connection, const QString &table)
     : m_connection(connection)
     , m_table(table)
@@ -705,13 +716,7 @@ RowInserter::~RowInserter() = default;
 
 qint64 RowInserter::insert(const QVariantMap &values)
 {
-    bool sameKeys = m_prepared && values.size() == m_keys.size();
-    if (sameKeys) {
-        auto key = m_keys.cbegin();
-        for (auto it = values.cbegin(); it != values.cend() && sameKeys; ++it, ++key)
-            sameKeys = it.key() == *key;
-    }
-    if (!sameKeys) {
+    if (!m_prepared || !namesKeys(values, m_keys)) {
         const QStringList keys = values.keys();
         QStringList names, marks;
         for (const QString &key : keys) {

@@ -248,6 +248,10 @@ private:
 // the table's real columns. Returns the new row's rowid.
 qint64 insertRow(Connection &connection, const QString &table, const QVariantMap &values);
 
+// Whether `row` names exactly `keys`, in their order (a row's keys, as
+// QVariantMap::keys() gives them, kept from an earlier row).
+bool namesKeys(const QVariantMap &row, const QStringList &keys);
+
 // insertRow for many rows of one table: the table's columns are read once
 // and the statement is prepared again only when a row names other columns
 // than the row before it.

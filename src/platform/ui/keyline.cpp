@@ -224,20 +224,28 @@ private:
         std::free(reply);
     }
 
+    // The symbol a key types as the keyboard's map says, with Shift as it
+    // was held; 0 for a key the map does not know.
+    xcb_keysym_t symbolOf(const xcb_key_press_event_t &e) const
+    {
+        if (isButton(e) || !m_perKeycode || e.detail < m_minKeycode)
+            return 0;
+        const std::size_t at = std::size_t(e.detail - m_minKeycode) * m_perKeycode;
+        if (at + 1 >= m_keysyms.size())
+            return 0;
+        if ((e.state & XCB_MOD_MASK_SHIFT) && m_perKeycode > 1 && m_keysyms[at + 1])
+            return m_keysyms[at + 1];
+        return m_keysyms[at];
+    }
+
     // A key that types a character and nothing else: a printable Latin
     // character (no space) without Ctrl, Alt or the logo key, pressed or
     // released.
     bool typesCharacter(const xcb_key_press_event_t &e) const
     {
-        if (isButton(e) || (e.state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4))
-            || (e.state >> 13) & 3 || !m_perKeycode || e.detail < m_minKeycode)
+        if ((e.state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4)) || (e.state >> 13) & 3)
             return false;
-        const std::size_t at = std::size_t(e.detail - m_minKeycode) * m_perKeycode;
-        if (at + 1 >= m_keysyms.size())
-            return false;
-        xcb_keysym_t sym = m_keysyms[at];
-        if ((e.state & XCB_MOD_MASK_SHIFT) && m_perKeycode > 1 && m_keysyms[at + 1])
-            sym = m_keysyms[at + 1];
+        const xcb_keysym_t sym = symbolOf(e);
         return (sym >= 0x21 && sym <= 0x7e) || (sym >= 0xa1 && sym <= 0xff);
     }
 
@@ -246,14 +254,10 @@ private:
     QString traced(const xcb_key_press_event_t &e) const
     {
         const uint8_t type = e.response_type & 0x7f;
-        QString what;
-        if (isButton(e)) {
-            what = QStringLiteral("button %1").arg(e.detail);
-        } else {
-            const std::size_t at = std::size_t(e.detail - m_minKeycode) * m_perKeycode;
-            const xcb_keysym_t sym = m_perKeycode && e.detail >= m_minKeycode && at < m_keysyms.size() ? m_keysyms[at] : 0;
-            what = sym >= 0x21 && sym <= 0x7e ? QString(QChar(char16_t(sym))) : QStringLiteral("key %1").arg(e.detail);
-        }
+        const xcb_keysym_t sym = symbolOf(e);
+        const QString what = isButton(e)                  ? QStringLiteral("button %1").arg(e.detail)
+            : sym >= 0x21 && sym <= 0x7e ? QString(QChar(char16_t(sym)))
+                                         : QStringLiteral("key %1").arg(e.detail);
         return QStringLiteral("%1 %2 @%3")
             .arg(what, type == XCB_KEY_PRESS || type == XCB_BUTTON_PRESS ? QStringLiteral("down") : QStringLiteral("up"))
             .arg(e.time);
