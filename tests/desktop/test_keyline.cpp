@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
+#include <QMessageBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -61,6 +62,7 @@ public:
         connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
                 [this] { log << "F5:" + a->text(); });
         connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, [this] { openOwn(); });
+        connect(new QShortcut(QKeySequence(Qt::Key_F7), this), &QShortcut::activated, this, [this] { ask(); });
         connect(a, &QLineEdit::returnPressed, this, [this] { box(); });
         resize(500, 200);
     }
@@ -83,6 +85,18 @@ public:
         QCoreApplication::processEvents();
         a->clear();
         a->setFocus();
+    }
+
+    // F7: a question answered by a button's letter, and the box that tells
+    // what was done.
+    void ask()
+    {
+        const auto answer = QMessageBox::question(this, QStringLiteral("Q"), QStringLiteral("Sell?"),
+                                                  QMessageBox::Yes | QMessageBox::No);
+        log << (answer == QMessageBox::Yes ? QStringLiteral("ask:yes") : QStringLiteral("ask:no"));
+        if (answer == QMessageBox::Yes)
+            QMessageBox::information(this, QStringLiteral("I"), QStringLiteral("Sold"));
+        log << QStringLiteral("told");
     }
 
     // F6: a window of its own with a box and 退出 (Alt+X) that closes it.
@@ -153,6 +167,9 @@ private slots:
         QTest::newRow("a window closed by a key, keys at once after it")
             << QStringList{"key F6", "type 5", "key alt+x", "type 6", "key F5"}
             << QStringList{"F5:6"} << "6" << "" << "5";
+        QTest::newRow("a box's letter answers it at once, the Enter after it the next box")
+            << QStringList{"key F7", "key y", "key Return", "type 3"}
+            << QStringList{"ask:yes", "told"} << "3" << "" << "";
         QTest::newRow("Alt with a letter nobody uses types nothing")
             << QStringList{"type 1", "key alt+q", "key alt+z", "key alt+4", "type 2"}
             << QStringList{} << "12" << "" << "";

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -156,6 +157,8 @@ protected:
             shown(static_cast<QWidget *>(watched));
             return false;
         }
+        if (type == QEvent::KeyPress && answerAtOnce(watched, static_cast<QKeyEvent *>(event)))
+            return true;
         if (type == QEvent::KeyPress && lcKeys().isDebugEnabled() && watched->isWidgetType())
         {
             const auto *key = static_cast<QKeyEvent *>(event);
@@ -446,6 +449,26 @@ private:
             return false;
         button->click();
         return true;
+    }
+
+    // A message box's button letter (Y for 是(&Y)) without Alt answers the box
+    // at once, as its mnemonic does, not after the short press the box shows
+    // first: an Enter typed after it goes to the box that follows.
+    static bool answerAtOnce(QObject *watched, const QKeyEvent *key)
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (!box || (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)))
+            return false;
+        const QList<QAbstractButton *> buttons = box->buttons();
+        for (QAbstractButton *button : buttons) {
+            const QKeySequence shortcut = button->shortcut();
+            if (!shortcut.isEmpty() && shortcut[0].key() == key->key() && button->isEnabled()
+                && button->isVisible()) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
     }
 
     // A window that is shown to be worked in takes the keys typed after the

@@ -40,7 +40,8 @@ class QWindow;
 // keyboard), the window they are meant for is given the keyboard again, and
 // if that does not settle it the keys go to that window all the same.
 //
-// A button's mnemonic clicks it at once. Alt plus a letter or digit that no
+// A button's mnemonic clicks it at once, and so does a message box's button
+// letter typed without Alt. Alt plus a letter or digit that no
 // shortcut, mnemonic or menu took types nothing.
 //
 // Works on X (xcb); on other platforms install() does nothing.
