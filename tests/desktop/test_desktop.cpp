@@ -1190,13 +1190,20 @@ private slots:
         for (QProcess *p : std::as_const(typing))
             p->waitForFinished(10000);
         qDeleteAll(typing);
-        QVERIFY2(done, qPrintable(QStringLiteral("%1 of %2 consumptions posted; the operator's last steps:\n%3\n"
-                                                 "the keyboard line: %4; the card box reads \"%5\" (%6)")
-                                      .arg(rows("kh like '8%'") - before)
-                                      .arg(kSwipes + 1)
-                                      .arg(operatorLog.mid(operatorLog.size() - 12).join('\n'),
-                                           platform::keyline::describe(), counter->form()->Edit1->text(),
-                                           screenshot("counter"))));
+        if (!done) {
+            // In full: the test's own message is cut short.
+            const QString report =
+                QStringLiteral("%1 of %2 consumptions posted; the keyboard line: %3; the focus on %4, the card box "
+                               "reads \"%5\" (%6); the operator's last steps:\n%7")
+                    .arg(rows("kh like '8%'") - before)
+                    .arg(kSwipes + 1)
+                    .arg(platform::keyline::describe(),
+                         QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"),
+                         counter->form()->Edit1->text(), screenshot("counter"),
+                         operatorLog.mid(operatorLog.size() - 12).join('\n'));
+            qWarning("%s", qPrintable(report));
+            QFAIL(qPrintable(report));
+        }
         QCOMPARE(m_program->scalar("select xfje from card_xf where kh = '" + card(0) + "'").toDouble(), 12.5);
 
         // A stretch of bursts typed by the quick operator at 2 ms a key, 0.3 s
