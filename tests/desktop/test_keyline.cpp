@@ -3,8 +3,10 @@
 // must reach, in order, whatever has the focus when the program gets to them.
 #include "platform/ui/desktop.h"
 #include "platform/ui/keyline.h"
+#include "platform/ui/look.h"
 #include "support/idle.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -23,7 +25,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -213,6 +219,103 @@ private slots:
         QVERIFY2(done, qPrintable(QStringLiteral("log [%1], a \"%2\", c \"%3\", own \"%4\"")
                                       .arg(counter.log.join(", "), counter.a->text(), counter.c->text(),
                                            counter.ownText)));
+    }
+
+    // Enter pressed twice so quickly that the X server gives the first
+    // release and the second press one time (it does for the requests it
+    // catches up on under load), and the program slow to take the release
+    // (descheduled on a loaded machine), so that the press is behind it
+    // already, as a held key's repeat is: each press presses the focused
+    // button.
+    void quickEntersEachPressTheButton()
+    {
+        platform::look::enterPressesFocusedButtons();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *button = new QPushButton(QStringLiteral("保存"), &window);
+        layout->addWidget(button);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        window.resize(300, 80);
+        window.show();
+        window.activateWindow();
+        QVERIFY(waitFor([&] { return QApplication::activeWindow() == &window; }, 5000));
+        button->setFocus();
+        idle(50);
+
+        xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(x));
+        const auto keycodeOf = [x](xcb_keysym_t sym) {
+            const xcb_setup_t *setup = xcb_get_setup(x);
+            const int count = setup->max_keycode - setup->min_keycode + 1;
+            xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+                x, xcb_get_keyboard_mapping(x, setup->min_keycode, uint8_t(count)), nullptr);
+            xcb_keycode_t found = 0;
+            if (map) {
+                const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+                for (int i = 0; i < count * map->keysyms_per_keycode && !found; ++i)
+                    if (syms[i] == sym)
+                        found = xcb_keycode_t(setup->min_keycode + i / map->keysyms_per_keycode);
+                std::free(map);
+            }
+            return found;
+        };
+        const xcb_keycode_t enter = keycodeOf(0xff0d); // Return
+        QVERIFY(enter);
+        // The program takes the release it is armed for 50 ms late: the
+        // events after it are read meanwhile. It notes the time of each
+        // press.
+        struct SlowRelease : QAbstractNativeEventFilter {
+            xcb_keycode_t key = 0;
+            bool armed = false;
+            xcb_key_press_event_t pressed{};
+            bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+            {
+                const auto *e = static_cast<xcb_key_press_event_t *>(message);
+                const uint8_t type = e->response_type & 0x7f;
+                if (type == XCB_KEY_PRESS && e->detail == key)
+                    pressed = *e;
+                if (armed && type == XCB_KEY_RELEASE && e->detail == key) {
+                    armed = false;
+                    QThread::msleep(50);
+                }
+                return false;
+            }
+        } slow;
+        slow.key = enter;
+        qApp->installNativeEventFilter(&slow);
+
+        // One Enter typed on the keyboard gives the time and the window of
+        // the Enters sent after it.
+        xcb_test_fake_input(x, XCB_KEY_PRESS, enter, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x, XCB_KEY_RELEASE, enter, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(x);
+        QVERIFY(waitFor([&] { return clicks == 1; }, 2000));
+        xcb_key_press_event_t key = slow.pressed;
+        const auto send = [x, &key](std::initializer_list<uint8_t> types, xcb_timestamp_t after) {
+            key.time += after;
+            for (const uint8_t type : types) {
+                key.response_type = type;
+                xcb_send_event(x, 0, key.event, 0, reinterpret_cast<const char *>(&key));
+            }
+            xcb_flush(x);
+        };
+        // Then Enter, and Enter again 40 ms later: the first one's release
+        // and the second one's press come together, at one time.
+        constexpr int kTries = 5;
+        for (int i = 0; i < kTries; ++i) {
+            send({XCB_KEY_PRESS}, 100);
+            waitFor([&] { return clicks == 2 + 2 * i; }, 2000);
+            idle(30);
+            slow.armed = true;
+            send({XCB_KEY_RELEASE, XCB_KEY_PRESS}, 40);
+            waitFor([&] { return clicks == 3 + 2 * i; }, 1000);
+            send({XCB_KEY_RELEASE}, 10);
+            idle(30);
+        }
+        qApp->removeNativeEventFilter(&slow);
+        xcb_disconnect(x);
+        QCOMPARE(clicks, 1 + 2 * kTries);
     }
 
     // The fastest typing X delivers reaches the box whole and in order.

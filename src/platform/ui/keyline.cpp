@@ -20,6 +20,8 @@
 #include <xcb/xinput.h>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -38,6 +40,8 @@ constexpr qint64 kRefocusMs = 300;    // keys wait for a window: it is given the
 constexpr qint64 kDeliverMs = 1000;   // ... and then they go to it anyway
 constexpr int kTickMs = 10;
 constexpr std::size_t kMaxFlight = 256; // characters sent back at once
+// Sooner after its press than a keyboard starts repeating a held key.
+constexpr xcb_timestamp_t kRepeatSoonestMs = 100;
 
 xcb_connection_t *xConnection()
 {
@@ -165,7 +169,8 @@ protected:
             const QString text = key->text().size() == 1 && key->text().at(0).isPrint()
                 ? key->text()
                 : QStringLiteral("0x%1").arg(key->key(), 0, 16);
-            qCDebug(lcKeys, "key %s reaches %s", qPrintable(text), qPrintable(watched->objectName()));
+            qCDebug(lcKeys, "key %s%s reaches %s", qPrintable(text), key->isAutoRepeat() ? " (a repeat)" : "",
+                    qPrintable(watched->objectName()));
         }
         return type == QEvent::KeyPress && isStrayAltKey(watched, static_cast<QKeyEvent *>(event));
     }
@@ -373,6 +378,7 @@ private:
             if (target && hasTurn(target) && event.event == xcb_window_t(target->winId())) {
                 qCDebug(lcKeys, "%s: in as it came, %s", qPrintable(traced(event)), qPrintable(focusText()));
                 tookTurn(changesNothing(event, target));
+                goesIn(event);
                 return false;
             }
         }
@@ -411,8 +417,36 @@ private:
             event.child = XCB_NONE;
         }
         event.response_type &= 0x7f;
+        goesIn(event);
         keepTicking();
         return false;
+    }
+
+    // Qt takes a key's release that is followed at once by a press of the
+    // same key at the same server time for the keyboard repeating a held
+    // key, and marks the press as a repeat, which a button ignores (the Enter
+    // on 保存 that saves nothing). Two quick presses come so when the server
+    // is late (it gives every request it catches up on the same time). A
+    // release sooner after its press than any keyboard repeats ends a real
+    // press: Qt is given it a millisecond earlier, which it does not take
+    // for a repeat. A held key's repeats (a release and a press at one time,
+    // long after the key went down) stay as they are.
+    void goesIn(xcb_key_press_event_t &event)
+    {
+        if (isButton(event))
+            return;
+        const uint8_t key = event.detail;
+        if ((event.response_type & 0x7f) == XCB_KEY_PRESS) {
+            const bool repeat = m_keyDown[key] && m_keyUpAt[key] == event.time
+                && event.time - m_keyDownAt[key] >= kRepeatSoonestMs;
+            if (!repeat)
+                m_keyDownAt[key] = event.time;
+            m_keyDown.set(key);
+            return;
+        }
+        m_keyUpAt[key] = event.time;
+        if (m_keyDown[key] && event.time - m_keyDownAt[key] < kRepeatSoonestMs)
+            --event.time;
     }
 
     bool sendFailed(const xcb_generic_error_t *error)
@@ -703,6 +737,9 @@ private:
     uint8_t m_minKeycode = 0;
     uint8_t m_perKeycode = 0;
     uint32_t m_pressed = 0;      // buttons whose press went in
+    std::bitset<256> m_keyDown;  // keys whose press went in (m_keyDownAt holds its time)
+    std::array<xcb_timestamp_t, 256> m_keyDownAt{}; // a key's press, or the press its repeats follow
+    std::array<xcb_timestamp_t, 256> m_keyUpAt{};   // a key's last release, as the server timed it
     bool m_loopWaits = false;    // between a loop's wait and the next handler's own event processing
     quint64 m_waits = 0;         // loop waits so far
     bool m_busyTurn = false;
