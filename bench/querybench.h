@@ -272,8 +272,14 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
         statements = g_statements;
         if (!shellFirst)
             shellTime = shellSeconds(db, statements, reset);
-        if (round == 0)
-            r.coldShell = shellSeconds(db, statements, reset, {}, true);
+        if (round == 0) {
+            // A cold shell's single run moves with what ran before it: the
+            // median of three new processes.
+            QList<double> cold;
+            for (int i = 0; i < 3; ++i)
+                cold << shellSeconds(db, statements, reset, {}, true);
+            r.coldShell = median(cold);
+        }
         shell << shellTime;
         loads << loadAverage();
     }

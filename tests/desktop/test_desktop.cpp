@@ -165,6 +165,22 @@ void clickOn(QWidget *w, const QPoint &local)
 }
 
 
+// The widget that has the focus, by its name, or by its class and the names
+// of the widgets it lies in when it has none.
+QString focusName()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w)
+        return QStringLiteral("nothing");
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            text += QStringLiteral(" in ") + p->objectName();
+    return text;
+}
+
 QString rectText(const QRect &r)
 {
     return QStringLiteral("%1x%2%3%4%5%6")
@@ -243,9 +259,7 @@ class TestDesktop : public QObject {
             problem = mainStateProblem();
             if (problem.isEmpty() && focus && focus->isVisible() && QApplication::focusWidget() != focus)
                 problem = QStringLiteral("the focus is on %1, not back on %2")
-                              .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                               : QStringLiteral("nothing"),
-                                   focus->objectName());
+                              .arg(focusName(), focus->objectName());
             return problem.isEmpty();
         }, 5000);
         if (!back)
@@ -921,9 +935,7 @@ private slots:
             if (!waitFor([&] { return QApplication::focusWidget() == box; }, 3000))
                 fail(QStringLiteral("round %1: the focus is on %2, not back on the page's %3")
                          .arg(round)
-                         .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                          : QStringLiteral("nothing"),
-                              box ? box->objectName() : QString()));
+                         .arg(focusName(), box ? box->objectName() : QString()));
         }
         if (queryPage)
             queryPage->close();
@@ -1198,7 +1210,7 @@ private slots:
                     .arg(rows("kh like '8%'") - before)
                     .arg(kSwipes + 1)
                     .arg(platform::keyline::describe(),
-                         QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"),
+                         focusName(),
                          counter->form()->Edit1->text(), screenshot("counter"),
                          operatorLog.mid(operatorLog.size() - 12).join('\n'));
             qWarning("%s", qPrintable(report));
