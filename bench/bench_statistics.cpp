@@ -286,14 +286,26 @@ int main(int argc, char *argv[])
     }
 
     const bool allMet = bench::printResults(results);
+    // The statistics themselves, with and without a date range: within 1.2 x
+    // the shell, painted, in the median round.
+    bool statisticsMet = true;
+    for (const Result &r : std::as_const(results)) {
+        if (!r.name.startsWith(QLatin1String("statistics, ")) || r.name.contains(QLatin1String("opening")))
+            continue;
+        const bool met = r.perRound <= 1.2;
+        statisticsMet = statisticsMet && met;
+        std::printf("%-52s %.2f of the shell in the median round (in SQLite %.2f of the medians), bar 1.2 %s\n",
+                    qPrintable(r.name), r.perRound, r.inStatements / r.shell, met ? "ok" : "MISSED");
+    }
     const double printSeconds = bench::medianOf(printTimes), printShellSeconds = bench::medianOf(printShell);
     const double printStatementsSeconds = bench::medianOf(printInSql);
     // The bar is on what the operator waits for: the refill and its reading
-    // back, within 1.5 x the shell's refill.
-    const bool printMet = printSeconds <= 1.5 * printShellSeconds;
+    // back, within 1.5 x the shell's refill, in the median round.
+    const double printPerRound = bench::medianOfRatios(printTimes, printShell);
+    const bool printMet = printPerRound <= 1.5;
     std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f, bar 1.5) %s, %lld buffer rows, %s\n",
                 "statistics print (Enter on 打印: refill, read back)", printSeconds, printShellSeconds,
-                printSeconds / printShellSeconds, bench::medianOfRatios(printTimes, printShell),
+                printSeconds / printShellSeconds, printPerRound,
                 printMet ? "ok" : "MISSED", printed, qPrintable(bench::loadText(printLoads)));
     std::printf("%-52s %10.4f s, shell %.4f s: %.2f (round/shell %.2f)\n", "  of it the refill's statements",
                 printStatementsSeconds, printShellSeconds, printStatementsSeconds / printShellSeconds,
@@ -305,5 +317,5 @@ int main(int argc, char *argv[])
                 helpersWithoutWebMb);
     std::printf("(the steps' columns: as above; the memory without the web window: the same windows and\n"
                 " statements once each, in a process whose settings do not open it at login)\n");
-    return allMet && printMet && peakWithoutWebMb < 300 ? 0 : 2;
+    return allMet && statisticsMet && printMet && peakWithoutWebMb < 300 ? 0 : 2;
 }

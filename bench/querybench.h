@@ -300,19 +300,26 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
                 " cold shell %9.4f s  (%d statements, %d rows, %d frames, %d paints, %s)\n",
                 padded(r.name, nameWidth).constData(), r.program, r.ready, r.arrived, r.inStatements, r.shell,
                 r.first, r.coldShell, r.statements, r.rows, r.frames, r.paints, qPrintable(loadText(loads)));
+    QString byRound;
+    for (qsizetype i = 0; i < times.size(); ++i)
+        byRound += QStringLiteral(" %1/%2").arg(times.at(i), 0, 'f', 4).arg(shell.at(i), 0, 'f', 4);
+    std::printf("    rounds (painted/shell, s):%s\n", qPrintable(byRound));
     for (const QString &s : statements)
         std::printf("      %s\n", qPrintable(s.left(200)));
     std::fflush(stdout);
     return r;
 }
 
-// Whether a step has a bar, warm (its median) and cold (its first round
+// Whether a step has a bar, warm (its rounds) and cold (its first round
 // against the cold shell): the shell's floor is over 100 ms.
 inline bool hasBar(const Result &r) { return r.shell > kBarFloor; }
 inline bool hasColdBar(const Result &r) { return r.coldShell > kBarFloor; }
 
-// Whether a step meets its bars: painted within `factor` x the shell's time.
-inline bool meetsBar(const Result &r, double factor = 1.3) { return !hasBar(r) || r.program <= factor * r.shell; }
+// Whether a step meets its bars: painted within `factor` x the shell's time,
+// warm in the median round (each round against the shell of the same round:
+// the medians of the two sides can come from rounds the machine ran at
+// different speeds), cold in the first round.
+inline bool meetsBar(const Result &r, double factor = 1.3) { return !hasBar(r) || r.perRound <= factor; }
 inline bool meetsColdBar(const Result &r, double factor = 1.3)
 {
     return !hasColdBar(r) || r.first <= factor * r.coldShell;
@@ -347,9 +354,9 @@ inline bool printResults(const QList<Result> &results, int nameWidth = 52, doubl
                 " time inside the statements; painted/shell: of the medians; round/shell: the median of each\n"
                 " round's painted / shell; frames: the page's frames in the last round; first: the first round,\n"
                 " a window's cold opening, against a cold shell (a new sqlite3 process on the same statements,\n"
-                " the file in the page cache); load: the median one-minute load average of the rounds; bar and\n"
-                " cold: where the shell takes over %.0f ms, painted within %.1f x the shell, warm and cold,\n"
-                " otherwise none)\n",
+                " the file in the page cache, the median of three); load: the median one-minute load average of\n"
+                " the rounds; bar and cold: where the shell takes over %.0f ms, painted within %.1f x the shell,\n"
+                " warm (round/shell) and cold (first/cold), otherwise none)\n",
                 kBarFloor * 1000, factor);
     return allMet;
 }
