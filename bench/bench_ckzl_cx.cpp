@@ -1,9 +1,10 @@
 // Times the card query and the expiry reminder on a large venue, opened as
 // the program opens them (the menu command, and the reminder as a login
 // opens it; pages of the maximized main window, on an X display): the
-// query's opening, each filter, a title sort, the summary counts of one card
-// and the reminder's listing, each from its key on the X keyboard to the last frame
-// that changed the page, beside
+// query's opening, each filter, a title sort (a click on the title), the
+// summary counts of one card and the reminder's listing, each from its key
+// on the X keyboard (or the click) to the last frame that changed the page,
+// beside
 // the sqlite3 shell's own timer (.timer on) running the very statements the
 // window ran (captured from the connection) on the same file, in one run.
 // Prints one table and the peak memory.
@@ -32,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -151,13 +153,24 @@ int main(int argc, char *argv[])
               }),
         query("query, last deposit (a month)",
               [&] { filter(ui()->CheckBox7, [&] { range(ui()->DateTimePicker7, ui()->DateTimePicker8, 30); }); }),
-        {.name = "title sort, balance (all cards)",
-         .action = [&] { window->grid()->titleClick(window->grid()->columnOf("je")); },
+        {.name = "title sort, balance (all cards: a click on its title)",
          .prepare =
              [&] {
                  filter(nullptr);
                  window->BitBtn8Click();
                  app.processEvents();
+             },
+         .click =
+             [&] {
+                 QTableView *view = window->grid()->view();
+                 const int section = window->grid()->columnOf("je");
+                 view->scrollTo(view->model()->index(0, section));
+                 QHeaderView *titles = view->horizontalHeader();
+                 const int at = titles->sectionViewportPosition(section);
+                 if (at < 0)
+                     bench::die("the title of the balance is not on the screen");
+                 return titles->viewport()->mapToGlobal(QPoint(at + titles->sectionSize(section) / 2,
+                                                               titles->height() / 2));
              }},
         {.name = "summary counts of one card (next row: the down key)",
          .prepare = [&] { window->grid()->setCurrentRow(0); },

@@ -125,6 +125,22 @@ int main(int argc, char *argv[])
     main.reminderField("Label_czyyytx")->setText("否");
 
     platform::DataGrid *screenGrid = prepaid.grid();
+    const auto enter = QKeyCombination(Qt::Key_Return);
+    // The prepaid-timing window, a window of its own, takes the keys while
+    // it shows: it is opened for its steps and closed for the main window's.
+    const auto showPrepaid = [&] {
+        if (prepaid.isVisible())
+            return;
+        program->command("N49");
+        if (!bench::waitUntil([&] { return prepaid.isActiveWindow(); }))
+            die("the prepaid-timing window did not open again");
+    };
+    const auto showMain = [&] {
+        prepaid.close();
+        main.activateWindow();
+        if (!bench::waitUntil([&] { return main.isActiveWindow() && !prepaid.isVisible(); }))
+            die("the main window did not become active");
+    };
     const QList<Step> steps{
         {.name = "all timings: opening",
          .prepare =
@@ -136,60 +152,69 @@ int main(int argc, char *argv[])
          // The command's key goes to the main window: the prepaid-timing
          // window, in front of it and given the keyboard while it shows, is
          // closed first (its steps open it again).
+         .arm = showMain,
+         .key = QKeyCombination(Qt::CTRL | Qt::Key_U)},
+        // The queries by Enter on their buttons (查询, 全部), the filter set
+        // first; the prepaid-timing window open and given the keyboard.
+        {.name = "prepaid: 查询 (default range)",
+         .prepare =
+             [&] {
+                 screenGrid = prepaid.grid();
+                 showPrepaid();
+             },
          .arm =
              [&] {
-                 prepaid.close();
-                 main.activateWindow();
-                 if (!bench::waitUntil([&] { return main.isActiveWindow() && !prepaid.isVisible(); }))
-                     die("the main window did not become active");
+                 prepaid.form()->CheckBox1->setChecked(false);
+                 prepaid.form()->ToolButton12->setFocus();
              },
-         .key = QKeyCombination(Qt::CTRL | Qt::Key_U)},
-        {"prepaid: 查询 (default range)",
+         .key = enter},
+        {.name = "prepaid: 全部",
+         .prepare = [&] { screenGrid = prepaid.grid(); },
+         .arm = [&] { prepaid.form()->ToolButton4->setFocus(); },
+         .key = enter},
+        {.name = "prepaid: card filter",
+         .prepare = [&] { screenGrid = prepaid.grid(); },
+         .arm =
+             [&] {
+                 prepaid.form()->CheckBox1->setChecked(true);
+                 prepaid.form()->CheckBox3->setChecked(false);
+                 prepaid.form()->Edit1->setText(kh);
+                 prepaid.form()->ToolButton12->setFocus();
+             },
+         .key = enter},
+        {.name = "all timings: 查询 (default range)",
+         .prepare =
+             [&] {
+                 prepaid.form()->CheckBox1->setChecked(false);
+                 prepaid.form()->CheckBox3->setChecked(true);
+                 showMain();
+                 screenGrid = all->grid();
+             },
+         .arm =
+             [&] {
+                 all->form()->CheckBox1->setChecked(false);
+                 all->form()->ToolButton12->setFocus();
+             },
+         .key = enter},
+        {.name = "all timings: 全部",
+         .prepare = [&] { screenGrid = all->grid(); },
+         .arm = [&] { all->form()->ToolButton4->setFocus(); },
+         .key = enter},
+        {.name = "all timings: card filter",
+         .prepare = [&] { screenGrid = all->grid(); },
+         .arm =
+             [&] {
+                 all->form()->CheckBox1->setChecked(true);
+                 all->form()->CheckBox3->setChecked(false);
+                 all->form()->Edit1->setText(kh);
+                 all->form()->ToolButton12->setFocus();
+             },
+         .key = enter},
+        // The timers' passes: no key, the bench's own runs them.
+        {"reminder pass (automatic end, due list)", [&] { main.Timer3Timer(); },
          [&] {
+             showPrepaid();
              screenGrid = prepaid.grid();
-             prepaid.form()->CheckBox1->setChecked(false);
-             prepaid.ToolButton12Click();
-         },
-         [&] {
-             screenGrid = prepaid.grid();
-             if (!prepaid.isVisible()) {
-                 program->command("N49");
-                 if (!bench::waitUntil([&] { return prepaid.isActiveWindow(); }))
-                     die("the prepaid-timing window did not open again");
-             }
-         }},
-        {"prepaid: 全部", [&] { screenGrid = prepaid.grid(); prepaid.ToolButton4Click(); }},
-        {"prepaid: card filter",
-         [&] {
-             screenGrid = prepaid.grid();
-             prepaid.form()->CheckBox1->setChecked(true);
-             prepaid.form()->CheckBox3->setChecked(false);
-             prepaid.form()->Edit1->setText(kh);
-             prepaid.ToolButton12Click();
-             prepaid.form()->CheckBox3->setChecked(true);
-         }},
-        {"all timings: 查询 (default range)",
-         [&] {
-             screenGrid = all->grid();
-             all->form()->CheckBox1->setChecked(false);
-             all->ToolButton12Click();
-         }},
-        {"all timings: 全部", [&] { screenGrid = all->grid(); all->ToolButton4Click(); }},
-        {"all timings: card filter",
-         [&] {
-             screenGrid = all->grid();
-             all->form()->CheckBox1->setChecked(true);
-             all->form()->CheckBox3->setChecked(false);
-             all->form()->Edit1->setText(kh);
-             all->ToolButton12Click();
-             all->form()->CheckBox3->setChecked(true);
-         }},
-        {"reminder pass (automatic end, due list)",
-         [&] {
-             screenGrid = prepaid.grid();
-             main.Timer3Timer();
-         },
-         [&] {
              platform::db::Query q(data.conn);
              q.setSql("update card_js set tzjs = '否', jsxfsj = NULL where id in (select id from card_js "
                       "where ssjs = '否' order by id desc limit 2000)");

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -102,25 +103,17 @@ int main(int argc, char *argv[])
     window->DateTimePicker3->setDate(lastSale.addYears(-1));
     window->DateTimePicker4->setDate(lastSale);
 
+    // Each chart by Enter on its 统计 button, the card box filled first.
     struct Chart {
         QString name;
-        std::function<void()> action;
+        std::function<void()> fill;
+        QPushButton *button;
         platform::chart::Chart *chart;
     };
     const QList<Chart> charts{
-        {"customer flow, one year, all cards",
-         [&] {
-             window->Edit1->clear();
-             window->BitBtn1Click();
-         },
-         window->Chart1},
-        {"card sales, one year", [&] { window->BitBtn5Click(); }, window->Chart2},
-        {"customer flow, one year, one card",
-         [&] {
-             window->Edit1->setText(kh);
-             window->BitBtn1Click();
-         },
-         window->Chart1},
+        {"customer flow, one year, all cards", [&] { window->Edit1->clear(); }, window->BitBtn1, window->Chart1},
+        {"card sales, one year", {}, window->BitBtn5, window->Chart2},
+        {"customer flow, one year, one card", [&] { window->Edit1->setText(kh); }, window->BitBtn1, window->Chart1},
     };
     for (const Chart &c : charts) {
         // The chart's page is the shown one, as after the operator's click
@@ -130,7 +123,14 @@ int main(int argc, char *argv[])
                                                                                : window->TabSheet2);
             app.processEvents();
         };
-        results << bench::measure(db, {c.name, c.action, showPage}, rounds, [&] { return program.page(); },
+        const auto arm = [&] {
+            if (c.fill)
+                c.fill();
+            c.button->setFocus();
+        };
+        results << bench::measure(db, {.name = c.name, .prepare = showPage, .arm = arm,
+                                       .key = QKeyCombination(Qt::Key_Return)},
+                                  rounds, [&] { return program.page(); },
                                   [&] { return int(c.chart->series(0).points.size()); }, 40);
     }
     delete core::TabbedChildWindow::instance<queries::TForm_zhtjfx>();

@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QKeyCombination>
 #include <QKeyEvent>
+#include <QPoint>
 #include <QPointer>
 #include <QStyleHints>
 #include <QTimer>
@@ -82,6 +83,21 @@ public:
         fake(XCB_KEY_RELEASE, k);
         for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
             fake(XCB_KEY_RELEASE, *it);
+        pressed();
+        xcb_flush(m_conn);
+    }
+
+    // Moves the pointer to `at` (global coordinates) and clicks its first
+    // button there. `pressed` runs just before the press and the release
+    // leave for the server (the clock starts there).
+    void click(QPoint at, const std::function<void()> &pressed)
+    {
+        xcb_test_fake_input(m_conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, int16_t(at.x()), int16_t(at.y()),
+                            0);
+        xcb_flush(m_conn);
+        free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); // the move is done
+        xcb_test_fake_input(m_conn, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, m_root, 0, 0, 0);
+        xcb_test_fake_input(m_conn, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, m_root, 0, 0, 0);
         pressed();
         xcb_flush(m_conn);
     }
@@ -155,13 +171,27 @@ public:
     KeyRound pressAndWait(XKeyboard &keyboard, QKeyCombination key, const std::function<QWidget *()> &page,
                           const std::function<void()> &action = {}, int quietMs = 300)
     {
+        return waitAfter([&] { keyboard.press(key, [&] { m_clock.start(); }); }, page, action, quietMs);
+    }
+
+    // A click of the mouse's first button at `at` (global coordinates), as
+    // pressAndWait() a key: from the click to the last frame.
+    KeyRound clickAndWait(XKeyboard &keyboard, QPoint at, const std::function<QWidget *()> &page, int quietMs = 300)
+    {
+        return waitAfter([&] { keyboard.click(at, [&] { m_clock.start(); }); }, page, {}, quietMs);
+    }
+
+private:
+    KeyRound waitAfter(const std::function<void()> &send, const std::function<QWidget *()> &page,
+                       const std::function<void()> &action, int quietMs)
+    {
         m_round = KeyRound{};
         m_page = page;
         m_action = action;
         m_watching = true;
         m_keyDepth = m_updateDepth = 0;
         m_frameTouched = false;
-        keyboard.press(key, [&] { m_clock.start(); });
+        send();
         QEventLoop loop;
         QTimer check;
         check.setInterval(2);
@@ -186,6 +216,7 @@ public:
         return m_round;
     }
 
+public:
     // Runs the event loop until the page has had no paint for `quietMs`: what
     // a preparation left to paint is painted before the key.
     void settle(const std::function<QWidget *()> &page, int quietMs = 150)
@@ -214,8 +245,9 @@ public:
         if (!m_watching)
             return platform::GuardedApplication::notify(receiver, event);
         const QEvent::Type type = event->type();
-        const bool key =
-            type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::Shortcut;
+        // A key, or a click: the input the round times.
+        const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::Shortcut
+            || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease;
         if (key) {
             if (m_round.arrived < 0)
                 m_round.arrived = seconds();

@@ -158,6 +158,9 @@ struct Step {
     // The program's key that does the step (a menu command's shortcut, Enter
     // on the focused button); none: the bench's key runs `action`.
     QKeyCombination key = {};
+    // Or a click of the mouse at this point (global coordinates), where the
+    // operator clicks (a column's title).
+    std::function<QPoint()> click = {};
 };
 
 struct Result {
@@ -261,8 +264,11 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
         g_statements.clear();
         g_statementNs = 0;
         const bool ownKey = step.key.key() != Qt::Key_unknown && step.key.key() != Qt::Key(0);
-        last = app.pressAndWait(keyboard(), ownKey ? step.key : QKeyCombination(Qt::Key_Pause), page,
-                                ownKey ? std::function<void()>{} : step.action);
+        if (step.click)
+            last = app.clickAndWait(keyboard(), step.click(), page);
+        else
+            last = app.pressAndWait(keyboard(), ownKey ? step.key : QKeyCombination(Qt::Key_Pause), page,
+                                    ownKey ? std::function<void()>{} : step.action);
         // A step that changes nothing on the page (a timer's pass over the
         // cards) is done when its handling returns.
         times << (last.paints > 0 ? last.last : last.handled);
