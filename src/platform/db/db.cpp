@@ -165,6 +165,16 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
     return *static_cast<sqlite3_stmt *const *>(handle.constData());
 }
 
+// The SQLite handle under a database of the SQLite driver; null for any
+// other database.
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 // A column of the statement's current row, the value the SQLite driver gives
 // for it: NULL as a null text, INTEGER as a 64-bit integer, REAL as a
 // double, BLOB as bytes, TEXT as text.
@@ -342,9 +352,8 @@ void Connection::open()
         if (!failure.isEmpty()) {
             db.close();
         } else {
-            const QVariant handle = db.driver()->handle();
-            if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-                keepVectorUnitClear(*static_cast<sqlite3 *const *>(handle.constData()));
+            if (sqlite3 *handle = sqliteHandle(db))
+                keepVectorUnitClear(handle);
         }
     }
     if (!failure.isEmpty()) {
@@ -378,10 +387,7 @@ bool Connection::isOpen() const
 
 bool Connection::isReadOnly()
 {
-    const QVariant handle = database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *db = sqliteHandle(database());
     return db && sqlite3_db_readonly(db, "main") == 1;
 }
 
@@ -727,11 +733,10 @@ qint64 RowInserter::insert(const QVariantMap &values)
             ? QStringLiteral("insert into %1 default values").arg(quoteName(m_table))
             : QStringLiteral("insert into %1 (%2) values (%3)")
                   .arg(quoteName(m_table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        const QVariant handle = m_connection.database().driver()->handle();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            throw DbError(QStringLiteral("数据库操作失败！"));
         auto prepared = std::make_unique<Prepared>();
-        prepared->db = *static_cast<sqlite3 *const *>(handle.constData());
+        prepared->db = sqliteHandle(m_connection.database());
+        if (!prepared->db)
+            throw DbError(QStringLiteral("数据库操作失败！"));
         const int rc = sqlite3_prepare_v3(prepared->db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT,
                                           &prepared->statement, nullptr);
         if (rc != SQLITE_OK)
