@@ -141,6 +141,9 @@ int main(int argc, char *argv[])
 
         if (copyOnly) {
             loads << bench::loadAverage();
+            std::printf("round %d: copy %.2f s / cp+sync %.2f s, load %.2f\n", r + 1, copyRow.ours.back(),
+                        copyRow.theirs.back(), loads.last());
+            std::fflush(stdout);
             continue;
         }
         bench::inTurn(r, [&] {
@@ -165,6 +168,12 @@ int main(int argc, char *argv[])
             }));
         }, [&] { restoreRow.theirs.push_back(timed([&] { cpAndSync(ours, theirs); shellCheck(theirs); })); });
         loads << bench::loadAverage();
+        std::printf("round %d (%s first): copy %.2f/%.2f s, check %.2f/%.2f s, backup %.2f/%.2f s, "
+                    "restore staging %.2f/%.2f s (ours/theirs), load %.2f\n",
+                    r + 1, r % 2 == 0 ? "ours" : "theirs", copyRow.ours.back(), copyRow.theirs.back(),
+                    checkRow.ours.back(), checkRow.theirs.back(), backupRow.ours.back(), backupRow.theirs.back(),
+                    restoreRow.ours.back(), restoreRow.theirs.back(), loads.last());
+        std::fflush(stdout);
         QFile::remove(platform::dbfile::stagedRestore(folder));
         QFile::remove(ours);
         QFile::remove(theirs);

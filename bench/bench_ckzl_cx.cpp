@@ -9,7 +9,7 @@
 // window ran (captured from the connection) on the same file, in one run.
 // Prints one table and the peak memory.
 //
-//   bench_ckzl_cx [--db FILE] [--rounds N]
+//   bench_ckzl_cx [--db FILE] [--rounds N] [--only TEXT (the steps whose name holds it)]
 // Without --db, build/bench/venue_ckzl.dll is used, generated first when
 // missing (100,000 cards, about 5,000,000 journal rows).
 #include "benchutil.h"
@@ -188,6 +188,8 @@ int main(int argc, char *argv[])
 
     QList<Result> results;
     for (const Step &step : steps) {
+        if (!options.only.isEmpty() && !step.name.contains(options.only))
+            continue;
         results << bench::measure(db, step, rounds, [&] { return program.page(); },
                                   [&] { return screen()->rowCount(); },
                                   44);
@@ -207,10 +209,13 @@ int main(int argc, char *argv[])
         }
         return median(paints);
     };
-    window->grid()->first();
-    const double paintQuery = paintAlone(window->grid());
-    const double paintReminder = paintAlone(reminder->grid());
-    const QSize viewport = window->grid()->view()->viewport()->size();
+    window = core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
+    reminder = core::TabbedChildWindow::instance<queries::Tform_tsck>();
+    if (window)
+        window->grid()->first();
+    const double paintQuery = window ? paintAlone(window->grid()) : 0;
+    const double paintReminder = reminder ? paintAlone(reminder->grid()) : 0;
+    const QSize viewport = window ? window->grid()->view()->viewport()->size() : QSize();
     delete core::TabbedChildWindow::instance<queries::Tform_tsck>();
     delete core::TabbedChildWindow::instance<queries::TForm_ckzl_cx>();
 

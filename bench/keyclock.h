@@ -258,6 +258,8 @@ public:
                     action();
                     --m_keyDepth;
                     m_round.handled = seconds();
+                    if (m_trace)
+                        std::fprintf(stderr, "    %8.4f handled\n", m_round.handled);
                 }
                 return true;
             }
@@ -270,10 +272,14 @@ public:
         if (type == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Pause)
             return true;
         if (type == QEvent::Paint) {
+            const double start = seconds();
             const bool result = platform::GuardedApplication::notify(receiver, event);
             if (onPage(receiver)) {
                 ++m_round.paints;
                 m_round.last = seconds();
+                if (m_trace && m_watching)
+                    std::fprintf(stderr, "    %8.4f-%8.4f paint %s %s\n", start, m_round.last,
+                                 receiver->metaObject()->className(), qPrintable(receiver->objectName()));
                 if (m_updateDepth > 0)
                     m_frameTouched = true;
             }
@@ -286,6 +292,8 @@ public:
                 m_frameTouched = false;
                 ++m_round.frames;
                 m_round.last = seconds();
+                if (m_trace && m_watching)
+                    std::fprintf(stderr, "    %8.4f frame %d\n", m_round.last, m_round.frames);
             }
             return result;
         }
@@ -314,6 +322,9 @@ private:
     int m_keyDepth = 0;
     int m_updateDepth = 0;
     bool m_frameTouched = false;
+    // KORVANTA_BENCH_TRACE=1: each paint of the page and each frame, timed
+    // from the key, on the standard error.
+    const bool m_trace = qEnvironmentVariableIsSet("KORVANTA_BENCH_TRACE");
 };
 
 } // namespace bench

@@ -7,7 +7,10 @@
 #
 #   scripts/bench.sh [--db FILE]     FILE: a generated venue (bench/venue_generator)
 # Without --db each bench generates the venue it needs; bench_start needs one
-# and is left out.
+# and is left out. On a venue given by --db the benches that copy, compress
+# and check the whole file (bench_zipmorn, bench_backup, bench_compavo) run
+# three rounds instead of six: a round of bench_backup on a 2.7 GB venue
+# takes minutes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 if ! command -v pigz >/dev/null 2>&1; then
@@ -24,7 +27,12 @@ cmake --build "$here/build" -j4 --target "${venue_benches[@]}" bench_start bench
 cd "$here/build/bench"
 status=0
 for b in "${venue_benches[@]}"; do
-  ./"$b" "${db_args[@]}" || status=1
+  round_args=()
+  case "$b" in
+    bench_zipmorn|bench_backup|bench_compavo)
+      if [ ${#db_args[@]} -gt 0 ]; then round_args=(--rounds 3); fi ;;
+  esac
+  ./"$b" "${db_args[@]}" "${round_args[@]}" || status=1
 done
 if [ ${#db_args[@]} -gt 0 ]; then ./bench_start "${db_args[@]}" || status=1; fi
 ./bench_report --scaling || status=1

@@ -9,12 +9,17 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSet>
 #include <QTableView>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using platform::DataGrid;
 using platform::GridColumn;
@@ -269,6 +274,77 @@ private slots:
         // One row gone, one come: the rows the list reads now.
         exec(v.conn, "delete from card where kh = 'K000001'");
         QCOMPARE(footerOfANewGrid(), (QStringList{"100000", "12488499.75", "1000000.00"}));
+    }
+
+    // A grid nobody sees yet (a window being built on the shared list)
+    // adds up the selection it is shown with, not the one the list held
+    // when it was attached; the grid on screen adds up each at once.
+    void aGridNotYetShownAddsUpTheSelectionItShows()
+    {
+        BigVenue v;
+        QStringList sums;
+        const QVariant handle = v.conn.database().driver()->handle();
+        QVERIFY(handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0);
+        sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_trace_v2(
+            db, SQLITE_TRACE_STMT,
+            [](unsigned, void *context, void *, void *text) {
+                const QString sql = QString::fromUtf8(static_cast<const char *>(text));
+                if (sql.contains(QLatin1String("sum(")))
+                    static_cast<QStringList *>(context)->append(sql);
+                return 0;
+            },
+            &sums);
+
+        DataGrid page;
+        page.setColumns(cardColumns());
+        page.setSource(&v.model);
+        QVERIFY(sums.isEmpty());
+        v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq,mm", "card where zt = :zt", {{":zt", QStringLiteral("挂失")}});
+        QCOMPARE(sums.size(), 1); // the grid on screen
+        page.resize(900, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(sums.size(), 2);
+        for (const QString &sql : sums)
+            QVERIFY2(sql.contains(QLatin1String("where")), qPrintable(sql));
+        for (DataGrid *grid : {&v.grid, &page}) {
+            QCOMPARE(grid->footerText("zt"), QStringLiteral("10000"));
+            QCOMPARE(grid->footerText("je"), QStringLiteral("1237500.00"));
+        }
+        // Hidden again and given another selection: asked for its totals,
+        // it adds them up then.
+        page.hide();
+        v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq,mm", "card");
+        QCOMPARE(sums.size(), 3);
+        QCOMPARE(page.footerText("je"), QStringLiteral("12487500.00"));
+        QCOMPARE(sums.size(), 4);
+
+        // Pages of a client area: the grid on the page behind another adds
+        // up the new selection when its page comes forward.
+        QMdiArea area;
+        area.resize(900, 600);
+        auto *behind = new DataGrid;
+        behind->setColumns(cardColumns());
+        behind->setSource(&v.model);
+        QMdiSubWindow *back = area.addSubWindow(behind);
+        auto *cover = new QWidget;
+        cover->setAutoFillBackground(true);
+        QMdiSubWindow *front = area.addSubWindow(cover);
+        area.show();
+        back->showMaximized();
+        front->showMaximized();
+        area.setActiveSubWindow(front);
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(behind->visibleRegion().isEmpty());
+        const qsizetype before = sums.size();
+        v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq,mm", "card where zt = :zt", {{":zt", QStringLiteral("挂失")}});
+        QCOMPARE(sums.size(), before + 1); // the grid on screen only
+        area.setActiveSubWindow(back);
+        QTRY_COMPARE(sums.size(), before + 2);
+        QCOMPARE(behind->footerText("je"), QStringLiteral("1237500.00"));
+        QCOMPARE(sums.size(), before + 2);
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
     }
 
     void valuesAreWrittenByTheirKindAndRowsTakeTheirColour()

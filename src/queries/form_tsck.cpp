@@ -161,8 +161,10 @@ Tform_tsck *openExpiryReminder(core::Services &services, QWidget *parent)
         return open;
     }
     auto *window = new Tform_tsck(services, parent);
-    core::kit::showQueryWindow(services, window, kCaption, parent);
+    // The cards are selected before the page shows, so that its first
+    // frame lists them and its totals are added up once, for them.
     window->FormShow();
+    core::kit::showQueryWindow(services, window, kCaption, parent);
     return window;
 }
 

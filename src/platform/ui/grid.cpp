@@ -538,6 +538,7 @@ void DataGrid::setRowColor(std::function<QColor(int row)> color)
 
 QString DataGrid::footerText(int column) const
 {
+    const_cast<DataGrid *>(this)->settleFooter();
     return column >= 0 && column < m_footerTexts.size() ? m_footerTexts[column] : QString();
 }
 
@@ -675,6 +676,7 @@ void DataGrid::refreshFooterIfStale()
 
 void DataGrid::refreshFooter()
 {
+    m_footerDue = false;
     const auto &cols = columns();
     m_footerTexts = QStringList(cols.size(), QString());
     m_footerKey = footerKey();
@@ -949,8 +951,37 @@ void DataGrid::afterReset()
     syncListBar();
     if (rowCount() > 0 && !m_view->currentIndex().isValid())
         setCurrentRow(0);
-    refreshFooterIfStale();
+    // A grid nobody sees (a window being built, a page not shown, a page
+    // behind another) adds up its footer when it is shown, painted or asked
+    // for it: a window that attaches the shared dataset and then selects its
+    // own rows sums those only, and the pages behind it on the same dataset
+    // sum them when they come forward.
+    if (isVisible() && !visibleRegion().isEmpty())
+        refreshFooterIfStale();
+    else
+        m_footerDue = true;
     syncSortIndicator();
+}
+
+void DataGrid::settleFooter()
+{
+    if (!m_footerDue)
+        return;
+    m_footerDue = false;
+    refreshFooterIfStale();
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    settleFooter();
+    QWidget::showEvent(event);
+}
+
+void DataGrid::paintEvent(QPaintEvent *event)
+{
+    // Before the list and the footer under it paint.
+    settleFooter();
+    QWidget::paintEvent(event);
 }
 
 void DataGrid::syncSortIndicator()

@@ -167,7 +167,8 @@ public:
     QWidget *footerBar() const { return m_footer; }
     DataGridModel *gridModel() const { return m_model; }
 
-    // The footer of a column ("" for none), as last computed.
+    // The footer of a column ("" for none), as last computed (a grid whose
+    // list changed while nobody saw it computes it first).
     QString footerText(int column) const;
     QString footerText(const QString &field) const;
     // Computes the footer again: the count is the list's rows, the sums add
@@ -220,6 +221,10 @@ public:
 signals:
     void rowDoubleClicked(int row);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     friend class GridTableView;
     void afterReset();
@@ -233,6 +238,7 @@ private:
     void listScrolled(int top);
     void syncListBar();
     void refreshFooterIfStale();
+    void settleFooter();
     QString footerKey() const;
     void syncSortIndicator();
     void fitColumnsToFooter();
@@ -246,6 +252,7 @@ private:
     int m_parkedRow = -1;  // the current row while it lies outside the window
     QStringList m_footerTexts;
     QString m_footerKey; // the selection and footer columns the texts belong to
+    bool m_footerDue = false; // the list changed while nobody saw the grid
 };
 
 // The grid's find dialog: a column of the grid, the text and how it
