@@ -69,7 +69,7 @@ struct Row {
     const char *name;
     std::vector<double> ours, theirs;
     const char *bar;
-    double limit = 0; // the bar on the ratio of the medians; 0: none
+    double limit = 0; // the bar on the median round's ratio; 0: none
 };
 
 } // namespace
@@ -187,15 +187,18 @@ int main(int argc, char *argv[])
         if (row->ours.empty())
             continue;
         const double o = median(row->ours), t = median(row->theirs);
-        const bool met = row->limit <= 0 || o / t <= row->limit;
+        // The bar holds in the median round, each round against the copy or
+        // check beside it: the page cache's writing back moves both sides
+        // by half from one round to the next.
+        const double perRound = bench::medianOfRatios(QList<double>(row->ours.begin(), row->ours.end()),
+                                                      QList<double>(row->theirs.begin(), row->theirs.end()));
+        const bool met = row->limit <= 0 || perRound <= row->limit;
         allMet = allMet && met;
-        std::printf("%-34s %10.3f %10.3f %8.3f %11.3f %8.1f  %s%s\n", row->name, o, t, o / t,
-                    bench::medianOfRatios(QList<double>(row->ours.begin(), row->ours.end()),
-                                          QList<double>(row->theirs.begin(), row->theirs.end())),
-                    mb / o, row->bar, row->limit <= 0 ? "" : met ? " ok" : " MISSED");
+        std::printf("%-34s %10.3f %10.3f %8.3f %11.3f %8.1f  %s%s\n", row->name, o, t, o / t, perRound, mb / o,
+                    row->bar, row->limit <= 0 ? "" : met ? " ok" : " MISSED");
     }
-    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / theirs; a missed bar\n"
-                " ends the bench with status 2)\n");
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / theirs, which the bars\n"
+                " hold; a missed bar ends the bench with status 2)\n");
     QDir(folder).removeRecursively();
     return allMet ? 0 : 2;
 }

@@ -305,8 +305,8 @@ int main(int argc, char *argv[])
     const double perRound = bench::medianOfRatios(QList<double>(a.begin(), a.end()), QList<double>(b.begin(), b.end()));
     std::printf("%-44s %10s %10s %8s %11s %8s\n", "measure", "ours", "floor", "ratio", "ratio/round", "bar");
     std::printf("%-44s %8.1fms %8.1fms %8.3f %11.3f %8s %s\n", "batch sale: writeBatchSale / C API, median", ma, mb,
-                ma / mb, perRound, "<= 1.50", ma / mb <= 1.5 ? "ok" : "MISSED");
-    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / floor)\n");
+                ma / mb, perRound, "<= 1.50", perRound <= 1.5 ? "ok" : "MISSED");
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / floor, which the bar holds)\n");
     std::fflush(stdout);
     conn.close();
 
@@ -365,9 +365,10 @@ int main(int argc, char *argv[])
     }
     const double ws = bench::medianOf(windowSales), wf = bench::medianOf(windowFloors);
     // A bar only on what an operator waits for: a floor over 100 ms.
-    const bool windowBar = wf > bench::kBarFloor, windowMet = !windowBar || ws <= 1.3 * wf;
+    const double windowPerRound = bench::medianOfRatios(windowSales, windowFloors);
+    const bool windowBar = wf > bench::kBarFloor, windowMet = !windowBar || windowPerRound <= 1.3;
     std::printf("\n%-44s %8.1fms %8.1fms %8.3f %11.3f %8s %s\n", "batch sale window: Enter on 保存 to the count",
-                ws * 1e3, wf * 1e3, ws / wf, bench::medianOfRatios(windowSales, windowFloors),
+                ws * 1e3, wf * 1e3, ws / wf, windowPerRound,
                 windowBar ? "<= 1.30" : "-", !windowBar ? "" : windowMet ? "ok" : "MISSED");
     std::printf("%-44s %8.1fms\n", "  to the window's last frame", bench::medianOf(windowFrames) * 1e3);
     std::printf("(%d sales of %lld cards through the window, alternating with the floor, %s; the window\n"
@@ -375,5 +376,5 @@ int main(int argc, char *argv[])
                 " would store photos and print after it: none are asked for here)\n",
                 windowRounds, cards, qPrintable(bench::loadText(windowLoads)));
     QDir(work).removeRecursively();
-    return ma / mb <= 1.5 && windowMet ? 0 : 2;
+    return perRound <= 1.5 && windowMet ? 0 : 2;
 }

@@ -344,7 +344,7 @@ int main(int argc, char *argv[])
                                                   QList<double>(base.begin(), base.end()));
     std::printf("%-44s %10s %10s %8s %11s %8s\n", "measure", "ours", "floor", "ratio", "ratio/round", "bar");
     std::printf("%-44s %8.3fms %8.3fms %8.3f %11.3f %8s %s\n", "posting: writeCardConsumption / C API, median", mo,
-                mb, mo / mb, perRound, "<= 1.50", mo / mb <= 1.5 ? "ok" : "MISSED");
+                mb, mo / mb, perRound, "<= 1.50", perRound <= 1.5 ? "ok" : "MISSED");
     std::printf("%-44s %8.3fms %8.3fms %8.3f\n", "posting, 10th percentile", percentile(ours, 0.1),
                 percentile(base, 0.1), percentile(ours, 0.1) / percentile(base, 0.1));
     std::printf("%-44s %8.3fms %8.3fms %8.3f\n", "posting, 90th percentile", percentile(ours, 0.9),
@@ -352,7 +352,7 @@ int main(int argc, char *argv[])
     std::printf("%-44s %8.3fms %8.3fms %8.3f\n", "processor time of a posting, median", median(oursCpu),
                 median(baseCpu), median(oursCpu) / median(baseCpu));
     std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / floor, a round being\n"
-                " one posting of each side)\n");
+                " one posting of each side; the bars hold ratio/round)\n");
 
     conn.close();
 
@@ -437,11 +437,11 @@ int main(int argc, char *argv[])
     std::printf("%-44s %8.3fms %8.3fms %8.3f\n", "the first posting, to the success box", firstBox * 1e3,
                 firstFloor * 1e3, firstBox / firstFloor);
     // A bar only on what an operator waits for: a floor over 100 ms.
-    const bool windowBar = floorMs > bench::kBarFloor, windowMet = !windowBar || toBox <= 1.3 * floorMs;
+    const bool windowBar = floorMs > bench::kBarFloor, windowMet = !windowBar || perRoundBox <= 1.3;
     std::printf("(%d postings through the window, alternating with the floor, %s; bar: %s)\n", windowPostings,
                 qPrintable(bench::loadText(windowLoads)),
                 !windowBar ? "none, the floor is under 100 ms" : windowMet ? "1.3 x the floor, ok" : "1.3 x the floor, MISSED");
 
     QDir(work).removeRecursively();
-    return mo / mb <= 1.5 && windowMet ? 0 : 2;
+    return perRound <= 1.5 && windowMet ? 0 : 2;
 }

@@ -212,10 +212,11 @@ int scaling(int rounds)
     bool allMet = true;
     const auto ratioLine = [&](const char *label, const QList<double> &ours, const QList<double> &base, double limit,
                                const char *bar) {
-        const double ratio = bench::medianOf(ours) / bench::medianOf(base);
-        const bool met = ratio <= limit;
+        // The bar holds in the median round, each round against its own base.
+        const double perRound = bench::medianOfRatios(ours, base);
+        const bool met = perRound <= limit;
         allMet = allMet && met;
-        std::printf("%-46s %8.2f %11.2f %s %s\n", label, ratio, bench::medianOfRatios(ours, base), bar,
+        std::printf("%-46s %8.2f %11.2f %s %s\n", label, bench::medianOf(ours) / bench::medianOf(base), perRound, bar,
                     met ? "ok" : "MISSED");
     };
     std::printf("\n%-46s %8s %11s %s\n", "ratio", "medians", "ratio/round", "bar");

@@ -187,8 +187,8 @@ int main(int argc, char *argv[])
     std::printf("%-44s %10s %10s %8s %11s %6s\n", "step (median of rounds)", "ours s", "shell s", "ratio",
                 "ratio/round", "bar");
     std::printf("%-44s %10.3f %10.3f %8.2f %11.2f %6.2f %s\n", "清理 one year, three kinds, one transaction", o, s,
-                o / s, perRound, 1.2, o / s <= 1.2 ? "ok" : "MISSED");
-    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / shell; a missed bar ends\n"
-                " the bench with status 2)\n");
-    return o / s <= 1.2 ? 0 : 2;
+                o / s, perRound, 1.2, perRound <= 1.2 ? "ok" : "MISSED");
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / shell, which the bar\n"
+                " holds; a missed bar ends the bench with status 2)\n");
+    return perRound <= 1.2 ? 0 : 2;
 }

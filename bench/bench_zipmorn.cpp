@@ -161,20 +161,22 @@ int main(int argc, char *argv[])
                 qPrintable(db), mb, qPrintable(cores), rounds, qPrintable(bench::loadText(loads)));
     std::printf("%-38s %12s %12s %9s %11s %9s\n", "measure (medians)", "ours", "reference", "ratio",
                 "ratio/round", "bar");
-    const double closeRatio = tZip / tPigz, sizeRatio = double(sizeZip) / double(sizeGzip),
-                 startRatio = tInflate / tUnpigz;
+    // The time bars hold in the median round, each round against the
+    // reference beside it; the sizes are the same in every round.
+    const double closeRatio = bench::medianOfRatios(zip, pigz), sizeRatio = double(sizeZip) / double(sizeGzip),
+                 startRatio = bench::medianOfRatios(inflate, unpigz);
     const auto verdict = [](bool met) { return met ? "ok" : "MISSED"; };
-    std::printf("%-38s %11.2fs %11.2fs %9.3f %11.3f %9s %s\n", "close: Zipmorn / pigz -9 -z", tZip, tPigz, closeRatio,
-                bench::medianOfRatios(zip, pigz), "<= 1.20", verdict(closeRatio <= 1.20));
+    std::printf("%-38s %11.2fs %11.2fs %9.3f %11.3f %9s %s\n", "close: Zipmorn / pigz -9 -z", tZip, tPigz, tZip / tPigz,
+                closeRatio, "<= 1.20", verdict(closeRatio <= 1.20));
     std::printf("%-38s %12lld %12lld %9.4f %11s %9s %s\n", "compressed size / gzip -9 (bytes)", sizeZip, sizeGzip,
                 sizeRatio, "", "<= 1.01", verdict(sizeRatio <= 1.01));
     std::printf("%-38s %12lld %12lld %9.4f %11s %9s\n", "compressed size / pigz -9 -z (bytes)", sizeZip, sizePigz,
                 double(sizeZip) / double(sizePigz), "", "");
     std::printf("%-38s %11.2fs %11.2fs %9.3f %11.3f %9s %s\n", "start: inflation / pigz -dc", tInflate, tUnpigz,
-                startRatio, bench::medianOfRatios(inflate, unpigz), "<= 1.00", verdict(startRatio <= 1.00));
+                tInflate / tUnpigz, startRatio, "<= 1.00", verdict(startRatio <= 1.00));
     std::printf("\ncompression ratio %.2f:1\n", double(QFileInfo(db).size()) / double(sizeZip));
-    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / reference; a missed\n"
-                " bar ends the bench with status 2)\n");
+    std::printf("(ratio: of the medians; ratio/round: the median of each round's ours / reference, which the\n"
+                " time bars hold; a missed bar ends the bench with status 2)\n");
 
     QDir(work).removeRecursively();
     return closeRatio <= 1.20 && sizeRatio <= 1.01 && startRatio <= 1.00 ? 0 : 2;
