@@ -245,6 +245,10 @@ inline Result measure(const QString &db, const Step &step, int rounds, const std
     QList<double> times, inStatements, ready, arrived, shell, loads;
     QStringList statements;
     KeyRound last;
+    // The cold round finds the file in the page cache, as the cold shell
+    // after it does: the kernel may have reclaimed pages the earlier steps
+    // left untouched since the bench read the file.
+    warmPageCache(db);
     for (int round = 0; round < rounds; ++round) {
         QStringList reset;
         if (step.prepare) {
