@@ -417,6 +417,49 @@ private slots:
         QVERIFY(r.list->isVisible());
     }
 
+    // The pick disables the counter, which loses its box's focus: closed by
+    // 退出 (Alt+X) or its close box, it gives the focus back to the card box,
+    // and a card read at once lands there.
+    void aClosedPickGivesTheCardBoxItsKeys_data()
+    {
+        QTest::addColumn<bool>("prepaid");
+        QTest::addColumn<bool>("altX");
+        QTest::newRow("prepaid, Alt+X") << true << true;
+        QTest::newRow("prepaid, close box") << true << false;
+        QTest::newRow("real-time, Alt+X") << false << true;
+        QTest::newRow("real-time, close box") << false << false;
+    }
+
+    void aClosedPickGivesTheCardBoxItsKeys()
+    {
+        QFETCH(bool, prepaid);
+        QFETCH(bool, altX);
+        Rooms r;
+        r.c.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(r.c.window.get()));
+        r.c.ui()->Edit1->setFocus();
+        QVERIFY(r.c.ui()->Edit1->hasFocus());
+        if (prepaid)
+            r.c.window->SpeedButton1Click();
+        else
+            r.c.window->SpeedButton6Click();
+        QVERIFY(QTest::qWaitForWindowActive(r.list));
+        // Every request to activate the pick is through, as on a desktop
+        // before the operator reaches its close box.
+        QTest::qWait(50);
+        if (altX)
+            QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_X, Qt::AltModifier);
+        else
+            r.list->close();
+        QTRY_VERIFY(!r.list->isVisible());
+        QTRY_VERIFY2(r.c.ui()->Edit1->hasFocus(),
+                     qPrintable(QString("the focus is on %1").arg(QApplication::focusWidget()
+                                                                      ? QApplication::focusWidget()->objectName()
+                                                                      : QString("nothing"))));
+        QTest::keyClicks(static_cast<QWidget *>(nullptr), "20261213");
+        QCOMPARE(r.c.ui()->Edit1->text(), QString("20261213"));
+    }
+
     void editingInAPickModeNeedsTheRight()
     {
         Rooms r;

@@ -1,9 +1,11 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/keyline.h"
 #include "platform/ui/look.h"
+#include "platform/ui/look.h"
 #include "platform/ui/screen.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
@@ -31,6 +33,16 @@ QHash<const QWidget *, Opener> &openers()
     return table;
 }
 
+// The box that had the focus of a window when the window was disabled: Qt
+// takes the focus from a disabled window's box and gives it to none when the
+// window is enabled again (its activation then focuses the first control of
+// the window, a tab bar as like as not).
+QHash<const QWidget *, QPointer<QWidget>> &disabledBoxes()
+{
+    static QHash<const QWidget *, QPointer<QWidget>> table;
+    return table;
+}
+
 // Windows that asked to be centred, with what they are centred over (null:
 // the screen).
 QHash<const QWidget *, QPointer<const QWidget>> &centred()
@@ -47,6 +59,7 @@ void forgetOnDestruction(const QWidget *window)
     QObject::connect(window, &QObject::destroyed, qApp, [window] {
         openers().remove(window);
         centred().remove(window);
+        disabledBoxes().remove(window);
     });
 }
 
@@ -105,18 +118,27 @@ void tellOwner(QWidget *w)
     }
 }
 
+// Whether `box` can have the focus of `window` again.
+bool mayFocus(const QWidget *box, const QWidget *window)
+{
+    return box && box != window && box->window() == window && box->isVisible() && box->isEnabled()
+        && box->focusPolicy() != Qt::NoFocus;
+}
+
 void giveBack(const Opener &opener)
 {
     QWidget *window = opener.window;
     if (!window || !window->isVisible() || !window->isEnabled())
         return;
+    // Another window of the program has the keyboard by now.
+    if (QWidget *active = QApplication::activeWindow(); active && active != window && active->isVisible())
+        return;
     window->raise();
     window->activateWindow();
     QWidget *box = window->focusWidget();
-    if (!box && opener.box && opener.box->window() == window && opener.box->isVisible() && opener.box->isEnabled())
+    if (!box && mayFocus(opener.box, window))
         box = opener.box;
-    if (box && !box->hasFocus())
-        box->setFocus(Qt::ActiveWindowFocusReason);
+    look::giveFocusBack(box);
 }
 
 class DesktopFilter : public QObject {
@@ -145,6 +167,18 @@ protected:
         case QEvent::EnabledChange:
             if (watched->isWidgetType())
                 enabledChanged(static_cast<QWidget *>(watched));
+            break;
+        case QEvent::FocusOut:
+            // The window of the box is being disabled (the focus leaves a
+            // box for no other reason with its window disabled).
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::OtherFocusReason && watched->isWidgetType()) {
+                auto *box = static_cast<QWidget *>(watched);
+                QWidget *window = box->window();
+                if (box != window && !window->isEnabled() && isPlacedWindow(window)) {
+                    forgetOnDestruction(window);
+                    disabledBoxes().insert(window, box);
+                }
+            }
             break;
         default:
             break;
@@ -230,8 +264,12 @@ private:
 
     static void enabledChanged(QWidget *owner)
     {
-        if (!owner->isWindow() || owner->isEnabled() || !isPlacedWindow(owner))
+        if (!owner->isWindow() || !isPlacedWindow(owner))
             return;
+        if (owner->isEnabled()) {
+            enabled(owner);
+            return;
+        }
         for (auto it = openers().cbegin(); it != openers().cend(); ++it) {
             auto *w = const_cast<QWidget *>(it.key());
             if (it->window != owner || w == owner || !w->isVisible() || !keepsAboveItsOwner(w))
@@ -239,6 +277,16 @@ private:
             keepAbove(w, owner);
             w->raise();
         }
+    }
+
+    // A window enabled again has the box back that had its focus when it was
+    // disabled, unless the program gave the focus to another meanwhile: the
+    // box gets the keyboard as the window is activated.
+    static void enabled(QWidget *window)
+    {
+        const QPointer<QWidget> box = disabledBoxes().take(window);
+        if (!window->focusWidget() && mayFocus(box, window))
+            look::giveFocusBack(box);
     }
 
     // A window that goes while it has the keyboard hands it to the window

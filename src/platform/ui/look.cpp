@@ -20,6 +20,7 @@
 #include <QStyleOptionFrame>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -28,6 +29,7 @@
 #include <QProxyStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform::look {
 
@@ -106,6 +108,47 @@ protected:
     }
 };
 
+// Whether a box is where the operator left it: kept while its window is in
+// the back, disabled or under a popup, with what the window's disabling took
+// from it (Qt drops the selection of a box that loses the focus that way).
+constexpr const char *kKeptFocus = "korvanta.keptFocus";
+constexpr const char *kKeptSelection = "korvanta.keptSelection";
+// Set on a box while the focus is handed back to it (giveFocusBack).
+constexpr const char *kFocusComingBack = "korvanta.focusComingBack";
+
+void forgetKept(QWidget *widget)
+{
+    widget->setProperty(kKeptFocus, QVariant());
+    widget->setProperty(kKeptSelection, QVariant());
+}
+
+// The cursor and selection of a box, with a digest of its text: they are put
+// back only on the same text.
+QVariant selectionOf(const QLineEdit *edit)
+{
+    return QVariantList{qulonglong(qHash(edit->text())), edit->cursorPosition(), edit->selectionStart(),
+                        edit->selectedText().size()};
+}
+
+void restoreSelection(QLineEdit *edit, const QVariant &kept)
+{
+    const QVariantList v = kept.toList();
+    if (v.size() != 4 || v.at(0).toULongLong() != qulonglong(qHash(edit->text())))
+        return;
+    const int cursor = v.at(1).toInt();
+    const int start = v.at(2).toInt();
+    const int length = v.at(3).toInt();
+    if (start < 0 || length <= 0) {
+        edit->setCursorPosition(cursor);
+        return;
+    }
+    // The cursor stays at the end of the selection it was at.
+    if (cursor == start)
+        edit->setSelection(start + length, -length);
+    else
+        edit->setSelection(start, length);
+}
+
 class SelectOnFocus : public QObject {
 public:
     using QObject::QObject;
@@ -116,44 +159,82 @@ protected:
         // A window's own focus events (its activation) say nothing about its
         // boxes.
         const QEvent::Type type = event->type();
-        if (type != QEvent::FocusIn && type != QEvent::FocusOut)
+        if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::Show && type != QEvent::Hide)
             return false;
         // Asked of the meta-object: the web engine's own items, which get
         // focus events too, are of classes built without type information.
         auto *widget = static_cast<QWidget *>(QWidget::staticMetaObject.cast(watched));
         if (!widget)
             return false;
-        if (type == QEvent::FocusOut) {
-            // The box keeps the focus while its window is in the back or a
-            // popup is open: when they are done, the focus comes back to it
-            // (maybe by way of another box, as the window sorts out its
-            // focus) and its text is left as the operator left it (keys
-            // typed into it meanwhile follow the text instead of replacing
-            // it).
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            const bool kept = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-            widget->setProperty(kKeptFocus, kept ? QVariant(true) : QVariant());
+        if (type == QEvent::Show || type == QEvent::Hide) {
+            if (!widget->isWindow() || event->spontaneous())
+                return false;
+            if (type == QEvent::Show)
+                followProgramFocus(widget);
+            // A window that hides takes the focus of its boxes with it:
+            // shown again, it is entered anew.
+            else if (QWidget *box = widget->focusWidget())
+                forgetKept(box);
             return false;
         }
-        if (type == QEvent::FocusIn) {
+        if (type == QEvent::FocusOut) {
+            // The box keeps the focus while its window is in the back, is
+            // disabled by a window it opened or a popup is open: when they
+            // are done, the focus comes back to it (maybe by way of another
+            // box, as the window sorts out its focus) and its text is left
+            // as the operator left it (keys typed into it meanwhile follow
+            // the text instead of replacing it).
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            const bool back = widget->property(kKeptFocus).toBool()
-                && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
-            widget->setProperty(kKeptFocus, QVariant());
-            if (reason != Qt::MouseFocusReason && !back) {
-                // At once: a key already waiting is handled right after this
-                // event and must replace the text, not follow it. The box's
-                // own focus handling keeps a selection it finds.
-                auto *edit = qobject_cast<QLineEdit *>(widget);
-                if (edit && !ownedByAnotherControl(edit))
-                    edit->selectAll();
-            }
+            const QWidget *window = widget->window();
+            const bool disabled = !window->isEnabled() && reason == Qt::OtherFocusReason;
+            const bool kept = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || disabled;
+            forgetKept(widget);
+            if (kept)
+                widget->setProperty(kKeptFocus, true);
+            auto *edit = qobject_cast<QLineEdit *>(widget);
+            if (disabled && edit)
+                widget->setProperty(kKeptSelection, selectionOf(edit));
+            return false;
+        }
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool back = widget->property(kKeptFocus).toBool()
+            && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
+        const QVariant keptSelection = widget->property(kKeptSelection);
+        forgetKept(widget);
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        if (!edit || ownedByAnotherControl(edit))
+            return false;
+        if (back) {
+            if (keptSelection.isValid())
+                restoreSelection(edit, keptSelection);
+        } else if (reason != Qt::MouseFocusReason) {
+            // At once: a key already waiting is handled right after this
+            // event and must replace the text, not follow it. The box's own
+            // focus handling keeps a selection it finds.
+            edit->selectAll();
         }
         return false;
     }
 
 private:
-    static constexpr const char *kKeptFocus = "korvanta.keptFocus";
+    // The program may move the focus of a window that is not active (a box
+    // given the focus as its window opens, or while a message box is up):
+    // the box gets it only once the window is activated, as if it came back
+    // there. It is entered by the program, all the same.
+    static void followProgramFocus(QWidget *window)
+    {
+        QWindow *handle = window->windowHandle();
+        if (!handle || handle->property("korvanta.followsProgramFocus").toBool())
+            return;
+        handle->setProperty("korvanta.followsProgramFocus", true);
+        QObject::connect(handle, &QWindow::focusObjectChanged, handle, [](QObject *object) {
+            auto *widget = static_cast<QWidget *>(QWidget::staticMetaObject.cast(object));
+            if (!widget || widget->isWindow() || widget->isActiveWindow()
+                || widget->property(kFocusComingBack).toBool())
+                return;
+            forgetKept(widget);
+        });
+    }
 };
 
 class NumberKeys : public QObject {
@@ -250,6 +331,17 @@ void selectTextOnFocus()
         return;
     qApp->setProperty("korvanta.selectTextOnFocus", true);
     qApp->installEventFilter(new SelectOnFocus(qApp));
+}
+
+void giveFocusBack(QWidget *box)
+{
+    if (!box || box->hasFocus())
+        return;
+    // Comes back as the box of a window that comes back to the front: as
+    // the operator left it, unless it lost the focus some other way.
+    box->setProperty(kFocusComingBack, true);
+    box->setFocus(Qt::ActiveWindowFocusReason);
+    box->setProperty(kFocusComingBack, QVariant());
 }
 
 void keepBoxesReadable()

@@ -44,9 +44,20 @@ void acceptNumberKeys(QLineEdit *edit);
 // operator types next replaces it: "0.00" in an amount box becomes the amount
 // typed, not "0.0050". A click keeps the cursor where it lands. The text box
 // inside an editable combo box, a spin box or a date box, and the editor of a
-// list's cell, are left to their owner. Installed on the application once;
-// later calls do nothing.
+// list's cell, are left to their owner. A box that gets the focus only once
+// its window is activated (the program gave it the focus while the window was
+// not active yet) is entered by the program all the same. A box the operator
+// was in keeps its text, cursor and selection when the focus merely comes
+// back to it: its window comes back to the front (a message box closes, the
+// window manager gives the keyboard back), a popup closes, or a window that
+// disabled its window goes (see giveFocusBack). Installed on the application
+// once; later calls do nothing.
 void selectTextOnFocus();
+
+// Gives `box` the focus back as its window comes back to the front (at once,
+// or once the window is activated): a box the operator was in is left as it
+// was left (see selectTextOnFocus).
+void giveFocusBack(QWidget *box);
 
 // Every one-line box of the program that a layout places is at least as wide
 // as shows what it holds: its longest text when that is short, otherwise
