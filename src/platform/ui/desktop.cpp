@@ -1,7 +1,6 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/keyline.h"
 #include "platform/ui/look.h"
-#include "platform/ui/look.h"
 #include "platform/ui/screen.h"
 
 #include <QApplication>
@@ -280,8 +279,8 @@ private:
     }
 
     // A window enabled again has the box back that had its focus when it was
-    // disabled, unless the program gave the focus to another meanwhile: the
-    // box gets the keyboard as the window is activated.
+    // disabled (unless another box has it by now): the box gets the keyboard
+    // as the window is activated, as the operator left it.
     static void enabled(QWidget *window)
     {
         const QPointer<QWidget> box = disabledBoxes().take(window);

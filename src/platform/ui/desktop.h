@@ -15,6 +15,10 @@ class QWidget;
 //   activated again and its focused box gets the focus back; the window
 //   system's keyboard focus is handed to it at once, so keys typed while the
 //   window goes reach that box instead of the closing window;
+// - a window that is disabled (by a window it opened, as a rule) has the box
+//   back that had its focus when it is enabled again: Qt takes the focus
+//   from a disabled window's box and, left alone, focuses the window's first
+//   control (a tab bar, say) as it is activated again;
 // - keys that still arrive at a window that is gone reach the box that has
 //   the focus now.
 namespace platform::desktop {
