@@ -707,8 +707,11 @@ private:
     // one, which takes clicks while the program works.
     QWindow *clickTarget() const { return m_loopWaits ? nullptr : busyWindow(); }
 
-    // The window the next key goes to, or null while none is settled.
-    QWindow *settledWindow()
+    // The window the next key goes to, or null while none is settled. A
+    // look only (for a trace) neither settles a window just opened nor
+    // activates a modal window.
+    enum class Look { Settle, Only };
+    QWindow *settledWindow(Look look = Look::Settle)
     {
         if (QWidget *popup = QApplication::activePopupWidget()) {
             QWindow *window = popup->windowHandle();
@@ -716,22 +719,25 @@ private:
         }
         QWindow *focus = QGuiApplication::focusWindow();
         if (m_opened) {
-            if (m_opened == focus || !m_opened->isVisible() || m_openedSince.elapsed() > kOpeningMs)
-                m_opened = nullptr;
-            else
+            if (m_opened != focus && m_opened->isVisible() && m_openedSince.elapsed() <= kOpeningMs)
                 return nullptr;
+            if (look == Look::Settle)
+                m_opened = nullptr;
         }
         if (!focus || !focus->isVisible())
             return nullptr;
         if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != focus && blockedBy(focus, modal)) {
             // The keys wait for the modal window; it is given the keyboard
             // once.
-            if (modal->isVisible() && m_activated != modal) {
+            if (look == Look::Settle && modal->isVisible() && m_activated != modal) {
                 m_activated = modal;
                 modal->requestActivate();
             }
             return nullptr;
         }
+        // The next modal window that blocks one is activated once again.
+        if (look == Look::Settle)
+            m_activated = nullptr;
         return focus;
     }
 
@@ -940,14 +946,19 @@ public:
     QString describe()
     {
         const auto name = [](QWindow *w) { return w ? QStringLiteral("\"%1\"").arg(w->title()) : QStringLiteral("none"); };
+        const QString holder = !m_recording ? QStringLiteral("no record of keys")
+            : m_record.holder() == KeyRecord::Holder::Program ? QStringLiteral("the keyboard with the program")
+            : m_record.holder() == KeyRecord::Holder::Astray  ? QStringLiteral("the keyboard with no window of the program")
+                                                              : QStringLiteral("the keyboard with another program");
         return QStringLiteral("%1 inputs wait, %2 sent back (%3 of them waiting again); settled window %4, "
-                              "Qt's focus %5, X focus %6, modal %7, a loop waits: %8, unsettled for %9 ms")
+                              "Qt's focus %5, X focus %6, modal %7, a loop waits: %8, unsettled for %9 ms; %10")
             .arg(m_line.size())
             .arg(m_flight.size())
             .arg(m_heldFromFlight)
-            .arg(name(settledWindow()), name(QGuiApplication::focusWindow()), name(xFocusWindow()),
+            .arg(name(settledWindow(Look::Only)), name(QGuiApplication::focusWindow()), name(xFocusWindow()),
                  name(QGuiApplication::modalWindow()), m_loopWaits ? QStringLiteral("yes") : QStringLiteral("no"))
-            .arg(m_unsettled.isValid() ? m_unsettledMs : 0);
+            .arg(m_unsettled.isValid() ? m_unsettledMs : 0)
+            .arg(holder);
     }
 };
 
