@@ -2,6 +2,7 @@
 
 #include "platform/files/paths.h"
 #include "platform/print/pdfjob.h"
+#include "platform/ui/guard.h"
 #include "report/report_data.h"
 
 #include <QCache>
@@ -470,13 +471,15 @@ public:
                     return m_window.size() < wanted;
                 });
                 if (!read)
-                    throw std::runtime_error("the rows cannot be read in their order again");
+                    throw std::runtime_error(QStringLiteral("报表数据已经改变，无法生成第 %1 页，请重新预览或打印！")
+                                                 .arg(index + 1)
+                                                 .toStdString());
             }
             layOut();
-        } catch (const std::exception &e) {
+        } catch (const std::exception &) {
             m_window.clear();
             if (error)
-                *error = QString::fromLocal8Bit(e.what());
+                *error = platform::currentExceptionText();
             return std::nullopt;
         }
         m_window.clear();
