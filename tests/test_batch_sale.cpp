@@ -411,7 +411,8 @@ private slots:
     // passwords are hashed (a card costs tens of milliseconds), writes
     // nothing. The dialog's events are looked at by the time gone, not after
     // a count of cards: a click made just after one look is seen at the next,
-    // one card or two later, not 64 (the cards a look used to wait for).
+    // a card or two later (a few at most, however fast the machine hashes),
+    // not 64 (the cards a look used to wait for).
     void cancellingALongRangeWritesNothing()
     {
         Program p;
@@ -434,7 +435,7 @@ private slots:
         int widest = 0;
         for (qsizetype i = 1; i < looks.size(); ++i)
             widest = std::max(widest, looks[i] - looks[i - 1]);
-        QVERIFY2(widest >= 1 && widest <= 4, qPrintable(QStringLiteral("cards between looks: %1").arg(widest)));
+        QVERIFY2(widest >= 1 && widest <= 8, qPrintable(QStringLiteral("cards between looks: %1").arg(widest)));
         QCOMPARE(p.count("select (select count(*) from card) + (select count(*) from card_xf) + "
                          "(select count(*) from card_XGJR)"),
                  3); // the card sold before
