@@ -33,6 +33,12 @@ $SUDO lpadmin -p PDF -o pdftops-renderer-default=pdftocairo
 $SUDO lpadmin -d PDF
 $SUDO cupsenable PDF >/dev/null 2>&1 || true
 $SUDO cupsaccept PDF >/dev/null 2>&1 || true
+# A printer that turns every job away ("not accepting jobs"), for the tests
+# of that refusal; nothing sent to it is ever printed.
+if ! lpstat -p KorvantaRefusing >/dev/null 2>&1; then
+  $SUDO lpadmin -p KorvantaRefusing -v file:///dev/null -E
+fi
+$SUDO cupsreject -r "refusing jobs for the tests" KorvantaRefusing
 # cups-pdf writes into the job owner's home from the user database.
 mkdir -p "$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"
 # The tests print hundreds of receipts, and test runs side by side print

@@ -17,6 +17,7 @@
 #include "platform/files/paths.h"
 #include "platform/ini/ini.h"
 #include "platform/system/library.h"
+#include "support/file_chooser.h"
 #include "support/filebytes.h"
 #include "support/filesizelimit.h"
 #include "support/fixture.h"
@@ -183,7 +184,10 @@ private slots:
     void databaseHeldByAnotherProgramIsSaidInChinese();
     void reminderBacksUpAtClose();
     void folderChooserFollowsSelection();
-    void missingLibraryOrExport();
+    void aLibraryThatCannotBeCalledIsNamedInChinese_data();
+    void aLibraryThatCannotBeCalledIsNamedInChinese();
+    void restoreChooserNamesTypesInChinese();
+    void aStagedRestoreThatCannotGoInPlaceSaysWhy();
     void versionBox();
     void helpWebSiteAndCalculator();
     void startScreenColourKept();
@@ -608,27 +612,108 @@ void TestBackup::folderChooserFollowsSelection()
     QCOMPARE(filesIn(out.filePath("甲/乙")), QStringList());
 }
 
-void TestBackup::missingLibraryOrExport()
+void TestBackup::aLibraryThatCannotBeCalledIsNamedInChinese_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("box"); // %1: the library's full path
+    QTest::addColumn<QString>("logged");
+    const QString backup = QStringLiteral("调用【") + kTitle + QStringLiteral("】数据备份信息出错！\n错误:");
+    const QString restore = QStringLiteral("调用【") + kTitle + QStringLiteral("】数据恢复信息出错！\n错误:");
+    const QString about = QStringLiteral("关于【") + kTitle + QStringLiteral("】系统版本信息调用出错！\n错误:");
+    const QString missing = QStringLiteral("找不到程序文件“%1”，请重新安装本系统！");
+    QTest::newRow("backup, library missing")
+        << "N15" << "libSalvik.so" << "missing" << backup + missing << "cannot open shared object file";
+    QTest::newRow("backup, library cut short")
+        << "N15" << "libSalvik.so" << "truncated"
+        << backup + QStringLiteral("程序文件“%1”已损坏或不是本系统的文件，无法加载，请重新安装本系统！")
+        << "file too short";
+    QTest::newRow("restore, another library")
+        << "N16" << "libSalvik.so" << "other"
+        << restore + QStringLiteral("程序文件“%1”中没有“showsjhf”，文件的版本不对，请重新安装本系统！")
+        << "undefined symbol: showsjhf";
+    QTest::newRow("about, library missing")
+        << "N29" << "libVerlix.so" << "missing" << about + missing << "cannot open shared object file";
+}
+
+// The box says what failed and what to do in Chinese; the loader's own
+// words go to the log.
+void TestBackup::aLibraryThatCannotBeCalledIsNamedInChinese()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, library);
+    QFETCH(QString, fault);
+    QFETCH(QString, box);
+    QFETCH(QString, logged);
+    Program prog;
+    const QString path = prog.folder.file(library);
+    // The program folder's libraries are hard links to the built ones: the
+    // damaged file is a new one.
+    const QByteArray head = readAll(path).left(32);
+    QVERIFY(QFile::remove(path));
+    if (fault == "truncated")
+        QVERIFY(writeBytes(path, head));
+    else if (fault == "other")
+        QVERIFY(QFile::copy(prog.folder.file("libVerlix.so"), path));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
+    prog.p->main->runCommand(command);
+    QCOMPARE(prog.dialogs.boxes().size(), 1);
+    QCOMPARE(prog.dialogs.lastBox().text(), box.arg(path));
+    QCOMPARE(prog.dialogs.lastBox().caption(), QStringLiteral("提示"));
+    QCOMPARE(prog.uses(command), 1); // recorded before the library was loaded
+}
+
+// The restore's file chooser names folders and file types in Chinese.
+void TestBackup::restoreChooserNamesTypesInChinese()
 {
     Program prog;
-    QVERIFY(QFile::remove(prog.folder.file("libSalvik.so")));
-    prog.p->main->runCommand(QStringLiteral("N15"));
-    const QString prefix = QStringLiteral("调用【") + kTitle + QStringLiteral("】数据备份信息出错！\n错误:");
-    QVERIFY2(prog.dialogs.lastBox().text().startsWith(prefix), qPrintable(prog.dialogs.lastBox().text()));
-    QVERIFY(prog.dialogs.lastBox().text().contains("libSalvik.so")); // the system's error text
-    QCOMPARE(prog.dialogs.lastBox().caption(), QStringLiteral("提示"));
-    QCOMPARE(prog.uses("N15"), 1); // recorded before the library was loaded
-
-    // A library without the export.
-    QVERIFY(QFile::copy(prog.folder.file("libVerlix.so"), prog.folder.file("libSalvik.so")));
+    QTemporaryDir out;
+    QVERIFY(QDir(out.path()).mkdir(QStringLiteral("甲")));
+    QVERIFY(writeBytes(out.filePath("x.BF"), "x"));
+    QMap<QString, QString> shown;
+    prog.dialogs.answerModal([&](QDialog &d) {
+        prog.dialogs.answerModal([&](QDialog &chooser) {
+            auto &files = static_cast<QFileDialog &>(chooser);
+            files.setDirectory(out.path());
+            shown = testsupport::fileTypesShown(files, 2);
+            return int(QDialog::Rejected);
+        });
+        click(d, "SpeedButton1");
+        return int(QDialog::Rejected);
+    });
     prog.p->main->runCommand(QStringLiteral("N16"));
-    QVERIFY(prog.dialogs.lastBox().text().startsWith(QStringLiteral("调用【") + kTitle + QStringLiteral("】数据恢复信息出错！\n错误:")));
-    QVERIFY(prog.dialogs.lastBox().text().contains("showsjhf"));
+    QCOMPARE(shown, (QMap<QString, QString>{{"甲", "文件夹"}, {"x.BF", "BF 文件"}}));
+}
 
-    QVERIFY(QFile::remove(prog.folder.file("libVerlix.so")));
-    prog.p->main->runCommand(QStringLiteral("N29"));
-    QVERIFY(prog.dialogs.lastBox().text().startsWith(QStringLiteral("关于【") + kTitle + QStringLiteral("】系统版本信息调用出错！\n错误:")));
-    QCOMPARE(prog.uses("N29"), 1);
+// A restore that cannot go in place says why in Chinese and stays staged;
+// the system's own words go to the log.
+void TestBackup::aStagedRestoreThatCannotGoInPlaceSaysWhy()
+{
+    testsupport::ProgramFolder folder;
+    QTemporaryDir out;
+    const QString bf = out.filePath("x.BF");
+    QWidget window;
+    backup::backupDatabase(&window, Paths::mainDatabase(), bf);
+    QVERIFY(backup::stageRestore(&window, bf, folder.path()).isEmpty());
+    // A folder where the database's journal would lie cannot be removed.
+    const QString journal = Paths::mainDatabase() + "-journal";
+    QVERIFY(QDir().mkpath(journal + "/x"));
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("removing .*-journal: Is a directory"));
+    QVERIFY(!platform::dbfile::applyStagedRestore(folder.path(), &error));
+    QCOMPARE(error, QStringLiteral("无法删除文件“%1”：这是一个文件夹").arg(journal));
+    QCOMPARE(readAll(staged()), readAll(bf));
+
+    // Nor is a name that is taken given to another file.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("renaming .*: File exists"));
+    try {
+        platform::dbfile::renameWithoutReplacing(staged(), bf);
+        QFAIL("a file was renamed over another");
+    } catch (const platform::FileError &e) {
+        QCOMPARE(e.message(), QStringLiteral("无法重命名文件“%1”：文件已存在").arg(bf));
+    }
 }
 
 void TestBackup::versionBox()

@@ -21,10 +21,14 @@
 #include <QImage>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 using cards::Tform_dorv_plsk;
 using platform::Clock;
@@ -77,6 +81,38 @@ void fill(Tform_dorv_plsk *w, const QString &start, const QString &end, const QS
 void save(Tform_dorv_plsk *w)
 {
     w->form()->BitBtn1->click();
+}
+
+// Sells 1 to 600 with 密码保护 after card 2 alone (so that the bar's second
+// run, over the passwords hashed, is one card shorter than its first, over
+// the numbers looked up), calling `atLook` at each look at the progress
+// dialog's events during the second run, the bar's value then the card the
+// look was made at.
+void sellProtectedRange(Program &p, Tform_dorv_plsk *w, const std::function<void(QProgressDialog *)> &atLook)
+{
+    fill(w, "2", "2");
+    p.dialogs.answer(DialogAnswer::Yes);
+    save(w);
+    QCOMPARE(p.count("select count(*) from card"), 1);
+    p.dialogs.clear();
+
+    const qint64 count = Tform_dorv_plsk::ProgressFrom * 3;
+    fill(w, "1", QString::number(count));
+    w->form()->CheckBox7->setChecked(true);
+    w->form()->Edit6->setText("8888");
+    p.dialogs.answer(DialogAnswer::Yes);
+    int last = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QProgressDialog *d : w->findChildren<QProgressDialog *>())
+            if (d->isVisible() && d->maximum() == count - 1 && d->value() > last) {
+                last = d->value();
+                atLook(d);
+            }
+    });
+    timer.start(0);
+    save(w);
+    timer.stop();
 }
 
 } // namespace
@@ -371,83 +407,67 @@ private slots:
         QCOMPARE(p.count("select count(*) from card_xf"), Tform_dorv_plsk::ProgressFrom + 11);
     }
 
-    // 取消 in the progress dialog of a long range, while the cards are being
-    // written, writes nothing.
+    // 取消 in the progress dialog of a long protected range, while the
+    // passwords are hashed (a card costs tens of milliseconds), writes
+    // nothing. The dialog's events are looked at by the time gone, not after
+    // a count of cards: a click made just after one look is seen at the next,
+    // a card or two later (a few at most, however fast the machine hashes),
+    // not 64 (the cards a look used to wait for).
     void cancellingALongRangeWritesNothing()
     {
         Program p;
         Tform_dorv_plsk *w = p.open();
-        fill(w, "1", QString::number(Tform_dorv_plsk::ProgressFrom * 3));
-        p.dialogs.answer(DialogAnswer::Yes);
-        // The bar runs once over the numbers looked up, then again over the
-        // rows made: cancel in the second run.
-        int seen = 0, last = -1;
-        bool writing = false;
-        QTimer cancel;
-        QObject::connect(&cancel, &QTimer::timeout, [&] {
-            for (QProgressDialog *d : w->findChildren<QProgressDialog *>()) {
-                if (!d->isVisible())
-                    continue;
-                if (d->value() < last)
-                    writing = true;
-                last = d->value();
-                if (writing && d->value() > 0) {
-                    ++seen;
-                    d->cancel();
-                }
-            }
+        QList<int> looks;
+        bool clicked = false;
+        sellProtectedRange(p, w, [&](QProgressDialog *d) {
+            if (clicked)
+                return;
+            looks << d->value();
+            if (looks.size() < 6)
+                return;
+            QPushButton *cancel = d->findChild<QPushButton *>();
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), QStringLiteral("取消"));
+            cancel->click();
+            clicked = true;
         });
-        cancel.start(0);
-        save(w);
-        cancel.stop();
-        QVERIFY(seen > 0);
+        QVERIFY(clicked);
+        int widest = 0;
+        for (qsizetype i = 1; i < looks.size(); ++i)
+            widest = std::max(widest, looks[i] - looks[i - 1]);
+        QVERIFY2(widest >= 1 && widest <= 8, qPrintable(QStringLiteral("cards between looks: %1").arg(widest)));
         QCOMPARE(p.count("select (select count(*) from card) + (select count(*) from card_xf) + "
                          "(select count(*) from card_XGJR)"),
-                 0);
-        QCOMPARE(p.dialogs.texts().size(), 1); // the question only
+                 3); // the card sold before
+        QCOMPARE(p.dialogs.texts().size(), 2); // the question and the notice of the card sold before
+        QVERIFY(w->findChildren<QProgressDialog *>().isEmpty());
     }
 
     // A timer's write (as the automatic unlock's pass makes one) that runs
     // while the progress dialog of a long range is shown commits on its own:
-    // 取消 of the batch afterwards writes nothing of the batch and undoes
-    // nothing of the timer's.
+    // Esc in the dialog afterwards ends the batch, writes nothing of it and
+    // undoes nothing of the timer's.
     void aTimerWriteDuringACancelledBatchKeepsItsWrite()
     {
         Program p;
         Tform_dorv_plsk *w = p.open();
-        fill(w, "1", QString::number(Tform_dorv_plsk::ProgressFrom * 3));
-        p.dialogs.answer(DialogAnswer::Yes);
-        int last = -1;
-        bool secondRun = false, written = false, cancelled = false;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            for (QProgressDialog *d : w->findChildren<QProgressDialog *>()) {
-                if (!d->isVisible())
-                    continue;
-                if (d->value() < last)
-                    secondRun = true;
-                last = d->value();
-                if (!secondRun || d->value() == 0)
-                    continue;
-                if (!written) {
-                    platform::db::transaction(p.data->conn, [&] {
-                        platform::db::Query q(p.data->conn);
-                        q.setSql("insert into kjczmxb (cz_name) values ('timer')");
-                        q.execSql();
-                    });
-                    written = true;
-                } else if (!cancelled) {
-                    d->cancel();
-                    cancelled = true;
-                }
+        bool written = false, cancelled = false;
+        sellProtectedRange(p, w, [&](QProgressDialog *d) {
+            if (!written) {
+                platform::db::transaction(p.data->conn, [&] {
+                    platform::db::Query q(p.data->conn);
+                    q.setSql("insert into kjczmxb (cz_name) values ('timer')");
+                    q.execSql();
+                });
+                written = true;
+            } else if (!cancelled) {
+                QTest::keyClick(d, Qt::Key_Escape);
+                cancelled = true;
             }
         });
-        timer.start(0);
-        save(w);
-        timer.stop();
         QVERIFY(written && cancelled);
         QCOMPARE(p.count("select count(*) from kjczmxb where cz_name = 'timer'"), 1);
-        QCOMPARE(p.count("select (select count(*) from card) + (select count(*) from card_xf)"), 0);
+        QCOMPARE(p.count("select (select count(*) from card) + (select count(*) from card_xf)"), 2);
     }
 
     // The plain receipts, one per card, read back from the test printer.

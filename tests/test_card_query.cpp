@@ -305,7 +305,8 @@ private slots:
     // The two windows over the card dataset, each opened on the rows it
     // holds: their footers add up exactly those rows, with the values they
     // show, when cards were sold and values written since the selection,
-    // after 刷新, and for an empty list.
+    // after 刷新 (the query's reads the listed cards again, the register's
+    // selects every card), and for an empty list.
     void theFootersAddUpTheRowsTheListsHold()
     {
         struct Window {
@@ -313,14 +314,16 @@ private slots:
             std::function<platform::DataGrid *(Program &)> open;
             std::function<void()> refresh; // 刷新
             std::function<void()> close;
+            int refreshedRows;
+            const char *refreshedBalance;
         };
         const QList<Window> windows{
             {"磁卡资料查询", [](Program &p) { return p.open()->grid(); },
              [] { core::TabbedChildWindow::instance<TForm_ckzl_cx>()->BitBtn17Click(); },
-             [] { delete core::TabbedChildWindow::instance<TForm_ckzl_cx>(); }},
+             [] { delete core::TabbedChildWindow::instance<TForm_ckzl_cx>(); }, 3, "706.23"},
             {"磁卡综合管理", [](Program &p) { return cards::openCardRegister(p.services())->grid(); },
              [] { core::TabbedChildWindow::instance<cards::Tform_dorv_rl>()->BitBtn10Click(); },
-             [] { delete core::TabbedChildWindow::instance<cards::Tform_dorv_rl>(); }},
+             [] { delete core::TabbedChildWindow::instance<cards::Tform_dorv_rl>(); }, 4, "726.23"},
         };
         // Each footer against the rows as the grid shows them.
         const auto footersOf = [](platform::DataGrid *grid) {
@@ -371,10 +374,11 @@ private slots:
                      window.name);
 
             window.refresh();
-            QVERIFY2(grid->rowCount() == 4, window.name);
+            QVERIFY2(grid->rowCount() == window.refreshedRows, window.name);
             std::tie(footers, added) = footersOf(grid);
             QVERIFY2(footers == added, qPrintable(footers.join(' ') + " / " + added.join(' ')));
-            QVERIFY2(footer(grid, "zt") == "4" && footer(grid, "je") == "726.23" && footer(grid, "yxfcs") == "3",
+            QVERIFY2(footer(grid, "zt") == QString::number(window.refreshedRows) &&
+                         footer(grid, "je") == window.refreshedBalance && footer(grid, "yxfcs") == "3",
                      window.name);
 
             // An empty selection, a card since that it would list.
@@ -479,13 +483,17 @@ private slots:
         QVERIFY(!w->grid()->sortBy("kh desc; drop table card", Qt::AscendingOrder));
         QVERIFY(!p.data->ADOdorv.setOrderBy("pic"));
         QCOMPARE(Program::listed(w, false), QStringList({"1001", "1002", "1003"}));
-        // The refresh keeps the order and shows a card sold since.
+        // The refresh keeps the order and the listed cards: one sold since
+        // that sorts first stays out.
         p.addCard("1000");
         w->BitBtn17Click();
-        QCOMPARE(Program::listed(w, false), QStringList({"1000", "1001", "1002", "1003"}));
+        QCOMPARE(Program::listed(w, false), QStringList({"1001", "1002", "1003"}));
     }
 
-    void refreshReadsTheCurrentValuesAndKeepsTheRow()
+    // 刷新 reads the listed cards again without running the selection: a
+    // listed card shows its new balance, a card sold since stays out until
+    // the next 查询 (or a write elsewhere runs the selection again).
+    void refreshReadsTheCurrentValuesOfTheListedCards()
     {
         Program p;
         p.addCard("1001");
@@ -497,12 +505,29 @@ private slots:
         const QString kh = w->currentCardNumber();
         p.exec("update card set je = 77 where kh = :kh", {{"kh", kh}});
         p.exec("update card set zt = '挂失' where kh = :kh", {{"kh", kh}});
+        p.addCard("1003", {{"je", 500.0}});
         w->BitBtn17Click();
+        QCOMPARE(Program::listed(w), QStringList({"1001", "1002"}));
         QCOMPARE(w->grid()->currentRow(), row);
         QCOMPARE(w->form()->Edit7->text(), QStringLiteral("77"));
         QCOMPARE(w->rowColor(row), kRed);
+        QCOMPARE(w->grid()->footerText("zt"), QStringLiteral("2"));
+        QCOMPARE(w->grid()->footerText("je"), QStringLiteral("87.00"));
+        // Again, after another sale: still the same two cards.
+        p.addCard("1004");
+        w->BitBtn17Click();
+        QCOMPARE(Program::listed(w), QStringList({"1001", "1002"}));
         w->BitBtn13Click();
         QCOMPARE(w->grid()->currentRow(), 0);
+
+        // A write that runs the selection again brings the new cards in, and
+        // so does the next query.
+        p.data->ADOdorv.refresh();
+        QCOMPARE(Program::listed(w), QStringList({"1001", "1002", "1003", "1004"}));
+        w->BitBtn17Click();
+        p.addCard("1005");
+        w->BitBtn8Click();
+        QCOMPARE(w->grid()->footerText("zt"), QStringLiteral("5"));
     }
 
     void detailOnAnEmptyListOpensNothing()

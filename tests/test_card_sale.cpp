@@ -13,6 +13,7 @@
 #include "platform/files/paths.h"
 #include "platform/ui/guard.h"
 #include "support/cups_pdf.h"
+#include "support/file_chooser.h"
 #include "support/fixture.h"
 #include "support/program.h"
 #include "support/scripted_dialogs.h"
@@ -598,9 +599,10 @@ private slots:
         const QList<testsupport::DialogCall> boxes = p.dialogs.boxes();
         QCOMPARE(boxes.size(), 3);
         QCOMPARE(boxes[0].request.kind, DialogKind::ErrorBox);
-        QVERIFY2(boxes[0].text().startsWith("本次操作已经保存成功，但相片没有保存下来，请在磁卡修改中重新插入相片！\n"),
-                 qPrintable(boxes[0].text()));
-        QVERIFY2(boxes[0].text().contains("1001.jpg"), qPrintable(boxes[0].text()));
+        // The photo's own name, never the temporary file it is written through.
+        QCOMPARE(boxes[0].text(), QStringLiteral("本次操作已经保存成功，但相片没有保存下来，请在磁卡修改中重新插入相片！\n"
+                                                 "无法创建文件“%1”：路径中有一项不是文件夹")
+                                      .arg(p.folder.file("pic/1001.jpg")));
         QCOMPARE(boxes[1].request.kind, DialogKind::ErrorBox);
         QCOMPARE(boxes[1].text(), QStringLiteral("本次操作已经保存成功，但列表没有刷新，请不要重复操作！\n"
                                                  "数据库正被其他程序使用（例如另一个程序正在读取数据）"));
@@ -901,15 +903,21 @@ private slots:
         QTemporaryDir dir;
         const QString bmp = dir.filePath("holder.bmp");
         QVERIFY(testPicture(QColor(200, 40, 40)).save(bmp, "BMP"));
+        QVERIFY(testPicture(Qt::white).save(dir.filePath("other.jpg"), "JPEG"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("相片")));
+        QMap<QString, QString> types;
         p.dialogs.answerModal([&](QDialog &dialog) {
             auto &chooser = static_cast<QFileDialog &>(dialog);
             const QStringList filters{"Jpg (*.jpg)", "BMP(*.bmp)"};
             if (chooser.nameFilters() != filters)
                 return int(QDialog::Rejected);
+            chooser.setDirectory(dir.path());
+            types = testsupport::fileTypesShown(chooser, 2); // the first filter: JPEG pictures
             chooser.selectFile(bmp);
             return int(QDialog::Accepted);
         });
         w->SpeedButton1Click();
+        QCOMPARE(types, (QMap<QString, QString>{{"相片", "文件夹"}, {"other.jpg", "JPG 文件"}}));
         QVERIFY(w->photoChosen());
         QVERIFY(QFile::exists(p.folder.file("tem/tem.bmp")));
         QCOMPARE(QImageReader(p.folder.file("tem/tem.jpg")).format(), QByteArray("jpeg"));

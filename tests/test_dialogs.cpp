@@ -168,13 +168,18 @@ private slots:
             after = true;
         }));
         QVERIFY(!after);
+        // What the libraries beneath the program say goes to the log.
+        QTest::ignoreMessage(QtWarningMsg, "unexpected error: '12a' is not a valid floating point value");
         QVERIFY(!guarded([] { throw std::invalid_argument("'12a' is not a valid floating point value"); }));
+        QTest::ignoreMessage(QtWarningMsg, "unexpected error: std::bad_alloc");
+        QVERIFY(!guarded([] { throw std::bad_alloc(); }));
+        QTest::ignoreMessage(QtWarningMsg, "unexpected error of an unknown kind");
         QVERIFY(!guarded([] { throw 7; }));
         QVERIFY(guarded([&] { after = true; }));
         QVERIFY(after);
 
-        QCOMPARE(script.texts(), QStringList({"数据库错误：disk I/O error",
-                                              "'12a' is not a valid floating point value", "未知错误"}));
+        const QString unexpected = QStringLiteral("程序内部错误，详细情况已记入程序日志；如果一再出现，请与软件供应商联系！");
+        QCOMPARE(script.texts(), QStringList({"数据库错误：disk I/O error", unexpected, unexpected, unexpected}));
         for (const DialogCall &c : script.calls())
             QCOMPARE(c.request.kind, DialogKind::ErrorBox);
     }
@@ -188,7 +193,7 @@ private slots:
         QVERIFY(!QCoreApplication::sendEvent(&target, &direct));
         QCoreApplication::postEvent(&target, new QEvent(QEvent::Type(QEvent::User + 1)));
         QCoreApplication::processEvents();
-        QCOMPARE(script.texts(), QStringList({"数据库错误：table card has no column zt2", "未知错误"}));
+        QCOMPARE(script.texts(), QStringList({"数据库错误：table card has no column zt2", unexpectedErrorText()}));
     }
 
     void messageBoxesOnScreen()

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QSet>
 #include <QTableView>
@@ -276,6 +277,69 @@ private slots:
         QCOMPARE(footerOfANewGrid(), (QStringList{"100000", "12488499.75", "1000000.00"}));
     }
 
+    // A list the dataset holds whole (3,200 rows) is added up from its rows,
+    // a longer one (3,201) in SQL: both give the cents SQL gives for each
+    // value, where adding the values up as doubles drifts (points of 0.1,
+    // 0.7 and 0.2 add up to 1066.90000000005 so).
+    void aFooterGivesTheSameCentsWhateverTheListsLength()
+    {
+        ProgramFolder folder;
+        Connection conn(folder.file("data/dorvxt.dll"));
+        exec(conn, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3201) "
+                   "insert into card (kh, zt, je, skje, zjf) select 'K' || i, '正常', "
+                   "case i % 3 when 0 then 0.1 when 1 then 0.7 else 2.675 end, 0.015 * (i % 7), "
+                   "case i % 3 when 0 then 0.1 when 1 then 0.7 else 0.2 end from n");
+        QList<GridColumn> columns = cardColumns();
+        GridColumn points;
+        points.field = "zjf";
+        points.kind = GridColumn::Kind::Number;
+        points.footer = GridColumn::Footer::Sum;
+        columns << points;
+        LazyTableModel model(conn);
+        DataGrid grid;
+        grid.setColumns(columns);
+        grid.setSource(&model);
+        for (const int rows : {LazyTableModel::PageSize * LazyTableModel::CachedPages, 3201}) {
+            const QVariantMap binds{{":rows", rows}};
+            model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq,zjf", "card where rowid <= :rows", binds);
+            QCOMPARE(grid.rowCount(), rows);
+            // Every value has at most three decimals: SQL adds them up
+            // exactly in thousandths.
+            const QVariantList exact = platform::db::aggregate(
+                conn,
+                "select sum(cast(round(je * 1000) as integer)), sum(cast(round(skje * 1000) as integer)), "
+                "sum(cast(round(zjf * 1000) as integer)) from card where rowid <= :rows",
+                binds);
+            const auto money = [](const QVariant &thousandths) {
+                return platform::Money::fromUnits(thousandths.toLongLong() * 10).toText2();
+            };
+            QCOMPARE(grid.footerText("je"), money(exact[0]));
+            QCOMPARE(grid.footerText("skje"), money(exact[1]));
+            QCOMPARE(grid.footerText("zjf"), platform::plainNumberText(exact[2].toLongLong() / 1000.0));
+        }
+        QCOMPARE(grid.footerText("zjf"), QStringLiteral("1067"));
+    }
+
+    // A page that cannot be read leaves the footer empty, however often
+    // the same failure comes.
+    void aFooterOverRowsThatCannotBeReadIsEmpty()
+    {
+        ProgramFolder folder;
+        Connection conn(folder.file("data/dorvxt.dll"));
+        exec(conn, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                   "insert into card (kh, zt, je) select 'K' || i, '正常', 1 from n");
+        LazyTableModel model(conn);
+        model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq", "card");
+        exec(conn, "alter table card rename to card_gone");
+        DataGrid grid;
+        grid.setColumns(cardColumns());
+        grid.setSource(&model);
+        for (int time = 0; time < 2; ++time) {
+            grid.refreshFooter();
+            QCOMPARE(grid.footerText("je"), QString());
+        }
+    }
+
     // A grid nobody sees yet (a window being built on the shared list)
     // adds up the selection it is shown with, not the one the list held
     // when it was attached; the grid on screen adds up each at once.
@@ -316,6 +380,9 @@ private slots:
         // it adds them up then.
         page.hide();
         v.model.setQuery("zt,kh,je,skje,zk,yxfcs,dqrq,mm", "card");
+        QCOMPARE(sums.size(), 3);
+        QPixmap painted(page.size());
+        page.render(&painted); // painting adds nothing up
         QCOMPARE(sums.size(), 3);
         QCOMPARE(page.footerText("je"), QStringLiteral("12487500.00"));
         QCOMPARE(sums.size(), 4);

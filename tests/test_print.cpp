@@ -1,10 +1,14 @@
 // Plain text lines on the default printer: a real CUPS printer that writes
 // PDF files, read back with pdftotext, text layer and all.
 #include "platform/print/print.h"
+#include "platform/ui/guard.h"
 #include "support/cups_pdf.h"
 #include "support/noprinter.h"
+#include "support/scripted_dialogs.h"
 
 #include <QDateTime>
+#include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestPrint : public QObject {
@@ -37,6 +41,33 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("备注：请保存好小票，以备查询。")));
         QVERIFY(text.contains(QStringLiteral("第120行")));
         QVERIFY(text.contains(QLatin1Char('\f'))); // more than one page
+    }
+
+    // A printer that turns jobs away: the box says so and what to do in
+    // Chinese; the print system's own words go to the log.
+    void aPrinterRefusingJobsIsNamedInChinese()
+    {
+        const QString refusing = QStringLiteral("KorvantaRefusing");
+        QVERIFY2(!QPrinterInfo::printerInfo(refusing).isNull(),
+                 "the tests need the printer KorvantaRefusing (scripts/start-test-services.sh)");
+        // The print system takes PRINTER as this process's default printer.
+        const QByteArray before = qgetenv("PRINTER");
+        const bool had = qEnvironmentVariableIsSet("PRINTER");
+        qputenv("PRINTER", refusing.toUtf8());
+        const auto restore = qScopeGuard([&] {
+            if (had)
+                qputenv("PRINTER", before);
+            else
+                qunsetenv("PRINTER");
+        });
+        QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), refusing);
+
+        testsupport::ScriptedDialogs dialogs;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is not accepting jobs"));
+        QVERIFY(!platform::guardedAfterSaving([] { platform::printTextLines({QStringLiteral("x")}, QStringLiteral("小票")); }));
+        QCOMPARE(dialogs.texts(),
+                 QStringList{QStringLiteral("本次操作已经保存成功，但小票没有打印出来，请不要重复操作！\n"
+                                            "打印机“KorvantaRefusing”现在不接受打印作业，请在打印机设置中让它接受作业后再打印！")});
     }
 
     // Printing on a machine without a default printer: a clear error, no job.

@@ -19,6 +19,7 @@
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QThread>
 #include <QtTest>
 
 #include <ctime>
@@ -483,6 +484,47 @@ private slots:
         QCOMPARE(doc->pageCount(), 1);
         QCOMPARE(doc->height, 5.0 + 12 + 40 * 6 + 8 + 5);
         QVERIFY(doc->texts(0).contains("共40笔"));
+    }
+
+    // However long a row takes, the layout tells its progress by the time
+    // gone (every 50 ms or so): rows of 10 ms each are told a few rows
+    // apart, over the read and the layout alike, not after hundreds.
+    void progressIsToldByTime()
+    {
+        class SlowRows : public MemoryDataSet {
+        public:
+            using MemoryDataSet::MemoryDataSet;
+            QVariant value(int row, int column) const override
+            {
+                QThread::msleep(10);
+                return MemoryDataSet::value(row, column);
+            }
+        };
+        const int rows = 30;
+        QVector<QVector<QVariant>> values;
+        for (int i = 0; i < rows; ++i)
+            values << QVector<QVariant>{QStringLiteral("K%1").arg(i)};
+        ReportData data;
+        data.bind(kJournal, std::make_shared<SlowRows>(QStringList{"kh"}, values));
+        Template t;
+        t.master = kJournal;
+        t.detail = Band{5, {text(0, 0, 40, "[会员消费记录.kh]")}};
+        QList<qint64> told;
+        qint64 total = 0;
+        LayoutOptions options;
+        options.progress = [&](qint64 done, qint64 of) {
+            told << done;
+            total = of;
+            return true;
+        };
+        QString error;
+        QVERIFY2(layout(t, data, &error, options), qPrintable(error));
+        QCOMPARE(total, 2 * rows);
+        QVERIFY2(told.size() >= 4, qPrintable(QString::number(told.size())));
+        QVERIFY(told.first() <= 5);
+        for (qsizetype i = 1; i < told.size(); ++i)
+            QVERIFY2(told[i] > told[i - 1] && told[i] - told[i - 1] <= 5,
+                     qPrintable(QStringLiteral("%1 then %2").arg(told[i - 1]).arg(told[i])));
     }
 
     void modelDataSetFetchesEveryRow()

@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -328,16 +330,21 @@ private slots:
         QCOMPARE(window.form()->Label1->text(), QStringLiteral("最新更新日期: 2026-12-01"));
     }
 
+    // Either command says the connection failed in one box and nothing more.
     void connectionFailures_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("no server") << "closed";
-        QTest::newRow("wrong password") << "password";
-        QTest::newRow("server that never answers") << "silent";
+        QTest::addColumn<bool>("versionCheck");
+        QTest::newRow("no server") << "closed" << false;
+        QTest::newRow("wrong password") << "password" << false;
+        QTest::newRow("server that never answers") << "silent" << false;
+        QTest::newRow("version check, no server") << "closed" << true;
+        QTest::newRow("version check, wrong password") << "password" << true;
     }
     void connectionFailures()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, versionCheck);
         ProgramFolder folder;
         ScriptedDialogs dialogs;
         Upgrade upgrade;
@@ -360,12 +367,20 @@ private slots:
         upgrade::Tform_updrell window;
         QElapsedTimer timer;
         timer.start();
-        window.BitBtn2Click();
+        if (versionCheck)
+            window.form()->BitBtn1->click();
+        else
+            window.BitBtn2Click();
         QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
 
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("网络错误或服务器已断开,无法进行智能升级！")});
         QCOMPARE(dialogs.lastBox().request.kind, platform::DialogKind::Plain);
-        QCOMPARE(window.form()->Label1->text(), QStringLiteral("升级无法继续..."));
+        if (versionCheck) {
+            QVERIFY(window.form()->Label1->isHidden());
+            QVERIFY(!window.logLines().contains(QStringLiteral("以下为校对信息...")));
+        } else {
+            QCOMPARE(window.form()->Label1->text(), QStringLiteral("升级无法继续..."));
+        }
         QCOMPARE(zxgx(folder.file(QStringLiteral("_qvbqxx.ini"))), QStringLiteral("2026-12-01"));
     }
 
@@ -402,20 +417,60 @@ private slots:
         QVERIFY(!window.form()->Label1->isHidden());
     }
 
-    void versionCheckWithoutServerShowsTheErrorBox()
+    // A plain password in a settings file holding more than its keys: sealed
+    // with every other line kept, or, where text in another encoding is mixed
+    // into UTF-8 lines (which the reading would garble), refused in a message
+    // with the file left byte for byte and the window not shown.
+    void startSealsOrRefusesAnUntidySettingsFile_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sealed");
+        const QString text = QStringLiteral("; 升级站点\n[电信站点]\n主机=127.0.0.1\n用户=venue\n密码=secret2\n\n"
+                                            "[超时]\n连接秒数=30\n");
+        const QByteArray utf8 = text.toUtf8();
+        QStringEncoder gb("GB18030");
+        QTest::newRow("a line that is not a key") << utf8 + QStringLiteral("这一行不是键\n").toUtf8() << true;
+        QTest::newRow("written whole in GB18030") << QByteArray(gb.encode(text + QStringLiteral("这一行不是键\n")))
+                                                   << true;
+        QTest::newRow("bytes that are no text") << utf8 + QByteArray("\xff\xfe\x01junk\n") << false;
+        QTest::newRow("a line in GB18030") << utf8 + QByteArray(gb.encode(QStringLiteral("这一行不是键\n")))
+                                            << false;
+    }
+    void startSealsOrRefusesAnUntidySettingsFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sealed);
         ProgramFolder folder;
         ScriptedDialogs dialogs;
-        Upgrade upgrade;
-        setUpSite(folder, upgrade, FtpServer::closedPort());
+        const QString path = SiteSettings::settingsFile();
+        QVERIFY(writeBytes(path, bytes));
+
         upgrade::Tform_updrell window;
-        window.form()->BitBtn1->click();
-        QCOMPARE(dialogs.boxes().size(), 2);
-        QCOMPARE(dialogs.boxes().at(0).text(), QStringLiteral("网络错误或服务器已断开,无法进行智能升级！"));
-        QCOMPARE(dialogs.boxes().at(1).request.kind, platform::DialogKind::ErrorBox);
-        QCOMPARE(dialogs.boxes().at(1).text(), QStringLiteral("无法打开文件“%1”：文件或文件夹不存在")
-                                                   .arg(QDir::toNativeSeparators(folder.file("path.txt"))));
-        QVERIFY(window.form()->Label1->isHidden());
+        QCOMPARE(window.start(), sealed);
+        if (!sealed) {
+            QCOMPARE(dialogs.texts(),
+                     QStringList{QStringLiteral("站点设置文件【%1】已损坏（含有无法识别的文字），其中的站点密码无法加密保存，"
+                                                "智能升级不能进行！请修正或重新生成该文件。")
+                                     .arg(path)});
+            QCOMPARE(dialogs.lastBox().request.icon, platform::DialogIcon::Error);
+            QVERIFY(!window.isVisible());
+            QCOMPARE(readAll(path), bytes);
+            return;
+        }
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(window.isVisible());
+        QVERIFY(!readAll(path).contains("secret2"));
+        QCOMPARE(SiteSettings::site(SiteChoice::Telecom).password, QStringLiteral("secret2"));
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QStringList before = QString(decoder(bytes)).split(u'\n');
+        if (decoder.hasError())
+            before = QString(QStringDecoder("GB18030")(bytes)).split(u'\n');
+        QStringList after = QString::fromUtf8(readAll(path)).split(u'\n');
+        const qsizetype at = before.indexOf(QStringLiteral("密码=secret2"));
+        QVERIFY(at > 0 && at < after.size());
+        QVERIFY(SiteSettings::isSealed(after.takeAt(at).mid(3)));
+        before.removeAt(at);
+        QCOMPARE(after, before);
     }
 
     void startSealsAPlainPassword()

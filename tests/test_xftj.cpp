@@ -7,6 +7,7 @@
 #include "platform/db/db.h"
 #include "platform/system/clock.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/guard.h"
 #include "queries/commands.h"
 #include "queries/form_xfjr.h"
 #include "queries/form_xftj.h"
@@ -159,6 +160,28 @@ private slots:
                  QStringLiteral("合计:0条记录;消费次数：0次;存款次数 ：0次,消费总金额：0元；存款总金额：0元；余额：0元。"));
         QCOMPARE(w->summaryGroup(), (QStringList{"", "", "0", "0", "0.00"}));
         QCOMPARE(w->currentRow(), 0);
+    }
+
+    // Another program holds the journal: the box says so in Chinese, the
+    // database's own words go to the log.
+    void aRunTheDatabaseRefusesIsSaidInChinese()
+    {
+        Program p;
+        p.journal();
+        TForm_XFTJ *w = p.open();
+        platform::db::Connection &conn = p.data->conn;
+        conn.close();
+        conn.setBusyTimeout(100);
+        platform::db::Connection other(conn.fileName());
+        platform::db::Query hold(other);
+        hold.setSql("begin exclusive");
+        hold.execSql();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database is locked"));
+        QVERIFY(!platform::guarded([&] { w->BitBtn8Click(); }));
+        QCOMPARE(p.dialogs.texts(), QStringList{QStringLiteral("数据库正被其他程序使用（例如另一个程序正在读取数据），"
+                                                               "本次操作没有保存，请稍后再试一次！")});
+        hold.setSql("commit");
+        hold.execSql();
     }
 
     void aDatedRunSumsThePeriodPerCard()

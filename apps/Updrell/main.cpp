@@ -2,7 +2,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "upgrade/form_updrell.h"
-#include "upgrade/sitesettings.h"
 
 int main(int argc, char *argv[])
 {
@@ -10,9 +9,9 @@ int main(int argc, char *argv[])
     platform::setApplicationTitle(QStringLiteral("智能升级..."));
     // A password that an installer wrote in plain form is sealed now (under
     // a new key where the old one cannot be read); what went wrong is said.
-    const QStringList notices = upgrade::SiteSettings::sealPlainPasswords();
+    // A settings file that cannot be sealed ends the program here.
     upgrade::Tform_updrell window;
-    window.show();
-    window.showNotices(notices);
+    if (!window.start())
+        return 1;
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include "platform/ini/ini.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/look.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -54,6 +55,7 @@ void Tform_sjhf::SpeedButton1Click()
     QFileDialog chooser(this, QStringLiteral("选择备份文件..."), defaultBackupFolder(), QStringLiteral("*.BF"));
     chooser.setObjectName(QStringLiteral("OpenDialog1"));
     chooser.setOption(QFileDialog::DontUseNativeDialog);
+    platform::look::showChineseFileTypes(chooser);
     chooser.setFileMode(QFileDialog::ExistingFile);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     if (platform::dialogs().execModal(chooser) != QDialog::Accepted)

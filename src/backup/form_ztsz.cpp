@@ -5,6 +5,7 @@
 #include "platform/ini/ini.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/look.h"
 
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -154,6 +155,7 @@ void Tform_ztsz::SpeedButton1Click()
                                        "Metafiles (*.wmf)"));
     chooser.setObjectName(QStringLiteral("OpenPictureDialog1"));
     chooser.setOption(QFileDialog::DontUseNativeDialog);
+    platform::look::showChineseFileTypes(chooser);
     chooser.setFileMode(QFileDialog::ExistingFile);
     const int result = platform::dialogs().execModal(chooser);
     m_pictureTitle = QStringLiteral("选择图片...");

@@ -15,6 +15,8 @@
 #include "platform/values/money.h"
 #include "platform/values/password.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QJsonArray>
@@ -102,6 +104,11 @@ platform::db::Connection &connection()
 
 // How many numbers of the range one look-up of the numbers sold asks for.
 constexpr qint64 kSoldLookupBlock = 2048;
+
+// How long the work of a long batch goes on between two looks at its
+// progress dialog's events: a 取消 or Esc is seen this soon after it is made,
+// plus the one card under way.
+constexpr qint64 kLookEveryMs = 50;
 
 // The card numbers among `numbers` that a `card` row has already, matched as
 // the card number column compares (without regard to case). The numbers
@@ -198,11 +205,23 @@ void Tform_dorv_plsk::BitBtn1Click()
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(0);
     }
+    // The dialog's events (its 取消, Esc, paints) are looked at by the time
+    // gone since the last look, not by a count of cards: a card may cost a
+    // password hash or nothing at all. Asking the clock is cheap; a look at
+    // the events is not, so it is made at most every kLookEveryMs.
+    QElapsedTimer sinceLook;
+    auto look = [&](qint64 done) {
+        if (progress->value() != int(done))
+            progress->setValue(int(done)); // a window-modal dialog processes the events here
+        else
+            QCoreApplication::processEvents();
+        sinceLook.start(); // the work has its time however long the look took
+    };
     auto goOn = [&](qint64 done) {
         if (!progress)
             return true;
-        if (done % 64 == 0)
-            progress->setValue(int(done));
+        if (!sinceLook.isValid() || sinceLook.elapsed() >= kLookEveryMs)
+            look(done);
         return !progress->wasCanceled();
     };
 
@@ -255,8 +274,12 @@ void Tform_dorv_plsk::BitBtn1Click()
         if (hashEach)
             hashes.append(platform::password::hash(password));
     }
-    if (progress && progress->wasCanceled())
-        return;
+    // A 取消 made since the last look ends the batch all the same.
+    if (progress) {
+        QCoreApplication::processEvents();
+        if (progress->wasCanceled())
+            return;
+    }
     progress.reset();
     auto cardAt = [&](qint64 i) {
         QVariantMap row = values->row;

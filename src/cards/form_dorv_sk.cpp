@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -50,6 +51,8 @@ const QString Tform_dorv_sk::kBalanceNotRead = QStringLiteral("卡中金额没�
 const QString Tform_dorv_sk::kReceiptNotPrinted = QStringLiteral("小票没有打印出来，请不要重复操作！");
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcCardSale, "korvanta.cards.sale", QtInfoMsg)
 
 const QString kTip = QStringLiteral("提示");
 const QString kYes = QStringLiteral("是");
@@ -497,6 +500,7 @@ void Tform_dorv_sk::SpeedButton1Click()
     QFileDialog chooser(this);
     chooser.setObjectName(QStringLiteral("OpenPictureDialog1"));
     chooser.setOption(QFileDialog::DontUseNativeDialog);
+    platform::look::showChineseFileTypes(chooser);
     chooser.setFileMode(QFileDialog::ExistingFile);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     chooser.setNameFilters({QStringLiteral("Jpg (*.jpg)"), QStringLiteral("BMP(*.bmp)")});
@@ -510,16 +514,22 @@ void Tform_dorv_sk::SpeedButton1Click()
 void Tform_dorv_sk::importPicture(const QString &file)
 {
     QFile source(file);
-    if (!source.open(QIODevice::ReadOnly))
-        throw platform::FileError(QStringLiteral("无法打开图片文件 %1：%2").arg(file, source.errorString()));
+    if (!source.open(QIODevice::ReadOnly)) {
+        qCWarning(lcCardSale, "opening %s: %s", qUtf8Printable(file), qUtf8Printable(source.errorString()));
+        throw platform::FileError(
+            QStringLiteral("无法打开图片文件 %1，请检查文件是否存在、能否读取！").arg(file));
+    }
     const QByteArray bytes = source.readAll();
     source.close();
     QImageReader reader(file);
     reader.setDecideFormatFromContent(true);
     const bool isJpeg = reader.format() == "jpeg";
     const QImage chosen = reader.read();
-    if (chosen.isNull())
-        throw platform::FileError(QStringLiteral("无法读取图片文件 %1：%2").arg(file, reader.errorString()));
+    if (chosen.isNull()) {
+        qCWarning(lcCardSale, "reading %s: %s", qUtf8Printable(file), qUtf8Printable(reader.errorString()));
+        throw platform::FileError(
+            QStringLiteral("无法读取图片文件 %1：文件已损坏或不是 JPG、BMP 图片，请另选一张图片！").arg(file));
+    }
 
     const QString tem = platform::Paths::inProgram(QStringLiteral("tem"));
     QDir().mkpath(tem);

@@ -5,6 +5,7 @@
 #include "platform/db/dblock.h"
 #include "platform/db/vectorstate.h"
 #include "platform/files/files.h"
+#include "platform/ui/guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,9 +249,9 @@ CompactOutcome compactDatabase(const QString &programFolder, QString *error)
     } catch (const platform::FileError &e) {
         if (error)
             *error = e.message();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
         if (error)
-            *error = QString::fromLocal8Bit(e.what());
+            *error = platform::currentExceptionText();
     }
     if (!temporary.isEmpty())
         compaction::removeWithJournal(temporary);

@@ -333,8 +333,13 @@ void TForm_ckzl_cx::BitBtn14Click()
 
 void TForm_ckzl_cx::BitBtn17Click()
 {
-    // The selection runs again, in its order, and the list stays on its row.
-    grid()->refreshKeepingRow();
+    // The listed cards with their values as they are now, in their order;
+    // the selection does not run again, so cards sold since stay out. The
+    // list stays on its row.
+    const int row = grid()->currentRow();
+    core::dataModule().ADOdorv.rereadRows();
+    if (row >= 0 && !grid()->isEmpty())
+        grid()->setCurrentRow(std::min(row, grid()->rowCount() - 1));
 }
 
 void TForm_ckzl_cx::BitBtn10Click()

@@ -92,6 +92,20 @@ StatisticsStatement statisticsStatement(const StatisticsFilter &filter)
             binds};
 }
 
+namespace {
+
+// A statement the database refused, in the system's words; the database's
+// own text goes to the log.
+platform::db::DbError refusal(const QSqlError &error)
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known);
+    const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return platform::db::DbError(platform::db::resultText(known ? code : 1 /* SQLITE_ERROR */, detail));
+}
+
+} // namespace
+
 std::vector<CardStatistics> readStatistics(platform::db::Connection &conn, const StatisticsFilter &filter)
 {
     const StatisticsStatement statement = statisticsStatement(filter);
@@ -101,19 +115,19 @@ std::vector<CardStatistics> readStatistics(platform::db::Connection &conn, const
     {
         QSqlQuery drop(conn.database());
         if (!drop.exec(QStringLiteral("drop table if exists temp.xftj_run")))
-            throw platform::db::DbError(drop.lastError().text());
+            throw refusal(drop.lastError());
         QSqlQuery keep(conn.database());
         if (!keep.prepare(QStringLiteral("create temp table xftj_run as ") + statement.sql))
-            throw platform::db::DbError(keep.lastError().text());
+            throw refusal(keep.lastError());
         for (auto it = statement.binds.cbegin(); it != statement.binds.cend(); ++it)
             keep.bindValue(it.key(), it.value());
         if (!keep.exec())
-            throw platform::db::DbError(keep.lastError().text());
+            throw refusal(keep.lastError());
     }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select kh, xf, ck, n, dep, has, ckr, gklx, je from temp.xftj_run order by rowid")))
-        throw platform::db::DbError(q.lastError().text());
+        throw refusal(q.lastError());
 
     std::vector<CardStatistics> rows;
     while (q.next()) {
@@ -132,7 +146,7 @@ std::vector<CardStatistics> readStatistics(platform::db::Connection &conn, const
         rows.push_back(std::move(s));
     }
     if (q.lastError().isValid())
-        throw platform::db::DbError(q.lastError().text());
+        throw refusal(q.lastError());
     return rows;
 }
 

@@ -30,7 +30,8 @@ public:
     // Makes every row available (a lazily fetched model fetches the rest);
     // called once before a report is laid out, with the columns the report
     // reads (empty: all of them), which is all a data set needs to hold.
-    // False when progress cancelled the read.
+    // progress is told of every row or batch of rows as it comes (the layout
+    // that asks paces it by time); false when progress cancelled the read.
     virtual bool fetchAll(const QList<int> &columns = {}, const Progress &progress = {})
     {
         Q_UNUSED(columns);

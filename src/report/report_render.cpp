@@ -2,10 +2,12 @@
 
 #include "platform/files/paths.h"
 #include "platform/print/pdfjob.h"
+#include "platform/ui/guard.h"
 #include "report/report_data.h"
 
 #include <QCache>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QHash>
@@ -39,6 +41,9 @@ QStringList Document::texts(int page) const
 }
 
 namespace {
+
+// How often a long read or layout tells its progress, in milliseconds.
+constexpr qint64 kReportEveryMs = 50;
 
 // Decimal text of v with between minDec and maxDec decimals, rounded half
 // away from zero on its shortest 15-digit decimal form (so 2.675 gives 2.68,
@@ -470,13 +475,15 @@ public:
                     return m_window.size() < wanted;
                 });
                 if (!read)
-                    throw std::runtime_error("the rows cannot be read in their order again");
+                    throw std::runtime_error(QStringLiteral("报表数据已经改变，无法生成第 %1 页，请重新预览或打印！")
+                                                 .arg(index + 1)
+                                                 .toStdString());
             }
             layOut();
-        } catch (const std::exception &e) {
+        } catch (const std::exception &) {
             m_window.clear();
             if (error)
-                *error = QString::fromLocal8Bit(e.what());
+                *error = platform::currentExceptionText();
             return std::nullopt;
         }
         m_window.clear();
@@ -519,7 +526,21 @@ private:
     static QString cancelledText() { return QStringLiteral("报表已取消"); }
 
     // Progress over the read (the first half) and the layout (the second).
-    bool report(qint64 done, qint64 total) { return !m_progress || m_progress(qMin(done, total), total); }
+    // Called for every row; the progress itself is told at the first call
+    // and then once kReportEveryMs has passed since it last was, whatever a
+    // row costs, so that its dialog's 取消 is seen as soon after it is made.
+    // The clock is cheap to ask; the progress (a look at the window's
+    // events) is not.
+    bool report(qint64 done, qint64 total)
+    {
+        if (!m_progress)
+            return true;
+        if (m_sinceReport.isValid() && m_sinceReport.elapsed() < kReportEveryMs)
+            return true;
+        const bool goOn = m_progress(qMin(done, total), total);
+        m_sinceReport.start(); // the work has its time however long the progress took
+        return goOn;
+    }
 
     // The master's columns that the compiled bands, the groups and the sums read.
     QList<int> masterColumns() const
@@ -588,7 +609,7 @@ private:
             ps[k] += m_values[size_t(r) * m_sumColumns.size() + k];
         ++m_pageCounts.back();
         m_lastRow = r;
-        if (r % 256 == 255 && !report(qint64(m_rows) + r, 2 * qint64(m_rows))) {
+        if (!report(qint64(m_rows) + r + 1, 2 * qint64(m_rows))) {
             m_cancelled = true;
             return false;
         }
@@ -903,7 +924,7 @@ private:
                 for (size_t j = 0; j < k; ++j)
                     m_values.push_back(values[sumAt[j]].toDouble());
                 take();
-                if (r % 256 == 0 && !report(r, 2 * qMax<qint64>(expected, r)))
+                if (!report(r, 2 * qMax<qint64>(expected, r)))
                     cancelled = true;
                 return !cancelled;
             });
@@ -1087,6 +1108,7 @@ private:
     const ReportData &m_data;
     int m_maxPages = 0;
     Progress m_progress;
+    QElapsedTimer m_sinceReport; // since the progress was last told
     bool m_stopped = false;
     bool m_finished = false;
     bool m_cancelled = false;

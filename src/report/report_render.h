@@ -67,8 +67,9 @@ struct LayoutOptions {
     // need only the first pages; rows are then not fetched beyond what the
     // data set already holds, and [PAGES] counts the pages laid out.
     int maxPages = 0;
-    // Told how far the read and the layout have come; returning false
-    // cancels the layout (it then fails with "报表已取消").
+    // Told how far the read and the layout have come, at the first row and
+    // then every 50 ms or so (by the time gone, however long a row takes);
+    // returning false cancels the layout (it then fails with "报表已取消").
     Progress progress;
 };
 

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -16,6 +17,8 @@
 namespace platform::report {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTemplate, "korvanta.report", QtInfoMsg)
 
 const char *const kFormatMarker = "korvanta-report";
 constexpr int kVersion = 1;
@@ -413,8 +416,10 @@ std::optional<Template> Template::parse(const QByteArray &json, QString *error)
         return refuse(QStringLiteral("报表文件过大（超过 %1 字节）").arg(kMaxTemplateBytes));
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
-    if (pe.error != QJsonParseError::NoError)
-        return refuse(QStringLiteral("报表文件格式错误：第 %1 个字节处 %2").arg(pe.offset).arg(pe.errorString()));
+    if (pe.error != QJsonParseError::NoError) {
+        qCWarning(lcTemplate, "report template at byte %d: %s", int(pe.offset), qUtf8Printable(pe.errorString()));
+        return refuse(QStringLiteral("报表文件格式错误：第 %1 个字节处无法识别").arg(pe.offset));
+    }
     if (!doc.isObject())
         return refuse(QStringLiteral("报表文件格式错误：不是本系统的报表模板"));
     Reader r;
@@ -431,8 +436,9 @@ std::optional<Template> Template::load(const QString &path, QString *error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
+        qCWarning(lcTemplate, "opening %s: %s", qUtf8Printable(path), qUtf8Printable(f.errorString()));
         if (error)
-            *error = QStringLiteral("无法打开报表文件 %1：%2").arg(path, f.errorString());
+            *error = QStringLiteral("无法打开报表文件 %1，请检查文件是否存在、能否读取！").arg(path);
         return std::nullopt;
     }
     // Read one byte past the limit so that an over-long file is recognised
@@ -510,8 +516,9 @@ bool Template::save(const QString &path, QString *error) const
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        qCWarning(lcTemplate, "saving %s: %s", qUtf8Printable(path), qUtf8Printable(f.errorString()));
         if (error)
-            *error = QStringLiteral("无法保存报表文件 %1：%2").arg(path, f.errorString());
+            *error = QStringLiteral("无法保存报表文件 %1，请检查磁盘空间及文件夹的写入权限！").arg(path);
         return false;
     }
     return true;

@@ -108,6 +108,20 @@ void Tform_updrell::log(const QString &line)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+bool Tform_updrell::start()
+{
+    QStringList notices;
+    try {
+        notices = SiteSettings::sealPlainPasswords();
+    } catch (const SettingsRefused &e) {
+        platform::dialogs().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+    show();
+    showNotices(notices);
+    return true;
+}
+
 void Tform_updrell::showNotices(const QStringList &notices)
 {
     if (notices.isEmpty())
@@ -142,7 +156,7 @@ void Tform_updrell::prepare()
     ui->Memo1->clear();
 }
 
-void Tform_updrell::connectToSite()
+bool Tform_updrell::connectToSite()
 {
     const SiteChoice choice = ui->RadioButton2->isChecked() ? SiteChoice::Netcom : SiteChoice::Telecom;
     bool passwordUnreadable = false;
@@ -154,18 +168,22 @@ void Tform_updrell::connectToSite()
         const QString text = SiteSettings::unreadablePasswordText(choice);
         log(text);
         platform::dialogs().appMessage(text);
-        return;
+        return false;
     }
     try {
         m_ftp.connectTo(site);
         stopIfCancelled();
         log(QStringLiteral("服务器连接成功,正在取得升级路径文件..."));
-        if (!m_ftp.connected())
+        if (!m_ftp.connected()) {
             platform::dialogs().appMessage(QStringLiteral("网络错误或服务器已断开！"));
+            return false;
+        }
     } catch (const std::exception &) {
         stopIfCancelled();
         platform::dialogs().appMessage(QStringLiteral("网络错误或服务器已断开,无法进行智能升级！"));
+        return false;
     }
+    return true;
 }
 
 bool Tform_updrell::downloadPathFile(const QString &successLine)
@@ -513,8 +531,12 @@ void Tform_updrell::BitBtn1Click() { runCommand(&Tform_updrell::versionCheck); }
 void Tform_updrell::versionCheck()
 {
     prepare();
-    connectToSite();
+    const bool connected = connectToSite();
     stopIfCancelled();
+    // The box of the failed connection says it all: no second one about the
+    // path file that could not be fetched.
+    if (!connected)
+        return;
     downloadPathFile(QStringLiteral("升级路径文件下载成功，开始下载版本信息文件..."));
     const QStringList prefixes = readListFile(inProgram(QStringLiteral("path.txt"))); // a missing file: error box
     for (const QString &prefix : prefixes) {

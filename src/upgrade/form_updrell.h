@@ -27,6 +27,12 @@ public:
     // A command (version check or upgrade run) is under way.
     bool busy() const { return m_busy; }
 
+    // The start of the program: seals the passwords still in plain form, then
+    // shows the window and what the sealing found. A settings file that is
+    // refused is said in a message and the window is not shown: false, and
+    // the program ends.
+    bool start();
+
     // What the start found about the site settings (a damaged key file, a
     // password left in plain form): each line into the log, all of them in a
     // message. Nothing when there is nothing to say.
@@ -59,7 +65,8 @@ private:
     void stopIfCancelled() const;
     void removeThisRunsDownloads();
     void prepare();
-    void connectToSite();
+    // False when no connection was made (already said in a message).
+    bool connectToSite();
     // Downloads the path file from each line of txt/path_cell.txt; false when
     // that list is missing.
     bool downloadPathFile(const QString &successLine);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <sodium.h>
 
@@ -91,6 +92,30 @@ QByteArray secretKey(bool renewDamaged = false, bool *renewed = nullptr)
 }
 
 platform::IniFile settings() { return platform::IniFile(SiteSettings::settingsFile()); }
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoding runs when its result is converted to a string.
+    [[maybe_unused]] const QString text = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+// The ini layer reads a file that is not UTF-8 as GB18030 (a file written
+// whole in the Chinese code page). Lines in UTF-8 with Chinese text beside
+// bytes that are not UTF-8 are a damaged file: the GB18030 reading garbles
+// those lines, their sections and keys included.
+bool mixesEncodings(const QByteArray &bytes)
+{
+    if (isUtf8(bytes))
+        return false;
+    for (const QByteArray &line : bytes.split('\n')) {
+        const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; });
+        if (!ascii && isUtf8(line))
+            return true;
+    }
+    return false;
+}
 
 enum class Opened { Yes, WrongKey, Damaged };
 
@@ -221,6 +246,15 @@ platform::ftp::Timeouts SiteSettings::timeouts()
 
 QStringList SiteSettings::sealPlainPasswords()
 {
+    {
+        QFile file(settingsFile());
+        if (file.open(QIODevice::ReadOnly) && mixesEncodings(file.readAll()))
+            throw SettingsRefused(
+                QStringLiteral("站点设置文件【%1】已损坏（含有无法识别的文字），其中的站点密码无法加密保存，"
+                               "智能升级不能进行！请修正或重新生成该文件。")
+                    .arg(settingsFile())
+                    .toStdString());
+    }
     QStringList notices;
     bool renewed = false;
     try {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
+
 // The upgrade sites of Updrell, kept in Updrell.ini beside the program:
 //     [电信站点] / [网通站点]   主机, 端口 (21 when not set), 用户, 密码
 //     [超时]                   连接秒数 (30), 无进度秒数 (60), at most a day
@@ -13,6 +15,13 @@
 // sealed by sealPlainPasswords() at the next start. A sealed password that a
 // renewed key cannot open is marked "unreadable:" and is never sent.
 namespace upgrade {
+
+// Updrell.ini cannot be used as it stands; what() is the operator's text
+// (UTF-8). The file is left as it was.
+class SettingsRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 enum class SiteChoice { Telecom, Netcom };
 
@@ -37,6 +46,9 @@ public:
     // is set aside and a new key made first.
     // Returns what the operator must know (a key renewed, a password left in
     // plain form or no longer readable); empty when all went well.
+    // A file that mixes UTF-8 lines with text in another encoding is read
+    // with its UTF-8 lines garbled, so a password there would be neither
+    // seen nor sealed: it is refused (SettingsRefused) and left untouched.
     static QStringList sealPlainPasswords();
 
     // Stores a password sealed (installers and tests).

@@ -15,6 +15,7 @@
 #include "platform/files/paths.h"
 #include "platform/print/print.h"
 #include "platform/ui/bordericons.h"
+#include "platform/ui/look.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -391,6 +392,7 @@ void Tform_report::ToolButton2Click()
         return;
     QFileDialog chooser(this, QStringLiteral("选择报表文件..."), QString(), QStringLiteral("*.apt"));
     chooser.setOption(QFileDialog::DontUseNativeDialog);
+    platform::look::showChineseFileTypes(chooser);
     chooser.setFileMode(QFileDialog::ExistingFile);
     if (platform::dialogs().execModal(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;

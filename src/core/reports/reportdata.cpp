@@ -75,7 +75,7 @@ public:
         m_model->forEachRow(held, [&](const QVector<QVariant> &row) {
             copy.values.insert(copy.values.end(), row.cbegin(), row.cend());
             ++copy.rows;
-            if (progress && copy.rows % 256 == 0 && !progress(copy.rows, total))
+            if (progress && !progress(copy.rows, total))
                 cancelled = true;
             return !cancelled;
         });

@@ -398,6 +398,7 @@ void TForm_cssd::BitBtn9Click()
     QFileDialog dialog(this, QStringLiteral("选择提醒音乐"));
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setFileMode(QFileDialog::ExistingFile);
+    platform::look::showChineseFileTypes(dialog);
     dialog.setNameFilters({QStringLiteral("*.mp3"), QStringLiteral("*.wav"), QStringLiteral("*.avi")});
     if (platform::dialogs().execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

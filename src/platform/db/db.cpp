@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 
 namespace platform::db {
 
@@ -994,6 +995,7 @@ void LazyTableModel::setQuery(const QString &columns, const QString &source, con
     m_tieBreak = tieBreak;
     m_orderColumn.clear();
     m_order = Qt::AscendingOrder;
+    m_lastRowid.reset();
     reload(true, knownCount);
 }
 
@@ -1009,13 +1011,58 @@ void LazyTableModel::restoreSelection(const Selection &selection)
     m_tieBreak = selection.tieBreak;
     m_orderColumn = selection.orderColumn;
     m_order = selection.order;
+    m_lastRowid = selection.lastRowid;
     reload();
 }
 
 void LazyTableModel::refresh()
 {
+    m_lastRowid.reset();
     if (!m_source.isEmpty())
         reload();
+}
+
+namespace {
+// The last row kept by an empty list: none is kept.
+constexpr qint64 kNoRow = std::numeric_limits<qint64>::min();
+} // namespace
+
+void LazyTableModel::rereadRows()
+{
+    if (m_source.isEmpty())
+        return;
+    if (m_tieBreak.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0) {
+        reload(false);
+        return;
+    }
+    if (!m_lastRowid) {
+        // The list holds the first rows of its statement in the order of
+        // the table's rows; rows written since come after them.
+        qint64 last = kNoRow;
+        if (m_count > 0) {
+            QVariantMap binds = m_binds;
+            binds.insert(QStringLiteral(":listed_rows_"), qint64(m_count) - 1);
+            const QVariantList row = platform::db::aggregate(
+                *m_conn, QStringLiteral("select rowid from %1 order by rowid limit 1 offset :listed_rows_").arg(m_source),
+                binds);
+            if (!row.isEmpty() && !row.first().isNull())
+                last = row.first().toLongLong();
+            else // fewer rows than listed (some deleted since): the rows there are
+                last = std::numeric_limits<qint64>::max();
+        }
+        m_lastRowid = last;
+    }
+    reload();
+}
+
+QString LazyTableModel::from() const
+{
+    if (!m_lastRowid)
+        return m_source;
+    // The table's own row number under its own name, so that the order and
+    // the tie-break over it read as they do on the table.
+    return QStringLiteral("(select rowid as rowid, * from %1) where %2")
+        .arg(m_source, *m_lastRowid == kNoRow ? QStringLiteral("0") : QStringLiteral("rowid <= %1").arg(*m_lastRowid));
 }
 
 void LazyTableModel::clear()
@@ -1024,6 +1071,7 @@ void LazyTableModel::clear()
     m_source.clear();
     m_columns.clear();
     m_binds.clear();
+    m_lastRowid.reset();
     m_names.clear();
     m_index.clear();
     m_count = 0;
@@ -1088,13 +1136,13 @@ void LazyTableModel::reload(bool recount, qint64 knownCount)
             m_count = int(knownCount);
         } else if (recount || m_names.isEmpty()) {
             const QVariantList count =
-                platform::db::aggregate(*m_conn, QStringLiteral("select count(*) from ") + m_source, m_binds);
+                platform::db::aggregate(*m_conn, QStringLiteral("select count(*) from ") + from(), m_binds);
             m_count = count.isEmpty() ? 0 : int(count.first().toLongLong());
         }
         // The first page also gives the column names, even when it is empty.
         QSqlQuery q = run(*m_conn,
                           QStringLiteral("select %1 from %2%3 limit %4 offset 0")
-                              .arg(m_columns, m_source, orderClause())
+                              .arg(m_columns, from(), orderClause())
                               .arg(PageSize),
                           m_binds, {}, false);
         m_names = recordNames(q);
@@ -1158,7 +1206,7 @@ const LazyTableModel::Page *LazyTableModel::page(int number) const
         const qint64 end = qMin<qint64>(qint64(number + 1) * PageSize, m_count);
         QSqlQuery q = run(*m_conn,
                           QStringLiteral("select %1 from %2%3 limit %4 offset %5")
-                              .arg(m_columns, m_source, backwards ? reverseOrderClause() : orderClause())
+                              .arg(m_columns, from(), backwards ? reverseOrderClause() : orderClause())
                               .arg(backwards ? end - start : qint64(PageSize))
                               .arg(backwards ? qint64(m_count) - end : start),
                           m_binds, {}, false);
@@ -1180,6 +1228,7 @@ const LazyTableModel::Page *LazyTableModel::page(int number) const
         return wanted;
     } catch (const DbError &e) {
         m_lastError = QString::fromStdString(e.what());
+        ++m_readFailures;
         return nullptr;
     }
 }
@@ -1206,7 +1255,7 @@ void LazyTableModel::forEachRow(const QList<int> &fields,
     }
     if (skip > 0)
         order += QStringLiteral(" limit -1 offset %1").arg(skip);
-    QSqlQuery q = run(*m_conn, QStringLiteral("select %1 from %2%3").arg(m_columns, m_source, order),
+    QSqlQuery q = run(*m_conn, QStringLiteral("select %1 from %2%3").arg(m_columns, from(), order),
                       m_binds, {}, false);
     const int columns = fields.isEmpty() ? int(m_names.size()) : int(fields.size());
     QVector<QVariant> values(columns);
@@ -1222,7 +1271,7 @@ void LazyTableModel::forEachRow(const QList<int> &fields,
 
 QVariantList LazyTableModel::aggregate(const QString &selectList) const
 {
-    return platform::db::aggregate(*m_conn, QStringLiteral("select %1 from %2").arg(selectList, m_source), m_binds);
+    return platform::db::aggregate(*m_conn, QStringLiteral("select %1 from %2").arg(selectList, from()), m_binds);
 }
 
 int LazyTableModel::findRow(const QString &field, const QString &pattern, int fromRow) const
@@ -1237,7 +1286,7 @@ int LazyTableModel::findRow(const QString &field, const QString &pattern, int fr
     const QString sql =
         QStringLiteral("select rn_ from (select row_number() over (%1) - 1 as rn_, %2 from %3) "
                        "where %4 like :find_pattern_ escape '\\' and rn_ >= :find_from_ order by rn_ limit 1")
-            .arg(order.trimmed(), m_columns, m_source, quoteName(m_names[column]));
+            .arg(order.trimmed(), m_columns, from(), quoteName(m_names[column]));
     QVariantMap binds = m_binds;
     binds.insert(QStringLiteral(":find_pattern_"), pattern);
     binds.insert(QStringLiteral(":find_from_"), qMax(fromRow, 0));

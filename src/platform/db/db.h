@@ -363,15 +363,25 @@ public:
         QString columns, source, tieBreak, orderColumn;
         QVariantMap binds;
         Qt::SortOrder order = Qt::AscendingOrder;
+        std::optional<qint64> lastRowid; // see rereadRows
     };
     Selection currentSelection() const
     {
-        return {m_columns, m_source, m_tieBreak, m_orderColumn, m_binds, m_order};
+        return {m_columns, m_source, m_tieBreak, m_orderColumn, m_binds, m_order, m_lastRowid};
     }
     // Shows the rows of a selection again (none: the model is cleared).
     void restoreSelection(const Selection &selection);
-    // Re-reads the count and drops the cached rows (after a write).
+    // Runs the selection again: re-reads the count and drops the cached rows
+    // (after a write). Rows written since it last ran come in.
     void refresh();
+    // Reads the listed rows again, with their values as the database holds
+    // them now, without running the selection again: rows written since it
+    // ran stay out, rows deleted since go. A selection over one table
+    // (tieBreak "rowid") is held to its statement's rows up to the last of
+    // the rows it counted, in the table's order (a new row comes after every
+    // other), until it runs again (setQuery, refresh); any other keeps its
+    // count and re-reads its pages. Throws DbError.
+    void rereadRows();
     // Empties the model.
     void clear();
 
@@ -434,6 +444,10 @@ public:
     qint64 rowsFetched() const { return m_fetched; }
     // The last error met while reading a page on demand.
     QString lastError() const { return m_lastError; }
+    // How many reads of a page on demand have failed since the model was
+    // made: a caller that reads rows compares it before and after to know
+    // that one of its reads failed (one failure met twice has one text).
+    quint64 readFailures() const { return m_readFailures; }
 
 private:
     using Page = QList<QVector<QVariant>>;
@@ -441,6 +455,9 @@ private:
     const Page *page(int number) const;
     QString orderClause() const;
     QString reverseOrderClause() const;
+    // The statement's source as the rows are read: the selection's own, or
+    // held to the rows it listed (rereadRows).
+    QString from() const;
 
     Connection *m_conn;
     QString m_columns;
@@ -460,6 +477,10 @@ private:
     mutable qint64 m_fetched = 0;
     quint64 m_selection = 0;
     mutable QString m_lastError;
+    mutable quint64 m_readFailures = 0;
+    // The last row kept by rereadRows (the least qint64: an empty list
+    // keeps none).
+    std::optional<qint64> m_lastRowid;
 };
 
 } // namespace platform::db

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <sqlite3.h>
 
@@ -21,6 +22,8 @@
 namespace platform::dbfile {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDbFile, "korvanta.dbfile", QtInfoMsg)
 
 // The refusal in the system's words; SQLite's own text goes to the log.
 QString sqliteText(sqlite3 *db, int rc)
@@ -47,6 +50,14 @@ struct ReadOnly {
 };
 
 QString nativeName(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// A file operation the system refused: the text names the file and the cause
+// in the system's words; the system's own text goes to the log.
+[[noreturn]] void failWithSystemError(const QString &what, const QByteArray &operation, const QString &path, int err)
+{
+    qCWarning(lcDbFile, "%s: %s", operation.constData(), std::strerror(err));
+    throw FileError(what.arg(nativeName(path)) + QStringLiteral("：") + platform::files::systemErrorText(err), err);
+}
 
 } // namespace
 
@@ -147,8 +158,7 @@ void renameWithoutReplacing(const QString &from, const QString &to)
     }
     if (rc != 0) {
         const int err = errno;
-        throw FileError(QStringLiteral("无法重命名文件“%1”：%2")
-                            .arg(nativeName(to), QString::fromLocal8Bit(std::strerror(err))));
+        failWithSystemError(QStringLiteral("无法重命名文件“%1”"), "renaming " + a + " to " + b, to, err);
     }
     platform::files::syncFolder(QFileInfo(to).absolutePath());
 }
@@ -177,13 +187,18 @@ bool applyStagedRestore(const QString &programFolder, QString *error)
             return true;
         // A journal would be rolled back into the restored file: it goes
         // first, and durably, before the file it belongs to is replaced.
-        if (::unlink(QFile::encodeName(journal).constData()) != 0 && errno != ENOENT)
-            throw FileError(QStringLiteral("无法删除文件“%1”：%2")
-                                .arg(nativeName(journal), QString::fromLocal8Bit(std::strerror(errno))));
+        if (::unlink(QFile::encodeName(journal).constData()) != 0 && errno != ENOENT) {
+            const int err = errno;
+            failWithSystemError(QStringLiteral("无法删除文件“%1”"), "removing " + QFile::encodeName(journal), journal,
+                                err);
+        }
         platform::files::syncFolder(QFileInfo(database).absolutePath());
-        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(database).constData()) != 0)
-            throw FileError(QStringLiteral("无法替换文件“%1”：%2")
-                                .arg(nativeName(database), QString::fromLocal8Bit(std::strerror(errno))));
+        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(database).constData()) != 0) {
+            const int err = errno;
+            failWithSystemError(QStringLiteral("无法替换文件“%1”"),
+                                "renaming " + QFile::encodeName(staged) + " to " + QFile::encodeName(database),
+                                database, err);
+        }
         // Newer than any compressed file from before, which start-up then
         // sets aside instead of inflating over the restored database.
         ::utimensat(AT_FDCWD, QFile::encodeName(database).constData(), nullptr, 0);

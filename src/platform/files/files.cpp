@@ -197,10 +197,12 @@ int openTemporaryBeside(const QString &target, QString *path)
                 ::fchmod(fd, st.st_mode & 07777);
             return fd;
         }
+        // A failure names the file the caller writes: the temporary name is
+        // nobody's to see.
         if (errno != EEXIST && errno != EINTR)
-            fail(QStringLiteral("无法创建文件"), *path, errno);
+            fail(QStringLiteral("无法创建文件"), target, errno);
     }
-    fail(QStringLiteral("无法创建文件"), *path, EEXIST);
+    fail(QStringLiteral("无法创建文件"), target, EEXIST);
 }
 
 // A temporary file beside target, created new (see openTemporaryBeside).
@@ -381,13 +383,14 @@ void replaceFile(const QString &tempPath, const QString &target)
         }
     } remover{tempPath};
 
+    // Failures name the target, never the temporary file.
     const int fd = ::open(native(tempPath).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        fail(QStringLiteral("无法打开文件"), tempPath, errno);
+        fail(QStringLiteral("无法写入文件"), target, errno);
     Fd file(fd);
-    syncFd(fd, tempPath);
+    syncFd(fd, target);
     if (file.close() != 0)
-        fail(QStringLiteral("写入文件出错"), tempPath, errno);
+        fail(QStringLiteral("写入文件出错"), target, errno);
     if (::rename(native(tempPath).constData(), native(target).constData()) != 0)
         fail(QStringLiteral("无法替换文件"), target, errno);
     remover.keep = true;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFont>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -16,6 +17,8 @@
 namespace platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPrint, "korvanta.print", QtInfoMsg)
 
 // Radicals (CJK Radicals Supplement, Kangxi Radicals) to the ideograph with
 // the same glyph, read from the faces Han is drawn with.
@@ -238,6 +241,33 @@ bool findInFile(QFile &file, qint64 size, qint64 from, const char *what, QByteAr
     return true;
 }
 
+// Why the print system turned a job away, in the system's words, with what
+// the operator can do about it; the print system's own text goes to the log.
+QString refusalText(ipp_status_t status, const QString &printer)
+{
+    switch (status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return QStringLiteral("打印机“%1”现在不接受打印作业，请在打印机设置中让它接受作业后再打印！").arg(printer);
+    case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
+        return QStringLiteral("打印机“%1”已被停用，请在打印机设置中启用它后再打印！").arg(printer);
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return QStringLiteral("找不到打印机“%1”，请检查打印机设置后再打印！").arg(printer);
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return QStringLiteral("没有使用打印机“%1”的权限，请检查打印机设置！").arg(printer);
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return QStringLiteral("无法连接打印服务，请确认打印服务已经启动后再打印！");
+    case IPP_STATUS_ERROR_BUSY:
+    case IPP_STATUS_ERROR_TOO_MANY_JOBS:
+        return QStringLiteral("打印机“%1”正忙，请稍后再打印！").arg(printer);
+    default:
+        return QStringLiteral("打印机“%1”拒绝了打印作业（错误代码 0x%2），请检查打印机后再打印！")
+            .arg(printer)
+            .arg(unsigned(status), 4, 16, QLatin1Char('0'));
+    }
+}
+
 } // namespace
 
 bool repairPdfTextLayer(const QString &path, QString *error)
@@ -298,9 +328,11 @@ bool printPdfFile(const QString &path, const QString &printerName, const QString
                                   title.toUtf8().constData(), count, options);
     cupsFreeOptions(count, options);
     if (job <= 0) {
+        const ipp_status_t status = cupsLastError();
+        qCWarning(lcPrint, "printing %s on %s: %s (IPP status 0x%04x)", qUtf8Printable(title),
+                  qUtf8Printable(printerName), cupsLastErrorString(), unsigned(status));
         if (error)
-            *error = QStringLiteral("打印机 %1 拒绝了打印作业：%2")
-                         .arg(printerName, QString::fromUtf8(cupsLastErrorString()));
+            *error = refusalText(status, printerName);
         return false;
     }
     return true;

@@ -5,7 +5,8 @@ namespace platform {
 
 // A shared library loaded from its full path (no search path is consulted)
 // and its exports resolved by name. The library is unloaded by unload() or
-// when the object goes.
+// when the object goes. errorString() says in Chinese what failed and what to
+// do; the loader's own text goes to the log (category korvanta.library).
 class SharedLibrary {
 public:
     SharedLibrary() = default;

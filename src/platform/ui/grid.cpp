@@ -2,6 +2,9 @@
 
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <optional>
 
 #include "platform/values/datetext.h"
@@ -31,6 +34,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimer>
+#include <QtNumeric>
 #include <QVBoxLayout>
 
 namespace platform {
@@ -53,12 +57,19 @@ QString fixedCellStyle()
 }
 
 // The footer line under the grid, one cell under each shown column, kept
-// in line with the columns as they are resized and scrolled.
+// in line with the columns as they are resized and scrolled. It shows the
+// texts the grid gives it and works out nothing itself.
 class FooterBar : public QWidget {
 public:
     FooterBar(DataGrid *grid) : QWidget(grid), m_grid(grid)
     {
         setFixedHeight(fontMetrics().height() + 8);
+    }
+
+    void setTexts(const QStringList &texts)
+    {
+        m_texts = texts;
+        update();
     }
 
 protected:
@@ -77,7 +88,7 @@ protected:
             if (cell.right() < 0 || cell.left() > width())
                 continue;
             p.drawRect(cell.adjusted(0, 0, -1, -1));
-            const QString text = m_grid->footerText(c);
+            const QString text = m_texts.value(c);
             if (!text.isEmpty()) {
                 p.setPen(palette().color(QPalette::WindowText));
                 p.drawText(cell.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
@@ -88,6 +99,7 @@ protected:
 
 private:
     DataGrid *m_grid;
+    QStringList m_texts;
 };
 
 // Widens the columns of a table view to the titles and to the values of the
@@ -536,13 +548,13 @@ void DataGrid::setRowColor(std::function<QColor(int row)> color)
     m_view->viewport()->update();
 }
 
-QString DataGrid::footerText(int column) const
+QString DataGrid::footerText(int column)
 {
-    const_cast<DataGrid *>(this)->settleFooter();
+    settleFooter();
     return column >= 0 && column < m_footerTexts.size() ? m_footerTexts[column] : QString();
 }
 
-QString DataGrid::footerText(const QString &field) const
+QString DataGrid::footerText(const QString &field)
 {
     return footerText(columnOf(field));
 }
@@ -568,27 +580,69 @@ namespace {
 // very rows the footer added up, with the same values.
 constexpr int kHeldRows = db::LazyTableModel::PageSize * db::LazyTableModel::CachedPages;
 
-// The sums of a footer, added up row by row from the values as the list
-// holds them: money exactly, in ten-thousandths, other numbers as doubles. A
-// value that reads as no number adds nothing, as in SQL.
-struct FooterSums {
-    explicit FooterSums(qsizetype columns) : units(columns, 0), totals(columns, 0.0) {}
+// A value of a summed column in ten-thousandths, exactly as SQL's
+// cast(round(value * 10000) as integer) makes it (see kSumSql): the product
+// in double precision (an integer's in 64 bits while it fits), rounded half
+// away from zero, taken into 64 bits. NULL and a text that reads as no
+// number add nothing.
+qint64 footerUnits(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    double r = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Bool: {
+        qint64 product = 0;
+        if (!qMulOverflow(qint64(value.toLongLong()), qint64(Money::Scale), &product))
+            return product;
+        r = double(value.toLongLong()) * double(Money::Scale);
+        break;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return 0;
+        r = number * double(Money::Scale);
+        break;
+    }
+    default:
+        r = value.toDouble() * double(Money::Scale);
+        break;
+    }
+    if (std::isnan(r))
+        return 0;
+    // A double beyond 2^52 has no fraction to round.
+    constexpr double kWhole = 4503599627370496.0;
+    if (r > -kWhole && r < kWhole)
+        r = double(qint64(r + (r < 0 ? -0.5 : 0.5)));
+    if (r <= double(std::numeric_limits<qint64>::min()))
+        return std::numeric_limits<qint64>::min();
+    if (r >= double(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
+    return qint64(r);
+}
 
-    void add(qsizetype at, const QVariant &value, GridColumn::Kind kind)
+// The same in SQL, for a quoted column name.
+const char *const kSumSql = "coalesce(sum(cast(round(%1 * 10000) as integer)), 0)";
+
+// The sums of a footer in ten-thousandths, one per footer entry (counts
+// take none).
+struct FooterSums {
+    explicit FooterSums(qsizetype columns) : units(columns, 0) {}
+
+    void add(qsizetype at, const QVariant &value)
     {
-        if (!value.isValid() || value.isNull())
-            return;
-        try {
-            if (kind == GridColumn::Kind::Money)
-                units[at] += Money::fromDatabase(value).units();
-            else
-                totals[at] += db::doubleOf(value);
-        } catch (const std::exception &) {
-        }
+        if (qAddOverflow(units[at], footerUnits(value), &units[at]))
+            throw std::overflow_error("footer sum out of range");
     }
 
     QVector<qint64> units;
-    QVector<double> totals;
 };
 
 // The sums of the footer columns (indexes into the grid's columns; counts
@@ -597,7 +651,9 @@ struct FooterSums {
 // read. A longer one is summed in SQL over the dataset's statement while
 // the statement still gives as many rows as the list holds, and otherwise
 // over the list's first rows in its order, as its pages read them now.
-// Nothing (no sums) when there is no sum to make. Throws DbError.
+// Every way takes each value as footerUnits does, so a list adds up to the
+// same totals whatever its length. Nothing (no sums) when there is no sum
+// to make. Throws DbError, and std::overflow_error for sums beyond 64 bits.
 std::optional<FooterSums> footerSums(const DataGrid &grid, const QList<int> &at)
 {
     const auto &cols = grid.columns();
@@ -610,13 +666,13 @@ std::optional<FooterSums> footerSums(const DataGrid &grid, const QList<int> &at)
         return std::nullopt;
     const int rows = grid.rowCount();
     if (rows <= kHeldRows) {
-        const QString errorBefore = src->lastError();
+        const quint64 failuresBefore = src->readFailures();
         for (int row = 0; row < rows; ++row)
             for (qsizetype k = 0; k < at.size(); ++k)
                 if (cols[at[k]].footer == GridColumn::Footer::Sum)
-                    sums.add(k, grid.gridModel()->rawValue(row, at[k]), cols[at[k]].kind);
+                    sums.add(k, grid.gridModel()->rawValue(row, at[k]));
         // A page that could not be read shows no values: there is no sum.
-        if (src->lastError() != errorBefore)
+        if (src->readFailures() != failuresBefore)
             throw db::DbError(src->lastError());
         return sums;
     }
@@ -630,23 +686,14 @@ std::optional<FooterSums> footerSums(const DataGrid &grid, const QList<int> &at)
             continue;
         if (src->fieldIndex(c.field) < 0)
             throw db::DbError(QStringLiteral("Field '%1' not found").arg(c.field));
-        if (c.kind == GridColumn::Kind::Money)
-            // Money is summed exactly, in ten-thousandths.
-            select << QStringLiteral("coalesce(sum(cast(round(%1 * 10000) as integer)), 0)").arg(db::quoteName(c.field));
-        else
-            select << QStringLiteral("total(%1)").arg(db::quoteName(c.field));
+        select << QString::fromLatin1(kSumSql).arg(db::quoteName(c.field));
         summed << k;
         fields << src->fieldIndex(c.field);
     }
     const QVariantList values = src->aggregate(select.join(QStringLiteral(", ")));
     if (values.value(0).toLongLong() == rows) {
-        for (qsizetype i = 0; i < summed.size(); ++i) {
-            const qsizetype k = summed[i];
-            if (cols[at[k]].kind == GridColumn::Kind::Money)
-                sums.units[k] = values.value(i + 1).toLongLong();
-            else
-                sums.totals[k] = values.value(i + 1).toDouble();
-        }
+        for (qsizetype i = 0; i < summed.size(); ++i)
+            sums.units[summed[i]] = values.value(i + 1).toLongLong();
         return sums;
     }
     // Rows came or went since the selection: the list holds its count.
@@ -655,7 +702,7 @@ std::optional<FooterSums> footerSums(const DataGrid &grid, const QList<int> &at)
         if (seen++ >= rows)
             return false;
         for (qsizetype i = 0; i < summed.size(); ++i)
-            sums.add(summed[i], row[i], cols[at[summed[i]]].kind);
+            sums.add(summed[i], row[i]);
         return true;
     });
     return sums;
@@ -697,16 +744,17 @@ void DataGrid::refreshFooter()
                 else if (c.kind == GridColumn::Kind::Money)
                     m_footerTexts[at[k]] = Money::fromUnits(sums->units[k]).toText2();
                 else
-                    m_footerTexts[at[k]] = plainNumberText(sums->totals[k]);
+                    m_footerTexts[at[k]] = plainNumberText(double(sums->units[k]) / double(Money::Scale));
             }
-        } catch (const db::DbError &) {
-            // The footer stays empty; the list shows the error when it reads.
+        } catch (const std::exception &) {
+            // A read that failed (the list shows the error when it reads) or
+            // a sum out of range: the footer stays empty.
             m_footerTexts = QStringList(cols.size(), QString());
             m_footerKey.clear();
         }
     }
     fitColumnsToFooter();
-    m_footer->update();
+    static_cast<FooterBar *>(m_footer)->setTexts(m_footerTexts);
 }
 
 void DataGrid::fitColumnsToFooter()
@@ -952,14 +1000,16 @@ void DataGrid::afterReset()
     if (rowCount() > 0 && !m_view->currentIndex().isValid())
         setCurrentRow(0);
     // A grid nobody sees (a window being built, a page not shown, a page
-    // behind another) adds up its footer when it is shown, painted or asked
-    // for it: a window that attaches the shared dataset and then selects its
-    // own rows sums those only, and the pages behind it on the same dataset
-    // sum them when they come forward.
-    if (isVisible() && !visibleRegion().isEmpty())
+    // behind another) adds up its footer when it is shown, comes into view
+    // or is asked for it: a window that attaches the shared dataset and then
+    // selects its own rows sums those only, and the pages behind it on the
+    // same dataset sum them when they come forward.
+    if (isVisible() && !visibleRegion().isEmpty()) {
         refreshFooterIfStale();
-    else
+    } else {
         m_footerDue = true;
+        watchWindow();
+    }
     syncSortIndicator();
 }
 
@@ -971,17 +1021,33 @@ void DataGrid::settleFooter()
     refreshFooterIfStale();
 }
 
+// A grid inside a window learns that it has come into view (its page
+// brought forward over another) from the window's request to paint what
+// changed, which comes before anything paints.
+void DataGrid::watchWindow()
+{
+    QWidget *top = window();
+    if (top == this || top == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = top;
+    top->installEventFilter(this);
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::UpdateRequest && watched == m_window && m_footerDue && isVisible() &&
+        !visibleRegion().isEmpty())
+        settleFooter();
+    return QWidget::eventFilter(watched, event);
+}
+
 void DataGrid::showEvent(QShowEvent *event)
 {
     settleFooter();
+    watchWindow();
     QWidget::showEvent(event);
-}
-
-void DataGrid::paintEvent(QPaintEvent *event)
-{
-    // Before the list and the footer under it paint.
-    settleFooter();
-    QWidget::paintEvent(event);
 }
 
 void DataGrid::syncSortIndicator()

@@ -167,16 +167,21 @@ public:
     QWidget *footerBar() const { return m_footer; }
     DataGridModel *gridModel() const { return m_model; }
 
-    // The footer of a column ("" for none), as last computed (a grid whose
-    // list changed while nobody saw it computes it first).
-    QString footerText(int column) const;
-    QString footerText(const QString &field) const;
+    // The footer of a column ("" for none): the totals of the list it
+    // holds (a grid whose list changed while nobody saw it adds them up
+    // first).
+    QString footerText(int column);
+    QString footerText(const QString &field);
     // Computes the footer again: the count is the list's rows, the sums add
     // up the values those rows show (rows written since the selection, and
     // values changed since they were read, count only once the list reads
-    // them). The grid does it by itself after every reset of a list the
-    // dataset holds whole (a few thousand rows), and once per selection of
-    // a longer one (a new statement, a refresh after a write).
+    // them), each value in ten-thousandths as SQL's
+    // cast(round(value * 10000) as integer) takes it, so that a list gives
+    // the same totals whichever way it is added up. The grid does it by
+    // itself when its list changes where it is seen, or when it comes into
+    // view after a change (never while it paints): after every reset of a
+    // list the dataset holds whole (a few thousand rows), and once per
+    // selection of a longer one (a new statement, a refresh after a write).
     void refreshFooter();
 
     // The most rows the view is given at once (50,000): a longer list is
@@ -223,7 +228,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class GridTableView;
@@ -239,6 +244,7 @@ private:
     void syncListBar();
     void refreshFooterIfStale();
     void settleFooter();
+    void watchWindow();
     QString footerKey() const;
     void syncSortIndicator();
     void fitColumnsToFooter();
@@ -253,6 +259,7 @@ private:
     QStringList m_footerTexts;
     QString m_footerKey; // the selection and footer columns the texts belong to
     bool m_footerDue = false; // the list changed while nobody saw the grid
+    QPointer<QWidget> m_window; // the window whose updates tell the grid it has come into view
 };
 
 // The grid's find dialog: a column of the grid, the text and how it

@@ -5,19 +5,56 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/look.h"
 
+#include <QLoggingCategory>
+
 #include <cstdio>
 #include <exception>
 
 namespace platform {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcErrors, "korvanta.errors", QtInfoMsg)
+
+// Whether a text speaks the program's language: it holds a Han character.
+bool holdsChinese(const QString &text)
+{
+    for (const QChar c : text) {
+        const char32_t u = c.unicode();
+        if ((u >= 0x3400 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF))
+            return true;
+    }
+    return false;
+}
+
+// The text of an error as the operator reads it. The program's own errors
+// say in Chinese what failed; the texts of the libraries beneath it (the
+// standard library's, Qt's, the system's) go to the log.
+QString shownText(const std::exception &e)
+{
+    const QString text = QString::fromUtf8(e.what());
+    if (holdsChinese(text))
+        return text;
+    qCWarning(lcErrors, "unexpected error: %s", qUtf8Printable(text));
+    return unexpectedErrorText();
+}
+
+} // namespace
+
+QString unexpectedErrorText()
+{
+    return QStringLiteral("程序内部错误，详细情况已记入程序日志；如果一再出现，请与软件供应商联系！");
+}
 
 QString currentExceptionText()
 {
     try {
         throw;
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return shownText(e);
     } catch (...) {
-        return QStringLiteral("未知错误");
+        qCWarning(lcErrors, "unexpected error of an unknown kind");
+        return unexpectedErrorText();
     }
 }
 
@@ -50,7 +87,7 @@ bool guardedAfterSaving(const std::function<void()> &step, const QString &notDon
         // A refusal names its cause, then says that the operation was not
         // saved and what to do about it: after the saving only the cause
         // holds.
-        QString reason = QString::fromUtf8(e.what());
+        QString reason = shownText(e);
         const qsizetype notSaved = reason.indexOf(QStringLiteral("，本次操作没有保存"));
         if (notSaved >= 0)
             reason.truncate(notSaved);

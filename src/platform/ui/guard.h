@@ -6,8 +6,8 @@ namespace platform {
 
 // Runs a handler. An exception that escapes it (a database error, a failed
 // conversion, anything else) is shown in the standard error box with its text
-// and goes no further: the operation stops there and the program goes on.
-// Returns true when the handler ran to its end.
+// (see currentExceptionText) and goes no further: the operation stops there
+// and the program goes on. Returns true when the handler ran to its end.
 bool guarded(const std::function<void()> &handler) noexcept;
 
 // Runs a step that follows a write already committed: a receipt, its print
@@ -23,8 +23,12 @@ bool guardedAfterSaving(const std::function<void()> &step) noexcept;
 bool guardedAfterSaving(const std::function<void()> &step, const QString &notDone) noexcept;
 
 // The text that the standard error box shows for the exception being handled;
-// call only inside a catch block.
+// call only inside a catch block. The program's own errors are shown as they
+// say; an error without Chinese text (the standard library's, a library's)
+// and an exception of another kind show unexpectedErrorText(), their own
+// text going to the log (category korvanta.errors).
 QString currentExceptionText();
+QString unexpectedErrorText();
 
 // The application object of the programs: every event is delivered inside the
 // guard, so that no exception crosses the event loop.

@@ -1,4 +1,5 @@
 #include "platform/ui/keyline.h"
+#include "platform/ui/keyrecord.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -40,8 +40,12 @@ constexpr qint64 kRefocusMs = 300;    // keys wait for a window: it is given the
 constexpr qint64 kDeliverMs = 1000;   // ... and then they go to it anyway
 constexpr int kTickMs = 10;
 constexpr std::size_t kMaxFlight = 256; // characters sent back at once
-// Sooner after its press than a keyboard starts repeating a held key.
-constexpr xcb_timestamp_t kRepeatSoonestMs = 100;
+// A key of the record whose own report has not come in this time (it comes
+// right behind it) is taken from the record.
+constexpr qint64 kReportMs = 100;
+// The bits of a key's state that name the keyboard's group (layout) when it
+// is not the first: the key types that layout's symbol, not the map's.
+constexpr uint16_t kKeyboardGroupBits = 0x6000;
 
 xcb_connection_t *xConnection()
 {
@@ -103,6 +107,7 @@ public:
             m_xinputOpcode = reply->major_opcode;
         std::free(reply);
         readKeyboardMap();
+        watchTheRecord();
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Line::loopWaits);
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { m_loopWaits = false; });
@@ -123,18 +128,38 @@ public:
         case 0:
             return sendFailed(reinterpret_cast<xcb_generic_error_t *>(event));
         case XCB_KEY_PRESS:
-        case XCB_KEY_RELEASE:
+        case XCB_KEY_RELEASE: {
+            auto &key = *reinterpret_cast<xcb_key_press_event_t *>(event);
+            if (!(key.response_type & 0x80) && m_recording) {
+                const Stroke stroke{type == XCB_KEY_PRESS, key.detail, key.time};
+                if (m_record.reported(stroke, key.state)) {
+                    qCDebug(lcKeys, "%s: a copy of a key taken from the record, dropped", qPrintable(traced(key)));
+                    return true;
+                }
+                takeOverdue();
+            }
+            return input(key);
+        }
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE:
             return input(*reinterpret_cast<xcb_key_press_event_t *>(event));
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT:
+            focusReport(*reinterpret_cast<xcb_focus_in_event_t *>(event));
+            return false;
         case XCB_MAPPING_NOTIFY:
             if (reinterpret_cast<xcb_mapping_notify_event_t *>(event)->request == XCB_MAPPING_KEYBOARD)
                 readKeyboardMap();
+            if (reinterpret_cast<xcb_mapping_notify_event_t *>(event)->request == XCB_MAPPING_MODIFIER)
+                readModifierMap();
             return false;
         case XCB_GE_GENERIC: {
             const auto *ge = reinterpret_cast<xcb_ge_generic_event_t *>(event);
-            if (!m_xinputOpcode || ge->extension != m_xinputOpcode
-                || (ge->event_type != XCB_INPUT_BUTTON_PRESS && ge->event_type != XCB_INPUT_BUTTON_RELEASE))
+            if (!m_xinputOpcode || ge->extension != m_xinputOpcode)
+                return false;
+            if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS || ge->event_type == XCB_INPUT_RAW_KEY_RELEASE)
+                return recorded(*reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event));
+            if (ge->event_type != XCB_INPUT_BUTTON_PRESS && ge->event_type != XCB_INPUT_BUTTON_RELEASE)
                 return false;
             // XInput 2 reports a click for the pointer and again for the
             // mouse behind it (whose events name the mouse as their source):
@@ -212,6 +237,176 @@ private:
 
     bool waiting() const { return !m_line.empty() || !m_flight.empty(); }
 
+    // The record of keys: the server reports every key to the root window
+    // (raw key events of the X Input Extension, from every keyboard, XTest's
+    // included), and the focus reports of the root and of the window
+    // manager's window say who holds the keyboard between the program's
+    // windows.
+    void watchTheRecord()
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        if (!m_xinputOpcode)
+            return;
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t bits;
+        } raw{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+              XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+        const xcb_void_cookie_t selected = xcb_input_xi_select_events_checked(m_connection, m_root, 1, &raw.head);
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, selected)) {
+            qCInfo(lcKeyline, "the server keeps no record of keys for the program (error %d)", error->error_code);
+            std::free(error);
+            return;
+        }
+        // The root's focus reports, beside the events the program asks of it.
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr);
+        const uint32_t rootMask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_FOCUS_CHANGE;
+        std::free(attributes);
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootMask);
+        m_wmWindow = windowManagerWindow();
+        if (m_wmWindow) {
+            const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+            xcb_change_window_attributes(m_connection, m_wmWindow, XCB_CW_EVENT_MASK, &mask);
+        }
+        readModifierMap();
+        m_record = KeyRecord(holderNow());
+        m_recording = true;
+        xcb_flush(m_connection);
+    }
+
+    // The window manager's own window, which it gives the keyboard to when
+    // it gives it to no window.
+    xcb_window_t windowManagerWindow() const
+    {
+        static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+        if (!atom)
+            return XCB_NONE;
+        const xcb_atom_t check = atom->atom;
+        std::free(atom);
+        if (check == XCB_ATOM_NONE)
+            return XCB_NONE;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t window = XCB_NONE;
+        if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
+            window = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+        std::free(reply);
+        return window;
+    }
+
+    // Who holds the keyboard as the record starts.
+    KeyRecord::Holder holderNow() const
+    {
+        xcb_get_input_focus_reply_t *reply =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        if (!reply)
+            return KeyRecord::Holder::Elsewhere;
+        const xcb_window_t focus = reply->focus;
+        std::free(reply);
+        if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == m_root || focus == m_wmWindow)
+            return KeyRecord::Holder::Astray;
+        const QWindowList windows = QGuiApplication::allWindows();
+        for (QWindow *w : windows)
+            if (w->handle() && xcb_window_t(w->winId()) == focus)
+                return KeyRecord::Holder::Program;
+        return KeyRecord::Holder::Elsewhere;
+    }
+
+    // The modifier keys of the server's map, but the locks (Caps Lock, and
+    // Num Lock on the second modifier, as X servers have it).
+    void readModifierMap()
+    {
+        std::array<uint16_t, 256> map{};
+        xcb_get_modifier_mapping_reply_t *reply =
+            xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
+        if (reply) {
+            const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
+            const int perModifier = reply->keycodes_per_modifier;
+            for (int modifier = 0; modifier < 8; ++modifier) {
+                if (modifier == 1 || modifier == 4)
+                    continue;
+                for (int i = 0; i < perModifier; ++i)
+                    if (const xcb_keycode_t code = codes[modifier * perModifier + i])
+                        map[code] |= uint16_t(1u << modifier);
+            }
+            std::free(reply);
+        }
+        m_record.setModifierMap(map);
+    }
+
+    void focusReport(const xcb_focus_in_event_t &e)
+    {
+        if (!m_recording || (e.response_type & 0x80))
+            return;
+        const KeyRecord::Window window = e.event == m_root ? KeyRecord::Window::Root
+            : e.event == m_wmWindow                        ? KeyRecord::Window::WindowManager
+                                                           : KeyRecord::Window::Program;
+        const auto detail = KeyRecord::Detail(std::min<uint8_t>(e.detail, uint8_t(KeyRecord::Detail::None)));
+        if ((e.response_type & 0x7f) == XCB_FOCUS_IN)
+            m_record.focusIn(window, detail);
+        else
+            m_record.focusOut(window, detail);
+        qCDebug(lcKeys, "focus %s window 0x%x (detail %d, mode %d): the keyboard is %s",
+                (e.response_type & 0x7f) == XCB_FOCUS_IN ? "in to" : "out of", e.event, e.detail, e.mode,
+                m_record.holder() == KeyRecord::Holder::Program  ? "the program's window's"
+                    : m_record.holder() == KeyRecord::Holder::Astray ? "astray"
+                                                                     : "another program's");
+    }
+
+    // A key of the record: one given to no window of the program goes in
+    // the line in its place.
+    bool recorded(const xcb_input_raw_key_press_event_t &e)
+    {
+        if (!m_recording)
+            return true;
+        const Stroke stroke{e.event_type == XCB_INPUT_RAW_KEY_PRESS, uint8_t(e.detail), e.time};
+        const KeyRecord::Raw what = m_record.raw(stroke, e.deviceid);
+        takeOverdue();
+        if (what == KeyRecord::Raw::Taken) {
+            take(stroke, m_record.stateOfLast(), "given to no window of the program");
+        } else if (what == KeyRecord::Raw::Expected && !m_expectedSince.isValid()) {
+            m_expectedSince.start();
+            keepTicking();
+        }
+        return true;
+    }
+
+    // Keys of the record whose own report did not come: the line takes
+    // them, before anything that came after them.
+    void takeOverdue()
+    {
+        for (const Stroke &stroke : m_record.overdue())
+            take(stroke, m_record.stateOfLast(), "not reported to the program's window");
+        if (!m_record.expecting())
+            m_expectedSince.invalidate();
+    }
+
+    void expireReports()
+    {
+        if (m_record.expecting() && m_expectedSince.isValid() && m_expectedSince.elapsed() >= kReportMs) {
+            m_record.expire();
+            takeOverdue();
+        }
+    }
+
+    void take(const Stroke &stroke, uint16_t state, const char *why)
+    {
+        xcb_key_press_event_t event{};
+        event.response_type = stroke.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+        event.detail = stroke.code;
+        event.time = stroke.time;
+        event.root = m_root;
+        event.event = XCB_NONE;
+        event.child = XCB_NONE;
+        event.state = state;
+        event.same_screen = 1;
+        qCDebug(lcKeys, "%s: %s, taken from the record", qPrintable(traced(event)), why);
+        input(event);
+    }
+
     // The keyboard's map from the X server: which key types which symbol.
     void readKeyboardMap()
     {
@@ -251,7 +446,7 @@ private:
     // released.
     bool typesCharacter(const xcb_key_press_event_t &e) const
     {
-        if ((e.state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4)) || (e.state >> 13) & 3)
+        if (e.state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4 | kKeyboardGroupBits))
             return false;
         const xcb_keysym_t sym = symbolOf(e);
         return (sym >= 0x21 && sym <= 0x7e) || (sym >= 0xa1 && sym <= 0xff);
@@ -422,31 +617,12 @@ private:
         return false;
     }
 
-    // Qt takes a key's release that is followed at once by a press of the
-    // same key at the same server time for the keyboard repeating a held
-    // key, and marks the press as a repeat, which a button ignores (the Enter
-    // on 保存 that saves nothing). Two quick presses come so when the server
-    // is late (it gives every request it catches up on the same time). A
-    // release sooner after its press than any keyboard repeats ends a real
-    // press: Qt is given it a millisecond earlier, which it does not take
-    // for a repeat. A held key's repeats (a release and a press at one time,
-    // long after the key went down) stay as they are.
+    // A key goes in to Qt, with the time the repeat rule gives it.
     void goesIn(xcb_key_press_event_t &event)
     {
         if (isButton(event))
             return;
-        const uint8_t key = event.detail;
-        if ((event.response_type & 0x7f) == XCB_KEY_PRESS) {
-            const bool repeat = m_keyDown[key] && m_keyUpAt[key] == event.time
-                && event.time - m_keyDownAt[key] >= kRepeatSoonestMs;
-            if (!repeat)
-                m_keyDownAt[key] = event.time;
-            m_keyDown.set(key);
-            return;
-        }
-        m_keyUpAt[key] = event.time;
-        if (m_keyDown[key] && event.time - m_keyDownAt[key] < kRepeatSoonestMs)
-            --event.time;
+        event.time = m_repeat.goesIn({(event.response_type & 0x7f) == XCB_KEY_PRESS, event.detail, event.time});
     }
 
     bool sendFailed(const xcb_generic_error_t *error)
@@ -531,8 +707,11 @@ private:
     // one, which takes clicks while the program works.
     QWindow *clickTarget() const { return m_loopWaits ? nullptr : busyWindow(); }
 
-    // The window the next key goes to, or null while none is settled.
-    QWindow *settledWindow()
+    // The window the next key goes to, or null while none is settled. A
+    // look only (for a trace) neither settles a window just opened nor
+    // activates a modal window.
+    enum class Look { Settle, Only };
+    QWindow *settledWindow(Look look = Look::Settle)
     {
         if (QWidget *popup = QApplication::activePopupWidget()) {
             QWindow *window = popup->windowHandle();
@@ -540,22 +719,25 @@ private:
         }
         QWindow *focus = QGuiApplication::focusWindow();
         if (m_opened) {
-            if (m_opened == focus || !m_opened->isVisible() || m_openedSince.elapsed() > kOpeningMs)
-                m_opened = nullptr;
-            else
+            if (m_opened != focus && m_opened->isVisible() && m_openedSince.elapsed() <= kOpeningMs)
                 return nullptr;
+            if (look == Look::Settle)
+                m_opened = nullptr;
         }
         if (!focus || !focus->isVisible())
             return nullptr;
         if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != focus && blockedBy(focus, modal)) {
             // The keys wait for the modal window; it is given the keyboard
             // once.
-            if (modal->isVisible() && m_activated != modal) {
+            if (look == Look::Settle && modal->isVisible() && m_activated != modal) {
                 m_activated = modal;
                 modal->requestActivate();
             }
             return nullptr;
         }
+        // The next modal window that blocks one is activated once again.
+        if (look == Look::Settle)
+            m_activated = nullptr;
         return focus;
     }
 
@@ -633,7 +815,6 @@ private:
                    qPrintable(name(focus)), qPrintable(name(QGuiApplication::modalWindow())),
                    qPrintable(meant->title()));
             meant->requestActivate();
-            giveXKeyboard(m_connection, xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root);
             giveXKeyboard(m_connection, xcb_window_t(meant->winId()));
             m_refocusedAt = m_unsettledMs;
             return nullptr;
@@ -658,6 +839,7 @@ private:
     // next input.
     void loopWaits()
     {
+        expireReports();
         m_loopWaits = true;
         m_busyTurn = false;
         ++m_waits;
@@ -668,7 +850,8 @@ private:
     // the window shown while the program works its turns.
     void tick()
     {
-        if (!waiting()) {
+        expireReports();
+        if (!waiting() && !m_record.expecting()) {
             m_tick.stop();
             return;
         }
@@ -737,9 +920,12 @@ private:
     uint8_t m_minKeycode = 0;
     uint8_t m_perKeycode = 0;
     uint32_t m_pressed = 0;      // buttons whose press went in
-    std::bitset<256> m_keyDown;  // keys whose press went in (m_keyDownAt holds its time)
-    std::array<xcb_timestamp_t, 256> m_keyDownAt{}; // a key's press, or the press its repeats follow
-    std::array<xcb_timestamp_t, 256> m_keyUpAt{};   // a key's last release, as the server timed it
+    RepeatRule m_repeat;
+    KeyRecord m_record;
+    bool m_recording = false;    // the server reports the record
+    xcb_window_t m_root = XCB_NONE;
+    xcb_window_t m_wmWindow = XCB_NONE; // the window manager's own window
+    QElapsedTimer m_expectedSince; // the record expects a key's own report
     bool m_loopWaits = false;    // between a loop's wait and the next handler's own event processing
     quint64 m_waits = 0;         // loop waits so far
     bool m_busyTurn = false;
@@ -760,25 +946,33 @@ public:
     QString describe()
     {
         const auto name = [](QWindow *w) { return w ? QStringLiteral("\"%1\"").arg(w->title()) : QStringLiteral("none"); };
+        const QString holder = !m_recording ? QStringLiteral("no record of keys")
+            : m_record.holder() == KeyRecord::Holder::Program ? QStringLiteral("the keyboard with the program")
+            : m_record.holder() == KeyRecord::Holder::Astray  ? QStringLiteral("the keyboard with no window of the program")
+                                                              : QStringLiteral("the keyboard with another program");
         return QStringLiteral("%1 inputs wait, %2 sent back (%3 of them waiting again); settled window %4, "
-                              "Qt's focus %5, X focus %6, modal %7, a loop waits: %8, unsettled for %9 ms")
+                              "Qt's focus %5, X focus %6, modal %7, a loop waits: %8, unsettled for %9 ms; %10")
             .arg(m_line.size())
             .arg(m_flight.size())
             .arg(m_heldFromFlight)
-            .arg(name(settledWindow()), name(QGuiApplication::focusWindow()), name(xFocusWindow()),
+            .arg(name(settledWindow(Look::Only)), name(QGuiApplication::focusWindow()), name(xFocusWindow()),
                  name(QGuiApplication::modalWindow()), m_loopWaits ? QStringLiteral("yes") : QStringLiteral("no"))
-            .arg(m_unsettled.isValid() ? m_unsettledMs : 0);
+            .arg(m_unsettled.isValid() ? m_unsettledMs : 0)
+            .arg(holder);
     }
 };
 
 Line *g_line = nullptr;
+bool g_setSyncMode = false; // prepareInputMethod() set the variable for the program
 
 } // namespace
 
 void prepareInputMethod()
 {
-    if (!qEnvironmentVariableIsSet("IBUS_ENABLE_SYNC_MODE"))
+    if (!qEnvironmentVariableIsSet("IBUS_ENABLE_SYNC_MODE")) {
         qputenv("IBUS_ENABLE_SYNC_MODE", "1");
+        g_setSyncMode = true;
+    }
 }
 
 void install()
@@ -786,6 +980,12 @@ void install()
     if (!qApp || qApp->property("korvanta.keyline").toBool())
         return;
     qApp->setProperty("korvanta.keyline", true);
+    // The input method read it as the application was made: the programs
+    // this one starts (the calculator, the browser, Zipmorn) do not inherit it.
+    if (g_setSyncMode) {
+        qunsetenv("IBUS_ENABLE_SYNC_MODE");
+        g_setSyncMode = false;
+    }
     auto *line = new Line(xConnection());
     line->setParent(qApp);
     g_line = line;

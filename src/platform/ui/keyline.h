@@ -44,12 +44,22 @@ class QWindow;
 // letter typed without Alt. Alt plus a letter or digit that no
 // shortcut, mnemonic or menu took types nothing.
 //
-// Works on X (xcb); on other platforms install() does nothing.
+// The line takes every key from the server's record of keys (keyrecord.h):
+// a key the server gave to no window of the program (one window hid and the
+// next had not yet been given the keyboard) goes in the line in its place in
+// the order typed, as the keys that reached a window do.
+//
+// Off X (xcb) the line only does its part in Qt's own events: buttons
+// clicked at once by their mnemonic, a message box answered by its button
+// letter, a stray Alt key dropped. The window manager's part, the keyboard
+// handed back to the window that opened a closing one, is desktop::follow()'s
+// (desktop.h): the line relies on it and each program installs both.
 namespace platform::keyline {
 
 // Before the application is made: the ibus input method answers each key
 // before the next one is handed on (as the line hands keys on in turn),
-// unless the user has chosen otherwise. Left to answer later, it gives the
+// unless the user has chosen otherwise. Only this program: install() takes
+// the setting out of the environment again, for the programs it starts. Left to answer later, it gives the
 // keys it does not keep back to the window that had the focus when they
 // came, which a box opened meanwhile blocks, and they are lost.
 void prepareInputMethod();

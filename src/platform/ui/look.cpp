@@ -14,6 +14,10 @@
 #include <QAbstractSpinBox>
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QStatusBar>
 #include <QLabel>
 #include <QLayout>
@@ -468,6 +472,44 @@ void loadChineseTranslations()
         else
             delete translator;
     }
+}
+
+namespace {
+
+// The file system model of a file chooser with its type column rewritten.
+class ChineseFileTypes : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.column() == kTypeColumn && role == Qt::DisplayRole) {
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
+                return fileTypeText(files->fileInfo(mapToSource(index)));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kTypeColumn = 2; // QFileSystemModel: name, size, type, date
+};
+
+} // namespace
+
+QString fileTypeText(const QFileInfo &file)
+{
+    if (file.isDir())
+        return QStringLiteral("文件夹");
+    if (file.isSymLink() && !file.exists())
+        return QStringLiteral("快捷方式");
+    const QString suffix = file.suffix();
+    return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+}
+
+void showChineseFileTypes(QFileDialog &chooser)
+{
+    if (!dynamic_cast<ChineseFileTypes *>(chooser.proxyModel()))
+        chooser.setProxyModel(new ChineseFileTypes(&chooser));
 }
 
 // --- the Enter chain ----------------------------------------------------------

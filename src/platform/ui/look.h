@@ -6,6 +6,8 @@
 #include <functional>
 #include <initializer_list>
 
+class QFileDialog;
+class QFileInfo;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
@@ -96,6 +98,14 @@ void enterPressesFocusedButtons();
 // Loads Qt's own Chinese texts, so that its dialogs (file choosers, the
 // print preview, standard buttons) speak the program's language.
 void loadChineseTranslations();
+
+// The 类型 column of a file chooser in the program's language, short enough
+// for the column: "文件夹" for a folder, the suffix and "文件" for a file
+// ("BF 文件", "JPG 文件"), "文件" for a file without a suffix. Qt names
+// types in English, from the desktop's type database. Call after the chooser
+// was told not to use the desktop's own dialog.
+void showChineseFileTypes(QFileDialog &chooser);
+QString fileTypeText(const QFileInfo &file);
 
 // The Enter chain of a window: Enter (or the keypad's Enter) in a box of the
 // chain moves the focus to the box that follows it, so that the card
