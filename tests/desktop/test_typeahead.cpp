@@ -65,14 +65,15 @@ struct Card {
     bool locked = false;                      // sfsdck
     int lockers = 0;                          // cwgsl
     double zk = 0.0;                          // the discount
+    double points = 0.0;                      // zjf
     bool gone = false;                        // refunded
 
     QString line() const
     {
-        return QStringLiteral("card|%1|%2|%3|%4|%5|%6|%7")
+        return QStringLiteral("card|%1|%2|%3|%4|%5|%6|%7|%8")
             .arg(kh, zt, QString::number(je, 'f', 2), uses, locked ? QStringLiteral("是") : QStringLiteral("否"))
             .arg(lockers)
-            .arg(QString::number(zk, 'f', 2));
+            .arg(QString::number(zk, 'f', 2), QString::number(points, 'f', 2));
     }
 };
 
@@ -167,7 +168,8 @@ class TestTypeahead : public QObject {
     {
         const QString sql = QStringLiteral(
             "select 'card|'||kh||'|'||ifnull(zt,'')||'|'||printf('%.2f',je)||'|'||ifnull(xfcs,'')||'|'||"
-            "(case sfsdck when '是' then '是' else '否' end)||'|'||ifnull(cwgsl,0)||'|'||printf('%.2f',zk) "
+            "(case sfsdck when '是' then '是' else '否' end)||'|'||ifnull(cwgsl,0)||'|'||printf('%.2f',zk)||'|'||"
+            "printf('%.2f',zjf) "
             "from card where kh like '6%' or bz = '键入' order by kh;"
             "select 'xf|'||kh||'|'||ifnull(xfsm,'')||'|'||printf('%.2f',xfje)||'|'||printf('%.2f',ckje) "
             "from card_xf where kh like '6%' or ckr = '键入顾客' order by id;"
@@ -250,6 +252,8 @@ class TestTypeahead : public QObject {
         m_program->exec("delete from card_xf where kh like '6%' or ckr = '键入顾客'");
         m_program->exec("delete from card_XGJR where kh like '6%' or ckr = '键入顾客'");
         m_program->exec("delete from cwg");
+        m_program->exec("delete from 货品信息表 where bm like 'T%'");
+        m_program->exec("insert into 货品信息表 (bm, jm, qm, dw, dj, dhjf) values ('T901', 'tea', 'tea', 'cup', 5, 2.5)");
         const QString hashed = platform::password::hash(kPassword);
         QSet<QString> added; // two cards of a row can share a decoy
         for (const Card &c : row.cards) {
@@ -262,7 +266,7 @@ class TestTypeahead : public QObject {
                                      {"xfcs", c.uses}, {"yxfcs", 0}, {"xqxf", "否"},
                                      {"sfsdck", c.locked ? "是" : "否"}, {"pz2", c.password ? "是" : "否"},
                                      {"mm", c.password ? hashed : QString()}, {"pz3", c.overdraft ? "是" : "否"},
-                                     {"ynjfxf", "否"}, {"cwgsl", c.lockers}, {"skrq", "2026-01-05 00:00:00"}});
+                                     {"ynjfxf", "否"}, {"cwgsl", c.lockers}, {"zjf", c.points}, {"skrq", "2026-01-05 00:00:00"}});
         }
         for (const QString &locker : row.lockers) {
             const QStringList f = locker.split('|');
@@ -738,6 +742,27 @@ QList<Row> TestTypeahead::rows()
             }
             return wrong.join(QStringLiteral("; "));
         };
+        out << row;
+    }
+    // 积分兑换 (Ctrl+Alt+X): 新单 (Alt+A), the card, Returns past 经手人 and
+    // 摘要 to the goods' first cell, the goods' short name and its Return
+    // (the goods list picks it), the quantity and its Return, 保存 (Alt+S),
+    // the box.
+    {
+        Row row;
+        row.name = QStringLiteral("积分兑换");
+        const QStringList numbers{"61890234", "61890245"};
+        const QStringList quantities{"2", "13"};
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            Card c = card(numbers.at(i));
+            c.points = 100;
+            row.cards << withDecoys(c);
+            c.points -= 2.5 * quantities.at(i).toInt();
+            row.after << c;
+            row.operations << keys({i == 0 ? QStringList{"ctrl+alt+x", kShows} : QStringList(), {"alt+a"}, shows,
+                                    keysOf(numbers.at(i)), enter, enter, enter, keysOf("tea"), enter, shows,
+                                    keysOf(quantities.at(i)), enter, {"alt+s"}, shows, enter});
+        }
         out << row;
     }
     // 储物柜: Ctrl+Alt+N, 出租 (Alt+Z) on the locker in front, the card, its
