@@ -37,6 +37,7 @@
 #include "support/idle.h"
 #include "support/main_program.h"
 #include "support/recording_shell.h"
+#include "desktop_support.h"
 #include "ui_form_main.h"
 #include "ui_form_user.h"
 #include "platform/ui/desktop.h"
@@ -107,14 +108,9 @@ const QHash<QString, QStringList> kWithin = {
     {"N4", {"SpeedButton1", "SpeedButton6"}}, // 消费: 预付款计时选择房台号, 实时计时选择房台号
 };
 
-int run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(10000))
-        return -1;
-    return p.exitCode();
-}
+using desktop::run;
+using desktop::focusName;
+using desktop::whereTheFocusIs;
 
 QString hexId(const QWidget *w)
 {
@@ -165,22 +161,6 @@ void clickOn(QWidget *w, const QPoint &local)
 }
 
 
-// The widget that has the focus, by its name, or by its class and the names
-// of the widgets it lies in when it has none.
-QString focusName()
-{
-    QWidget *w = QApplication::focusWidget();
-    if (!w)
-        return QStringLiteral("nothing");
-    if (!w->objectName().isEmpty())
-        return w->objectName();
-    QString text = QString::fromLatin1(w->metaObject()->className());
-    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-        if (!p->objectName().isEmpty())
-            text += QStringLiteral(" in ") + p->objectName();
-    return text;
-}
-
 QString rectText(const QRect &r)
 {
     return QStringLiteral("%1x%2%3%4%5%6")
@@ -205,17 +185,7 @@ class TestDesktop : public QObject {
     core::Tform_main *main() const { return m_program->main.get(); }
     QMdiArea *area() const { return main()->clientArea(); }
 
-    QString screenshot(const QString &name)
-    {
-        const QString folder = QDir::currentPath() + QStringLiteral("/desktop-failures");
-        QDir().mkpath(folder);
-        QString file = name;
-        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-        file = folder + QLatin1Char('/') + file + QStringLiteral(".png");
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            screen->grabWindow(0).save(file);
-        return file;
-    }
+    static QString screenshot(const QString &name) { return desktop::screenshot(name); }
 
     void fail(const QString &what) { m_failures << what; }
 
@@ -663,7 +633,7 @@ class TestDesktop : public QObject {
             main()->runCommand(item);
             returned = true;
         });
-        QVERIFY2(waitFor([&] { return handled && returned; }, 30000), qPrintable(row + ": the command did not end"));
+        DESKTOP_VERIFY(waitFor([&] { return handled && returned; }, 30000), row + ": the command did not end");
     }
 
 private slots:
@@ -698,7 +668,8 @@ private slots:
         for (QWidget *w : topWindows())
             run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(w)});
         QVERIFY(waitFor([&] { return topWindows().isEmpty(); }, 5000));
-        QVERIFY2(waitFor([&] { return QApplication::activeWindow() == main(); }, 5000), "the main window is not active");
+        DESKTOP_VERIFY(waitFor([&] { return QApplication::activeWindow() == main(); }, 5000),
+                       "the main window is not active: " + whereTheFocusIs());
     }
 
     void cleanupTestCase()
@@ -734,10 +705,10 @@ private slots:
                                                extents.at(1).trimmed().toInt(), extents.at(3).trimmed().toInt());
         };
         waitFor([&] { return main()->isMaximized() && areaRect.contains(frame()); }, 5000);
-        QVERIFY2(main()->isMaximized(), qPrintable(QStringLiteral("state %1, %2")
+        DESKTOP_VERIFY(main()->isMaximized(), QStringLiteral("state %1, %2")
                                                        .arg(int(main()->windowState()))
-                                                       .arg(rectText(frame()))));
-        QVERIFY2(areaRect.contains(frame()), qPrintable(rectText(frame()) + " beyond " + rectText(areaRect)));
+                                                       .arg(rectText(frame())));
+        DESKTOP_VERIFY(areaRect.contains(frame()), rectText(frame()) + " beyond " + rectText(areaRect));
     }
 
     void commandTable_data()
@@ -767,7 +738,7 @@ private slots:
             if (kind == Kind::Arrange)
                 main()->runCommand(QStringLiteral("N65"));
             expectMainBack(row);
-            QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+            DESKTOP_VERIFY(m_failures.isEmpty(), m_failures.join('\n'));
             return;
         }
 
@@ -828,7 +799,7 @@ private slots:
             if (byWindowManager)
                 checkPagesByTheirTabs(pass);
         }
-        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+        DESKTOP_VERIFY(m_failures.isEmpty(), m_failures.join('\n'));
     }
 
     // A message box with a long list fits the screen; its 确定 is reached.
@@ -862,9 +833,9 @@ private slots:
         probe.stop();
         QVERIFY(!frame.isEmpty());
         const QRect areaRect = main()->screen()->availableGeometry();
-        QVERIFY2(areaRect.contains(frame), qPrintable(rectText(frame) + " beyond " + rectText(areaRect)));
+        DESKTOP_VERIFY(areaRect.contains(frame), rectText(frame) + " beyond " + rectText(areaRect));
         expectMainBack(QStringLiteral("long box"));
-        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+        DESKTOP_VERIFY(m_failures.isEmpty(), m_failures.join('\n'));
     }
 
     // A page's Alt+letter reaches its own button after a window it opened
@@ -883,10 +854,10 @@ private slots:
                         "'茶', '001', 1, 10, 10)");
         const QString query = QStringLiteral("积分兑换查询");
         main()->runCommand(QStringLiteral("N56"));
-        QVERIFY(waitFor([&] {
+        DESKTOP_VERIFY(waitFor([&] {
             QMdiSubWindow *sub = area()->activeSubWindow();
             return sub && sub->windowTitle() == query && QApplication::activeWindow() == main();
-        }, 10000));
+        }, 10000), query + " is not the active page: " + whereTheFocusIs());
         QPointer<QMdiSubWindow> queryPage = area()->activeSubWindow();
         // The box the operator works in gets the keys again when the page
         // comes back to the front, closed by 退出 (Alt+X) or by its close box.
@@ -940,7 +911,7 @@ private slots:
         if (queryPage)
             queryPage->close();
         waitFor([&] { return !queryPage; }, 5000);
-        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+        DESKTOP_VERIFY(m_failures.isEmpty(), m_failures.join('\n'));
     }
 
     // A list longer than the grid's window of rows: the bar over the whole
@@ -964,8 +935,8 @@ private slots:
         QTableView *view = grid->view();
         auto *bar = grid->findChild<QScrollBar *>(QStringLiteral("listBar"));
         QVERIFY(bar);
-        QVERIFY2(waitFor([&] { return bar->isVisible() && grid->rowCount() >= 60000; }, 5000),
-                 qPrintable(QStringLiteral("%1 rows, the bar %2").arg(grid->rowCount()).arg(bar->isVisible() ? "shown" : "hidden")));
+        DESKTOP_VERIFY(waitFor([&] { return bar->isVisible() && grid->rowCount() >= 60000; }, 5000),
+                 QStringLiteral("%1 rows, the bar %2").arg(grid->rowCount()).arg(bar->isVisible() ? "shown" : "hidden"));
         QVERIFY(!view->verticalScrollBar()->isVisible());
         // Inside the view's frame, on its right, from its top to the bottom
         // of the rows.
@@ -1014,7 +985,7 @@ private slots:
             fail(QStringLiteral("Alt+X did not close the log (%1)").arg(screenshot(QStringLiteral("long-list-close"))));
         expectMainBack(QStringLiteral("after the long list"));
         m_program->exec("delete from card_XGJR where ms = '桌面测试'");
-        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+        DESKTOP_VERIFY(m_failures.isEmpty(), m_failures.join('\n'));
     }
 
     // At the counter, keys typed at reader speed through the X server.
@@ -1041,10 +1012,7 @@ private slots:
         for (int k = 0; k < kAhead; ++k)
             charged << kAheadFirst + k;
         for (const int i : std::as_const(charged)) {
-            const QString kh = card(i);
-            numbers.insert(kh);
-            for (int drop = 0; drop < kh.size(); ++drop)
-                numbers.insert(QString(kh).remove(drop, 1));
+            numbers.unite(desktop::withLostDigits(card(i)));
         }
         for (const QString &kh : std::as_const(numbers)) {
             platform::db::insertRow(m_program->data->conn, "card",
@@ -1065,20 +1033,13 @@ private slots:
         main()->runCommand(QStringLiteral("N4"));
         consumption::TForm_ckywcl *counter = consumption::keptConsumptionWindow(main()->services());
         QVERIFY(counter);
-        QVERIFY(waitFor([&] { return counter->isVisible() && QApplication::activeWindow() == counter; }, 5000));
-        QVERIFY(waitFor([&] { return counter->form()->Edit1->hasFocus(); }, 3000));
+        DESKTOP_VERIFY(waitFor([&] { return counter->isVisible() && QApplication::activeWindow() == counter; }, 5000), whereTheFocusIs());
+        DESKTOP_VERIFY(waitFor([&] { return counter->form()->Edit1->hasFocus(); }, 3000), whereTheFocusIs());
         counter->form()->CheckBox4->setChecked(true);
         counter->form()->ComboBox2->setCurrentIndex(counter->form()->ComboBox2->findText(cards::kPlainReceipt));
         counter->form()->Edit1->setFocus();
 
-        // Keys of a text for xdotool's key command (its type command takes the
-        // rest of the line as text and ends a chain).
-        const auto keysOf = [](const QString &text) {
-            QStringList keys;
-            for (const QChar c : text)
-                keys << (c == QLatin1Char('.') ? QStringLiteral("period") : QString(c));
-            return keys;
-        };
+        using desktop::keysOf;
         // One swipe and the Enters to the save, at 5 ms a key.
         const auto swipeOf = [&](const QString &number, const QString &amount) {
             return QStringList{"key", "--delay", "5"} + keysOf(number) + QStringList{"Return"} + keysOf(amount)
@@ -1223,8 +1184,9 @@ private slots:
         // the success box's Enter before the box shows. Amounts differ from card
         // to card so that a digit lost or moved shows.
         const auto aheadAmount = [](int k) { return QStringLiteral("%1.%2").arg(k % 9 + 1).arg(k % 89 + 10); };
-        QVERIFY(waitFor([&] { return QApplication::activeWindow() == counter && !QApplication::activeModalWidget(); },
-                        5000));
+        DESKTOP_VERIFY(waitFor([&] { return QApplication::activeWindow() == counter && !QApplication::activeModalWidget(); },
+                               5000),
+                       "the consumption window is not back in front: " + whereTheFocusIs());
         QStringList stretch;
         for (int k = 0; k < kAhead; ++k) {
             stretch << QStringList{"key", "--delay", "2"} + keysOf(card(kAheadFirst + k)) + QStringList{"Return"}
@@ -1243,12 +1205,12 @@ private slots:
         for (int k = 0; k < kAhead && !stretchDone; ++k)
             if (rows("kh = '" + card(kAheadFirst + k) + "'") != 1)
                 missing << card(kAheadFirst + k);
-        QVERIFY2(stretchDone, qPrintable(QStringLiteral("quick operator: %1 of %2 consumptions posted, not %3; "
+        DESKTOP_VERIFY(stretchDone, QStringLiteral("quick operator: %1 of %2 consumptions posted, not %3; "
                                                         "the keyboard line: %4 (%5)")
                                              .arg(postedNow() - kSwipes - 1)
                                              .arg(kAhead)
                                              .arg(missing.join(", "), platform::keyline::describe(),
-                                                  screenshot("counter-ahead"))));
+                                                  screenshot("counter-ahead")));
         QStringList amounts;
         for (int k = 0; k < kAhead; ++k) {
             const QString kh = card(kAheadFirst + k);
@@ -1256,14 +1218,15 @@ private slots:
             if (qAbs(xfje - aheadAmount(k).toDouble()) > 0.001)
                 amounts << QStringLiteral("%1: %2 for %3").arg(kh).arg(xfje).arg(aheadAmount(k));
         }
-        QVERIFY2(amounts.isEmpty(), qPrintable("amounts: " + amounts.join(", ")));
+        DESKTOP_VERIFY(amounts.isEmpty(), "amounts: " + amounts.join(", "));
         // The window still takes keys: the next swipe lands in its card box.
-        QVERIFY(waitFor([&] { return QApplication::activeWindow() == counter && counter->form()->Edit1->hasFocus(); },
-                        5000));
+        DESKTOP_VERIFY(waitFor([&] { return QApplication::activeWindow() == counter && counter->form()->Edit1->hasFocus(); },
+                               5000),
+                       "after the stretch the card box has no keyboard: " + whereTheFocusIs());
         run(QStringLiteral("xdotool"), QStringList{"key", "--delay", "2"} + keysOf(card(kSwipes + 1)));
-        QVERIFY2(waitFor([&] { return counter->form()->Edit1->text() == card(kSwipes + 1); }, 5000),
-                 qPrintable(QStringLiteral("after the stretch the card box reads \"%1\" (%2)")
-                                .arg(counter->form()->Edit1->text(), screenshot("counter-after-ahead"))));
+        DESKTOP_VERIFY(waitFor([&] { return counter->form()->Edit1->text() == card(kSwipes + 1); }, 5000),
+                 QStringLiteral("after the stretch the card box reads \"%1\" (%2)")
+                                .arg(counter->form()->Edit1->text(), screenshot("counter-after-ahead")));
         counter->form()->Edit1->clear();
 
         QStringList wrong;
@@ -1272,7 +1235,7 @@ private slots:
             if (rows("kh = '" + kh + "'") != expected)
                 wrong << QStringLiteral("%1: %2").arg(kh).arg(rows("kh = '" + kh + "'"));
         }
-        QVERIFY2(wrong.isEmpty(), qPrintable("charged wrongly: " + wrong.join(", ")));
+        DESKTOP_VERIFY(wrong.isEmpty(), "charged wrongly: " + wrong.join(", "));
         // The success boxes in the order of the swipes; one the operator did
         // not see was closed by the Enter typed before it showed.
         qsizetype seen = 0;
@@ -1280,27 +1243,28 @@ private slots:
             if (boxTexts.value(seen) == QStringLiteral("卡号为：%1的客户消费成功！").arg(card(i)))
                 ++seen;
             else
-                QVERIFY2(i % 5 == 0 && i > 0, qPrintable(QStringLiteral("no box for card %1; the box there said %2")
-                                                             .arg(card(i), boxTexts.value(seen))));
+                DESKTOP_VERIFY(i % 5 == 0 && i > 0, QStringLiteral("no box for card %1; the box there said %2")
+                                                             .arg(card(i), boxTexts.value(seen)));
         }
-        QVERIFY2(seen == boxTexts.size(), qPrintable("boxes after the last swipe: " + boxTexts.mid(seen).join(" | ")));
+        DESKTOP_VERIFY(seen == boxTexts.size(), "boxes after the last swipe: " + boxTexts.mid(seen).join(" | "));
 
         // Alt+X closes the window, F12 at once opens it again, and a swipe
         // straight after reaches its card box.
-        QVERIFY(waitFor([&] { return QApplication::activeWindow() == counter && !QApplication::activeModalWidget(); },
-                        5000));
+        DESKTOP_VERIFY(waitFor([&] { return QApplication::activeWindow() == counter && !QApplication::activeModalWidget(); },
+                               5000),
+                       "the consumption window is not back in front: " + whereTheFocusIs());
         run(QStringLiteral("xdotool"), QStringList{"key", "--delay", "5", "alt+x", "F12"} + keysOf(card(kSwipes + 1)));
-        QVERIFY2(waitFor([&] { return counter->isVisible() && QApplication::activeWindow() == counter
+        DESKTOP_VERIFY(waitFor([&] { return counter->isVisible() && QApplication::activeWindow() == counter
                                       && counter->form()->Edit1->text() == card(kSwipes + 1); }, 5000),
-                 qPrintable(QStringLiteral("after Alt+X and F12: window %1, card box \"%2\" (%3)")
+                 QStringLiteral("after Alt+X and F12: window %1, card box \"%2\" (%3)")
                                 .arg(counter->isVisible() ? "open" : "closed", counter->form()->Edit1->text(),
-                                     screenshot("counter-reopen"))));
+                                     screenshot("counter-reopen")));
         counter->form()->Edit1->clear();
         run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(counter)});
         QVERIFY(waitFor([&] { return !counter->isVisible(); }, 5000));
         m_failures.clear();
         expectMainBack(QStringLiteral("counter"));
-        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+        DESKTOP_VERIFY(m_failures.isEmpty(), m_failures.join('\n'));
     }
 };
 
