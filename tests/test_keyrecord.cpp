@@ -145,6 +145,10 @@ private slots:
             << QStringList{"out P Pointer", "out P Inferior", "in Root Pointer", "raw 10v", "rep 10v"} << "W10v";
         QTest::newRow("a key reported that the record does not hold goes in")
             << QStringList{"rep 10v"} << "W10v";
+        QTest::newRow("a report ahead of its key in the record: the key is not taken again")
+            << QStringList{"rep 37^", "raw 37^", "raw 10v", "rep 10v", "expire"} << "W37^ W10v";
+        QTest::newRow("a report ahead of its key, the keyboard astray by the time the key is recorded")
+            << QStringList{"rep 37^", "out P Ancestor", "raw 37^", "raw 38v@2"} << "W37^ L38v";
         QTest::newRow("a key of the record still expected")
             << QStringList{"raw 10v"} << "expecting";
     }

@@ -37,6 +37,7 @@
 #include "support/idle.h"
 #include "support/main_program.h"
 #include "support/recording_shell.h"
+#include "desktop_start.h"
 #include "desktop_support.h"
 #include "ui_form_main.h"
 #include "ui_form_user.h"
@@ -177,9 +178,9 @@ QString rectText(const QRect &r)
 class TestDesktop : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramFolder> m_folder;
-    std::unique_ptr<testsupport::RecordingShell> m_shell;
-    std::unique_ptr<MainProgram> m_program;
+    desktop::StartedProgram m_started;
+    std::unique_ptr<MainProgram> &m_program = m_started.program;
+    std::unique_ptr<testsupport::RecordingShell> &m_shell = m_started.shell;
     QStringList m_failures; // of the row now running
 
     core::Tform_main *main() const { return m_program->main.get(); }
@@ -645,23 +646,9 @@ private slots:
         if (!size.isEmpty())
             QCOMPARE(rectText(QGuiApplication::primaryScreen()->geometry()).section('+', 0, 0), size);
 
-        // What the program's start installs.
-        platform::desktop::follow();
-        platform::keyline::install();
-        m_folder = std::make_unique<ProgramFolder>();
-        QVERIFY(m_folder->isValid());
-        m_shell = std::make_unique<testsupport::RecordingShell>();
-        m_program = std::make_unique<MainProgram>();
-        program::installCommands(*main());
-        main()->showMaximized();
-
-        // The login over the disabled main window, as at every start.
-        QVERIFY(waitFor([&] { return main()->loginWindow() && main()->loginWindow()->isVisible(); }, 10000));
-        core::TForm_user *login = main()->loginWindow();
-        login->form()->ComboBox1->setEditText(QStringLiteral("超级管理员"));
-        login->form()->Edit1->clear();
-        login->BitBtn1Click();
-        QVERIFY(waitFor([&] { return main()->isEnabled() && !login->isVisible(); }, 10000));
+        // The program as its start makes it, logged in as 超级管理员.
+        const QString notStarted = desktop::startLoggedIn(m_started);
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
         QCOMPARE(main()->CurrentOperator(), QStringLiteral("超级管理员"));
         // What the login opened beside the main window (the expiry list)
         // is closed as the operator would.
@@ -686,7 +673,7 @@ private slots:
             m_program->main->hide();
         m_program.reset();
         m_shell.reset();
-        m_folder.reset();
+        m_started.folder.reset();
     }
 
     void mainWindowFillsTheScreen()

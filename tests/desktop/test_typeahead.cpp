@@ -14,6 +14,7 @@
 
 #include "consumption/counter/form_ckywcl.h"
 #include "core/operators/form_user.h"
+#include "desktop_start.h"
 #include "desktop_support.h"
 #include "cards/ledger.h"
 #include "platform/db/db.h"
@@ -147,9 +148,9 @@ QString keysText(const QStringList &keys)
 class TestTypeahead : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramFolder> m_folder;
-    std::unique_ptr<testsupport::RecordingShell> m_shell;
-    std::unique_ptr<MainProgram> m_program;
+    desktop::StartedProgram m_started;
+    std::unique_ptr<MainProgram> &m_program = m_started.program;
+    std::unique_ptr<testsupport::RecordingShell> &m_shell = m_started.shell;
 
     core::Tform_main *main() const { return m_program->main.get(); }
     consumption::TForm_ckywcl *counter() const { return consumption::keptConsumptionWindow(main()->services()); }
@@ -377,20 +378,9 @@ private slots:
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY2(run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) == 0, "no window manager runs");
-        platform::desktop::follow();
-        platform::keyline::install();
-        m_folder = std::make_unique<ProgramFolder>();
-        QVERIFY(m_folder->isValid());
-        m_shell = std::make_unique<testsupport::RecordingShell>();
-        m_program = std::make_unique<MainProgram>();
-        program::installCommands(*main());
-        main()->showMaximized();
-        QVERIFY(waitFor([&] { return main()->loginWindow() && main()->loginWindow()->isVisible(); }, 10000));
-        core::TForm_user *login = main()->loginWindow();
-        login->form()->ComboBox1->setEditText(QStringLiteral("超级管理员"));
-        login->form()->Edit1->clear();
-        login->BitBtn1Click();
-        QVERIFY(waitFor([&] { return main()->isEnabled() && !login->isVisible(); }, 10000));
+        // The program as its start makes it, logged in as 超级管理员.
+        const QString notStarted = desktop::startLoggedIn(m_started);
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
         for (QWidget *w : topWindows())
             w->close();
         DESKTOP_VERIFY(waitFor([&] { return topWindows().isEmpty() && QApplication::activeWindow() == main(); }, 5000),
@@ -404,7 +394,7 @@ private slots:
             m_program->main->hide();
         m_program.reset();
         m_shell.reset();
-        m_folder.reset();
+        m_started.folder.reset();
     }
 
     void cleanup() { closeEverything(); }
@@ -532,11 +522,11 @@ QList<Row> TestTypeahead::rows()
 
     // 磁卡存款: Ctrl+C, the card in the gate, the amount over "0.00", its
     // Return to 保存, 保存's Return, the success box's Return.
-    {
+    const auto deposits = [&](const QString &name, int delay, const QStringList &numbers,
+                              const QStringList &amounts) {
         Row row;
-        row.name = QStringLiteral("磁卡存款");
-        const QStringList numbers{"61234507", "61234518", "61234529", "61234530", "61234541"};
-        const QStringList amounts{"4.44", "30.46", "6.58", "24.94", "5.51"};
+        row.name = name;
+        row.delay = delay;
         for (qsizetype i = 0; i < numbers.size(); ++i) {
             Card c = card(numbers.at(i));
             row.cards << withDecoys(c);
@@ -546,27 +536,14 @@ QList<Row> TestTypeahead::rows()
                                     enter, enter, shows, enter});
             row.journal << QStringLiteral("xf|%1|磁卡存款|0.00|%2").arg(numbers.at(i), money(amounts.at(i).toDouble()));
         }
-        out << row;
-    }
-    // 磁卡存款 at 0 ms a key: the amount typed while the gate hides and the
-    // deposit window shows.
-    {
-        Row row;
-        row.name = QStringLiteral("磁卡存款 0 ms");
-        row.delay = 0;
-        const QStringList numbers{"61234507", "61234518", "61234529"};
-        const QStringList amounts{"7.77", "13.06", "50.12"};
-        for (qsizetype i = 0; i < numbers.size(); ++i) {
-            Card c = card(numbers.at(i));
-            row.cards << withDecoys(c);
-            c.je += amounts.at(i).toDouble();
-            row.after << c;
-            row.operations << keys({{"ctrl+c"}, shows, keysOf(numbers.at(i)), enter, shows, keysOf(amounts.at(i)),
-                                    enter, enter, shows, enter});
-            row.journal << QStringLiteral("xf|%1|磁卡存款|0.00|%2").arg(numbers.at(i), money(amounts.at(i).toDouble()));
-        }
-        out << row;
-    }
+        return row;
+    };
+    out << deposits(QStringLiteral("磁卡存款"), Row().delay, {"61234507", "61234518", "61234529", "61234530", "61234541"},
+                    {"4.44", "30.46", "6.58", "24.94", "5.51"});
+    // At 0 ms a key: the amount typed while the gate hides and the deposit
+    // window shows.
+    out << deposits(QStringLiteral("磁卡存款 0 ms"), 0, {"61234507", "61234518", "61234529"},
+                    {"7.77", "13.06", "50.12"});
     // 磁卡冲次: Ctrl+B, the count card, the amount, the uses, 保存, the box.
     {
         Row row;

@@ -117,6 +117,30 @@ void tellOwner(QWidget *w)
     }
 }
 
+// The window last shown to take the keyboard, until it is first activated,
+// and the order windows were shown in: a window that opens as another closes
+// (the deposit window that a password gate opens as it goes) takes the
+// keyboard; the window that opened the closing one does not take it back
+// meanwhile, or the two would be activated in turn.
+QPointer<QWidget> &opening()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+quint64 shownOrder(const QWidget *w)
+{
+    return w->property("korvanta.shownOrder").toULongLong();
+}
+
+// The window shown after the one shown `order`th that still waits for the
+// keyboard, or null.
+QWidget *openedAfter(quint64 order)
+{
+    QWidget *w = opening();
+    return w && w->isVisible() && shownOrder(w) > order ? w : nullptr;
+}
+
 // Whether `box` can have the focus of `window` again.
 bool mayFocus(const QWidget *box, const QWidget *window)
 {
@@ -124,10 +148,12 @@ bool mayFocus(const QWidget *box, const QWidget *window)
         && box->focusPolicy() != Qt::NoFocus;
 }
 
-void giveBack(const Opener &opener)
+void giveBack(const Opener &opener, quint64 closingOrder)
 {
     QWidget *window = opener.window;
     if (!window || !window->isVisible() || !window->isEnabled())
+        return;
+    if (openedAfter(closingOrder))
         return;
     // Another window of the program has the keyboard by now.
     if (QWidget *active = QApplication::activeWindow(); active && active != window && active->isVisible())
@@ -155,6 +181,10 @@ protected:
         case QEvent::Hide:
             if (!event->spontaneous() && watched->isWidgetType())
                 hidden(static_cast<QWidget *>(watched));
+            break;
+        case QEvent::WindowActivate:
+            if (watched == opening())
+                opening() = nullptr;
             break;
         case QEvent::ShowToParent:
             // Qt has just asked for the window to be mapped: the window
@@ -191,6 +221,10 @@ private:
         if (!isPlacedWindow(w))
             return;
         forgetOnDestruction(w);
+        static quint64 shownSoFar = 0;
+        w->setProperty("korvanta.shownOrder", ++shownSoFar);
+        if (!w->testAttribute(Qt::WA_ShowWithoutActivating))
+            opening() = w;
         QWidget *active = QApplication::activeWindow();
         if (active && active != w) {
             openers().insert(w, {active, active->focusWidget()});
@@ -300,6 +334,10 @@ private:
         QObject::connect(window, &QWindow::visibleChanged, qApp, [w = QPointer<QWidget>(w)](bool visible) {
             if (visible || !w || QGuiApplication::focusWindow() != w->windowHandle())
                 return;
+            if (QWidget *next = openedAfter(shownOrder(w))) {
+                keyline::handKeyboardTo(next->windowHandle());
+                return;
+            }
             const Opener opener = openers().value(w);
             if (opener.window && opener.window != w && opener.window->isVisible() && opener.window->isEnabled())
                 keyline::handKeyboardTo(opener.window->windowHandle());
@@ -317,7 +355,7 @@ private:
         QWidget *active = QApplication::activeWindow();
         if (active && active != w)
             return;
-        QTimer::singleShot(0, opener.window, [opener] { giveBack(opener); });
+        QTimer::singleShot(0, opener.window, [opener, order = shownOrder(w)] { giveBack(opener, order); });
     }
 
 };

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace platform::keyline {
@@ -269,8 +270,8 @@ private:
             const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
             xcb_change_window_attributes(m_connection, m_wmWindow, XCB_CW_EVENT_MASK, &mask);
         }
+        m_record.setHolder(holderNow());
         readModifierMap();
-        m_record = KeyRecord(holderNow());
         m_recording = true;
         xcb_flush(m_connection);
     }
@@ -300,19 +301,12 @@ private:
     // Who holds the keyboard as the record starts.
     KeyRecord::Holder holderNow() const
     {
-        xcb_get_input_focus_reply_t *reply =
-            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
-        if (!reply)
+        const std::optional<xcb_window_t> focus = xFocus();
+        if (!focus)
             return KeyRecord::Holder::Elsewhere;
-        const xcb_window_t focus = reply->focus;
-        std::free(reply);
-        if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == m_root || focus == m_wmWindow)
+        if (*focus == XCB_NONE || *focus == XCB_INPUT_FOCUS_POINTER_ROOT || *focus == m_root || *focus == m_wmWindow)
             return KeyRecord::Holder::Astray;
-        const QWindowList windows = QGuiApplication::allWindows();
-        for (QWindow *w : windows)
-            if (w->handle() && xcb_window_t(w->winId()) == focus)
-                return KeyRecord::Holder::Program;
-        return KeyRecord::Holder::Elsewhere;
+        return programWindow(*focus) ? KeyRecord::Holder::Program : KeyRecord::Holder::Elsewhere;
     }
 
     // The modifier keys of the server's map, but the locks (Caps Lock, and
@@ -765,19 +759,31 @@ private:
         return usable(m_lastFocus);
     }
 
-    QWindow *xFocusWindow() const
+    // The window that has the X keyboard now, as the server says.
+    std::optional<xcb_window_t> xFocus() const
     {
         xcb_get_input_focus_reply_t *reply =
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
         if (!reply)
-            return nullptr;
+            return std::nullopt;
         const xcb_window_t focus = reply->focus;
         std::free(reply);
+        return focus;
+    }
+
+    static QWindow *programWindow(xcb_window_t id)
+    {
         const QWindowList windows = QGuiApplication::topLevelWindows();
         for (QWindow *w : windows)
-            if (w->handle() && xcb_window_t(w->winId()) == focus)
+            if (w->handle() && xcb_window_t(w->winId()) == id)
                 return w;
         return nullptr;
+    }
+
+    QWindow *xFocusWindow() const
+    {
+        const std::optional<xcb_window_t> focus = xFocus();
+        return focus ? programWindow(*focus) : nullptr;
     }
 
     // Keys wait and no window is settled (Qt lost its focus window while the

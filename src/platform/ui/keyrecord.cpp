@@ -8,8 +8,16 @@ namespace {
 
 // The locks, as the keys reported carry them: Caps Lock and Num Lock.
 constexpr uint16_t kLockBits = 0x02 | 0x10;
-// A copy of a taken key comes right behind it; a few dozen are plenty.
-constexpr std::size_t kTakenKept = 64;
+// A copy of a taken key comes right behind it, and a key reported ahead of
+// the record is right ahead of it: a few dozen are plenty.
+constexpr std::size_t kKept = 64;
+
+void keep(std::deque<Stroke> &keys, const Stroke &stroke)
+{
+    keys.push_back(stroke);
+    if (keys.size() > kKept)
+        keys.pop_front();
+}
 
 } // namespace
 
@@ -83,14 +91,17 @@ KeyRecord::Raw KeyRecord::raw(const Stroke &stroke, int device)
     expire();
     m_lastState = state();
     note(stroke);
+    if (const auto ahead = std::find(m_reportedAhead.begin(), m_reportedAhead.end(), stroke);
+        ahead != m_reportedAhead.end()) {
+        m_reportedAhead.erase(ahead);
+        return Raw::Reported;
+    }
     switch (m_holder) {
     case Holder::Program:
         m_expected.push_back(stroke);
         return Raw::Expected;
     case Holder::Astray:
-        m_taken.push_back(stroke);
-        if (m_taken.size() > kTakenKept)
-            m_taken.pop_front();
+        keep(m_taken, stroke);
         return Raw::Taken;
     case Holder::Elsewhere:
         break;
@@ -106,8 +117,12 @@ bool KeyRecord::reported(const Stroke &stroke, uint16_t state)
         return true;
     }
     const auto expected = std::find(m_expected.begin(), m_expected.end(), stroke);
-    if (expected == m_expected.end())
-        return false; // a key outside the record (a held key's repeat)
+    if (expected == m_expected.end()) {
+        // Ahead of its key in the record, or outside it (a held key's
+        // repeat): the key is the window's either way.
+        keep(m_reportedAhead, stroke);
+        return false;
+    }
     m_overdue.insert(m_overdue.end(), m_expected.begin(), expected);
     m_expected.erase(m_expected.begin(), expected + 1);
     return false;

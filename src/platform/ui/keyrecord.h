@@ -44,7 +44,8 @@
 //   Elsewhere - the other program's: nothing.
 // A key's own report that comes for a key taken already (the keyboard lay
 // with the root and the mouse over a window of the program) is a copy: the
-// line drops it.
+// line drops it. A report may also come before its key in the record: the
+// key is the window's, and the record's key is not taken again.
 namespace platform::keyline {
 
 // A key as the server timed it: pressed or released, its key code and the
@@ -68,6 +69,7 @@ public:
         Taken,    // the line delivers it
         NotOurs,  // another program holds the keyboard
         Copy,     // the same key once more, from the device behind the keyboard
+        Reported, // its own report came first: the program's window has it
     };
 
     explicit KeyRecord(Holder holder = Holder::Program) : m_holder(holder) {}
@@ -76,6 +78,8 @@ public:
     void focusIn(Window window, Detail detail);
     void focusOut(Window window, Detail detail);
 
+    // Who holds the keyboard as the record starts.
+    void setHolder(Holder holder) { m_holder = holder; }
     // A key in the record, from `device`.
     Raw raw(const Stroke &stroke, int device);
     // A key reported to a window of the program (not one the line sent
@@ -104,6 +108,7 @@ private:
     std::deque<Stroke> m_expected;
     std::vector<Stroke> m_overdue;
     std::deque<Stroke> m_taken; // the last keys taken, to drop their copies
+    std::deque<Stroke> m_reportedAhead; // reported before the record held them
     Stroke m_last{};
     int m_lastDevice = -1;
     std::array<uint16_t, 256> m_modifierOf{};
