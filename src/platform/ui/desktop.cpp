@@ -200,8 +200,12 @@ protected:
         case QEvent::FocusOut:
             // The window of the box is being disabled (the focus leaves a
             // box for no other reason with its window disabled).
-            if (static_cast<QFocusEvent *>(event)->reason() == Qt::OtherFocusReason && watched->isWidgetType()) {
-                auto *box = static_cast<QWidget *>(watched);
+            // Asked of the meta-object: the web engine's items, which get
+            // focus events too, are of classes built without type
+            // information.
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::OtherFocusReason)
+                break;
+            if (auto *box = static_cast<QWidget *>(QWidget::staticMetaObject.cast(watched))) {
                 QWidget *window = box->window();
                 if (box != window && !window->isEnabled() && isPlacedWindow(window)) {
                     forgetOnDestruction(window);
