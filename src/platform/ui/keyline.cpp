@@ -1,12 +1,14 @@
 #include "platform/ui/keyline.h"
 #include "platform/ui/keyrecord.h"
+#include "platform/ui/keyturns.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -35,10 +37,6 @@ Q_LOGGING_CATEGORY(lcKeyline, "korvanta.keyline", QtWarningMsg)
 // Every input and where it went, for tracing a lost key.
 Q_LOGGING_CATEGORY(lcKeys, "korvanta.keyline.keys", QtWarningMsg)
 
-constexpr qint64 kOpeningMs = 1000;   // a new window not given the keyboard
-constexpr qint64 kLostMs = 30;        // keys wait and Qt lost its focus window: it is given back
-constexpr qint64 kRefocusMs = 300;    // keys wait for a window: it is given the keyboard
-constexpr qint64 kDeliverMs = 1000;   // ... and then they go to it anyway
 constexpr int kTickMs = 10;
 constexpr std::size_t kMaxFlight = 256; // characters sent back at once
 // A key of the record whose own report has not come in this time (it comes
@@ -95,10 +93,128 @@ bool takesKeyboard(const QWidget *w)
         && !(w->windowFlags() & (Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus));
 }
 
+// The program's windows as the line's turns see them (keyturns.h): each
+// window is named by a number of its own, which names no other window after
+// it is gone.
+class QtWindows : public Windows {
+public:
+    explicit QtWindows(xcb_connection_t *connection) : m_connection(connection) {}
+
+    WindowId idOf(QWindow *window) const
+    {
+        if (!window)
+            return 0;
+        bool known = false;
+        const WindowId id = window->property("korvanta.keyline.window").toULongLong(&known);
+        if (known && id)
+            return id;
+        if (m_windows.size() > 64)
+            m_windows.removeIf([](const auto &entry) { return entry.value().isNull(); });
+        window->setProperty("korvanta.keyline.window", quint64(++m_serial));
+        m_windows.insert(m_serial, window);
+        return m_serial;
+    }
+
+    QWindow *window(WindowId id) const { return id ? m_windows.value(id).data() : nullptr; }
+
+    WindowId popup() const override
+    {
+        QWidget *popup = QApplication::activePopupWidget();
+        return popup ? idOf(popup->windowHandle()) : 0;
+    }
+    WindowId focus() const override { return idOf(QGuiApplication::focusWindow()); }
+    WindowId modal() const override { return idOf(QGuiApplication::modalWindow()); }
+    WindowId xFocus() const override { return idOf(xFocusWindow()); }
+    bool visible(WindowId id) const override
+    {
+        QWindow *w = window(id);
+        return w && w->isVisible();
+    }
+    bool modalWindow(WindowId id) const override
+    {
+        QWindow *w = window(id);
+        return w && w->modality() != Qt::NonModal;
+    }
+    bool blocks(WindowId modalId, WindowId windowId) const override
+    {
+        QWindow *modal = window(modalId);
+        QWindow *w = window(windowId);
+        if (!modal || !w)
+            return false;
+        return modal->modality() == Qt::WindowModal ? within(modal, w) : !within(w, modal);
+    }
+    void activate(WindowId id) override
+    {
+        if (QWindow *w = window(id))
+            w->requestActivate();
+    }
+    void giveKeyboardAgain(WindowId id) override
+    {
+        QWindow *meant = window(id);
+        if (!meant)
+            return;
+        const auto name = [](QWindow *w) { return w ? w->title() : QStringLiteral("none"); };
+        qCInfo(lcKeyline, "keys wait and no window is settled (Qt's focus: %s, modal: %s): the keyboard is "
+                          "given to \"%s\" again",
+               qPrintable(name(QGuiApplication::focusWindow())), qPrintable(name(QGuiApplication::modalWindow())),
+               qPrintable(meant->title()));
+        meant->requestActivate();
+        giveXKeyboard(m_connection, xcb_window_t(meant->winId()));
+    }
+    void keysGoAnyway(WindowId id, bool first) override
+    {
+        QWindow *meant = window(id);
+        if (!meant)
+            return;
+        if (first)
+            qWarning("keyboard line: \"%s\" did not take the keyboard; the keys waiting go to it all the same",
+                     qPrintable(meant->title()));
+        // The program treats the window as the active one, as the keys find
+        // it: its focus box gets the focus (and what comes with it) before
+        // the keys.
+        if (QWidget *w = QWidget::find(meant->winId()); w && QApplication::activeWindow() != w)
+            QApplication::setActiveWindow(w->window());
+    }
+
+    // The window that has the X keyboard now, as the server says.
+    std::optional<xcb_window_t> xFocusId() const
+    {
+        xcb_get_input_focus_reply_t *reply =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        if (!reply)
+            return std::nullopt;
+        const xcb_window_t focus = reply->focus;
+        std::free(reply);
+        return focus;
+    }
+
+    static QWindow *programWindow(xcb_window_t id)
+    {
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        for (QWindow *w : windows)
+            if (w->handle() && xcb_window_t(w->winId()) == id)
+                return w;
+        return nullptr;
+    }
+
+    QWindow *xFocusWindow() const
+    {
+        const std::optional<xcb_window_t> focus = xFocusId();
+        return focus ? programWindow(*focus) : nullptr;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    // Named as they are first asked of.
+    mutable QHash<WindowId, QPointer<QWindow>> m_windows;
+    mutable WindowId m_serial = 0;
+};
+
 class Line : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit Line(xcb_connection_t *connection) : m_connection(connection)
+    explicit Line(xcb_connection_t *connection) : m_connection(connection), m_qtWindows(connection)
     {
+        m_clock.start();
         if (!m_connection)
             return;
         static const char name[] = "XInputExtension";
@@ -111,12 +227,10 @@ public:
         watchTheRecord();
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Line::loopWaits);
-            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { m_loopWaits = false; });
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { m_turns.loopAwake(); });
         }
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
-            if (focus)
-                m_lastFocus = focus;
-        });
+        connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                [this](QWindow *focus) { m_turns.focusChanged(m_qtWindows.idOf(focus)); });
         m_tick.setInterval(kTickMs);
         connect(&m_tick, &QTimer::timeout, this, &Line::tick);
     }
@@ -301,12 +415,12 @@ private:
     // Who holds the keyboard as the record starts.
     KeyRecord::Holder holderNow() const
     {
-        const std::optional<xcb_window_t> focus = xFocus();
+        const std::optional<xcb_window_t> focus = m_qtWindows.xFocusId();
         if (!focus)
             return KeyRecord::Holder::Elsewhere;
         if (*focus == XCB_NONE || *focus == XCB_INPUT_FOCUS_POINTER_ROOT || *focus == m_root || *focus == m_wmWindow)
             return KeyRecord::Holder::Astray;
-        return programWindow(*focus) ? KeyRecord::Holder::Program : KeyRecord::Holder::Elsewhere;
+        return QtWindows::programWindow(*focus) ? KeyRecord::Holder::Program : KeyRecord::Holder::Elsewhere;
     }
 
     // The modifier keys of the server's map, but the locks (Caps Lock, and
@@ -486,27 +600,6 @@ private:
         return typesCharacter(e) && plainBox(target);
     }
 
-    // Whether the next input may go to the program now: an event loop waits
-    // (the program has got to it), or the window shown while the program
-    // works is the one the input goes to, on the line's tick. One input a
-    // turn: the next waits until the program has got to it in its turn.
-    bool hasTurn(QWindow *target) const
-    {
-        if (m_loopWaits)
-            return true;
-        return m_busyTurn && target && target == busyWindow();
-    }
-
-    // An input went in: the next waits for the program to get to it, but
-    // after a character typed into a plain box.
-    void tookTurn(bool changedNothing)
-    {
-        if (changedNothing)
-            return;
-        m_loopWaits = false;
-        m_busyTurn = false;
-    }
-
     // Input that came back from the server and waits again, behind the
     // input of the same sending that waits already.
     void holdAgain(const xcb_key_press_event_t &event)
@@ -519,7 +612,7 @@ private:
     {
         if (m_flight.empty()) {
             m_heldFromFlight = 0;
-            m_forced = nullptr;
+            m_turns.landed();
         }
     }
 
@@ -535,10 +628,9 @@ private:
             // its turn and, for a key, to the window settled now; otherwise
             // it waits at the head of the line, and so does the rest of its
             // sending.
-            QWindow *target = isButton(sent) ? clickTarget() : settledWindow();
-            if (!isButton(sent) && !target && m_forced && m_forced->isVisible())
-                target = m_forced;
-            if (m_heldFromFlight || !hasTurn(target) || (!isButton(sent) && !target)) {
+            const KeyTurns::Turn turn = m_turns.backTurn(isButton(sent), m_clock.elapsed());
+            QWindow *target = m_qtWindows.window(turn.window);
+            if (m_heldFromFlight || !turn.go || (!isButton(sent) && !target)) {
                 qCDebug(lcKeys, "%s: back, waits again", qPrintable(traced(sent)));
                 holdAgain(sent);
                 flightLanded();
@@ -563,10 +655,11 @@ private:
                 noteClick(event);
                 return false;
             }
-            QWindow *target = settledWindow();
-            if (target && hasTurn(target) && event.event == xcb_window_t(target->winId())) {
+            const WindowId settled = m_turns.settled(m_clock.elapsed());
+            QWindow *target = m_qtWindows.window(settled);
+            if (target && m_turns.hasTurn(settled) && event.event == xcb_window_t(target->winId())) {
                 qCDebug(lcKeys, "%s: in as it came, %s", qPrintable(traced(event)), qPrintable(focusText()));
-                tookTurn(changesNothing(event, target));
+                m_turns.tookTurn(changesNothing(event, target));
                 goesIn(event);
                 return false;
             }
@@ -598,7 +691,7 @@ private:
     {
         qCDebug(lcKeys, "%s: back, in to \"%s\", %s", qPrintable(traced(event)),
                 target ? qPrintable(target->title()) : "the window under the mouse", qPrintable(focusText()));
-        tookTurn(changesNothing(event, target));
+        m_turns.tookTurn(changesNothing(event, target));
         if (isButton(event)) {
             noteClick(event);
         } else if (target) {
@@ -681,164 +774,8 @@ private:
     // under way (a progress dialog): it takes its input while the work runs.
     void shown(QWidget *w)
     {
-        if (!takesKeyboard(w))
-            return;
-        m_opened = w->windowHandle();
-        m_openedSince.start();
-        m_busy = m_opened;
-        m_busyAt = m_waits;
-    }
-
-    QWindow *busyWindow() const
-    {
-        return m_busy && m_busyAt == m_waits && m_busy->isVisible() && m_busy->modality() != Qt::NonModal
-            ? m_busy.data()
-            : nullptr;
-    }
-
-    // The window a click that comes back goes to: the one under the mouse,
-    // as X says; any window is right for the turn of a click but the busy
-    // one, which takes clicks while the program works.
-    QWindow *clickTarget() const { return m_loopWaits ? nullptr : busyWindow(); }
-
-    // The window the next key goes to, or null while none is settled. A
-    // look only (for a trace) neither settles a window just opened nor
-    // activates a modal window.
-    enum class Look { Settle, Only };
-    QWindow *settledWindow(Look look = Look::Settle)
-    {
-        if (QWidget *popup = QApplication::activePopupWidget()) {
-            QWindow *window = popup->windowHandle();
-            return window && window->isVisible() ? window : nullptr;
-        }
-        QWindow *focus = QGuiApplication::focusWindow();
-        if (m_opened) {
-            if (m_opened != focus && m_opened->isVisible() && m_openedSince.elapsed() <= kOpeningMs)
-                return nullptr;
-            if (look == Look::Settle)
-                m_opened = nullptr;
-        }
-        if (!focus || !focus->isVisible())
-            return nullptr;
-        if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != focus && blockedBy(focus, modal)) {
-            // The keys wait for the modal window; it is given the keyboard
-            // once.
-            if (look == Look::Settle && modal->isVisible() && m_activated != modal) {
-                m_activated = modal;
-                modal->requestActivate();
-            }
-            return nullptr;
-        }
-        // The next modal window that blocks one is activated once again.
-        if (look == Look::Settle)
-            m_activated = nullptr;
-        return focus;
-    }
-
-    static bool blockedBy(QWindow *window, QWindow *modal)
-    {
-        return modal->modality() == Qt::WindowModal ? within(modal, window) : !within(window, modal);
-    }
-
-    // The window the keys are meant for while none is settled: the open
-    // popup, the modal window, the window just opened, Qt's focus window, the
-    // window that has the X keyboard, the last one that had Qt's focus.
-    QWindow *intendedWindow()
-    {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            return popup->windowHandle();
-        const auto usable = [](QWindow *w) { return w && w->isVisible() ? w : nullptr; };
-        if (QWindow *modal = usable(QGuiApplication::modalWindow()))
-            return modal;
-        if (QWindow *w = usable(m_opened))
-            return w;
-        if (QWindow *w = usable(QGuiApplication::focusWindow()))
-            return w;
-        if (QWindow *w = usable(xFocusWindow()))
-            return w;
-        return usable(m_lastFocus);
-    }
-
-    // The window that has the X keyboard now, as the server says.
-    std::optional<xcb_window_t> xFocus() const
-    {
-        xcb_get_input_focus_reply_t *reply =
-            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
-        if (!reply)
-            return std::nullopt;
-        const xcb_window_t focus = reply->focus;
-        std::free(reply);
-        return focus;
-    }
-
-    static QWindow *programWindow(xcb_window_t id)
-    {
-        const QWindowList windows = QGuiApplication::topLevelWindows();
-        for (QWindow *w : windows)
-            if (w->handle() && xcb_window_t(w->winId()) == id)
-                return w;
-        return nullptr;
-    }
-
-    QWindow *xFocusWindow() const
-    {
-        const std::optional<xcb_window_t> focus = xFocus();
-        return focus ? programWindow(*focus) : nullptr;
-    }
-
-    // Keys wait and no window is settled (Qt lost its focus window while the
-    // X keyboard stayed in a window of the program, or a window was never
-    // given the keyboard): the window they are meant for is given the
-    // keyboard again, through the X server so that Qt hears of it, and if
-    // that does not settle it, the keys go to that window all the same.
-    // Only the time the program's loops run counts, not its busy time.
-    QWindow *unsettled()
-    {
-        if (!m_unsettled.isValid()) {
-            m_unsettled.start();
-            m_unsettledMs = 0;
-            m_refocused = false;
-            m_forcedWarned = false;
-            return nullptr;
-        }
-        m_unsettledMs += std::min<qint64>(m_unsettled.restart(), 50);
-        if (!m_refocused) {
-            // Qt has no focus window and waits for no window: it lost the
-            // keyboard's coming back (a box answered before it showed), and
-            // no event will tell it again.
-            QWindow *focus = QGuiApplication::focusWindow();
-            const bool lost = (!focus || !focus->isVisible()) && !QGuiApplication::modalWindow() && !m_opened
-                && !QApplication::activePopupWidget();
-            if (m_unsettledMs < (lost ? kLostMs : kRefocusMs))
-                return nullptr;
-            QWindow *meant = intendedWindow();
-            if (!meant)
-                return nullptr; // no window of the program is shown: the keys wait for one
-            m_refocused = true;
-            const auto name = [](QWindow *w) { return w ? w->title() : QStringLiteral("none"); };
-            qCInfo(lcKeyline, "keys wait and no window is settled (Qt's focus: %s, modal: %s): the keyboard is "
-                              "given to \"%s\" again",
-                   qPrintable(name(focus)), qPrintable(name(QGuiApplication::modalWindow())),
-                   qPrintable(meant->title()));
-            meant->requestActivate();
-            giveXKeyboard(m_connection, xcb_window_t(meant->winId()));
-            m_refocusedAt = m_unsettledMs;
-            return nullptr;
-        }
-        if (m_unsettledMs < m_refocusedAt + kDeliverMs)
-            return nullptr;
-        QWindow *meant = intendedWindow();
-        if (meant && !m_forcedWarned) {
-            m_forcedWarned = true;
-            qWarning("keyboard line: \"%s\" did not take the keyboard; the keys waiting go to it all the same",
-                     qPrintable(meant->title()));
-        }
-        // The program treats the window as the active one, as the keys find
-        // it: its focus box gets the focus (and what comes with it) before
-        // the keys.
-        if (QWidget *w = meant ? QWidget::find(meant->winId()) : nullptr; w && QApplication::activeWindow() != w)
-            QApplication::setActiveWindow(w->window());
-        return meant;
+        if (takesKeyboard(w))
+            m_turns.shown(m_qtWindows.idOf(w->windowHandle()), m_clock.elapsed());
     }
 
     // An event loop is about to wait for events: the program has got to the
@@ -846,9 +783,7 @@ private:
     void loopWaits()
     {
         expireReports();
-        m_loopWaits = true;
-        m_busyTurn = false;
-        ++m_waits;
+        m_turns.loopWaits();
         pump();
     }
 
@@ -861,10 +796,8 @@ private:
             m_tick.stop();
             return;
         }
-        if (!m_loopWaits && busyWindow()) {
-            m_busyTurn = true;
+        if (m_turns.busyTick())
             pump();
-        }
     }
 
     // Sends the input at the head of the line back through the X server to
@@ -874,21 +807,12 @@ private:
         if (m_line.empty() || !m_flight.empty())
             return;
         const bool click = isButton(m_line.front());
-        QWindow *target = click ? clickTarget() : settledWindow();
-        if (!hasTurn(target))
+        const KeyTurns::Turn turn = click ? m_turns.clickTurn() : m_turns.keyTurn(m_clock.elapsed());
+        QWindow *target = m_qtWindows.window(turn.window);
+        if (!turn.go || (!click && !target)) {
+            keepTicking();
             return;
-        if (!click && !target) {
-            target = unsettled();
-            if (!target) {
-                keepTicking();
-                return;
-            }
-        } else {
-            m_unsettled.invalidate();
         }
-        // A key that goes to a window not settled (see unsettled()) is
-        // handed on there when it comes back.
-        m_forced = !click && target != settledWindow() ? QPointer<QWindow>(target) : nullptr;
         // Characters typed into a plain box go together, up to the first
         // other input.
         const bool characters = !click && changesNothing(m_line.front(), target);
@@ -921,7 +845,6 @@ private:
     };
     std::deque<Sent> m_flight;   // sent back through the server, in order
     std::size_t m_heldFromFlight = 0; // of them, waiting again at the head of the line
-    QPointer<QWindow> m_forced;
     std::vector<xcb_keysym_t> m_keysyms;
     uint8_t m_minKeycode = 0;
     uint8_t m_perKeycode = 0;
@@ -932,20 +855,9 @@ private:
     xcb_window_t m_root = XCB_NONE;
     xcb_window_t m_wmWindow = XCB_NONE; // the window manager's own window
     QElapsedTimer m_expectedSince; // the record expects a key's own report
-    bool m_loopWaits = false;    // between a loop's wait and the next handler's own event processing
-    quint64 m_waits = 0;         // loop waits so far
-    bool m_busyTurn = false;
-    QPointer<QWindow> m_busy;    // shown at m_busyAt loop waits
-    quint64 m_busyAt = 0;
-    QElapsedTimer m_unsettled;
-    qint64 m_unsettledMs = 0;
-    bool m_refocused = false;
-    qint64 m_refocusedAt = 0;
-    bool m_forcedWarned = false;
-    QPointer<QWindow> m_activated;
-    QPointer<QWindow> m_opened;  // shown, not yet given the keyboard
-    QElapsedTimer m_openedSince;
-    QPointer<QWindow> m_lastFocus;
+    QElapsedTimer m_clock;       // the turns' time
+    QtWindows m_qtWindows;
+    KeyTurns m_turns{m_qtWindows};
     QTimer m_tick;               // keeps the loops turning while input waits
 
 public:
@@ -961,9 +873,10 @@ public:
             .arg(m_line.size())
             .arg(m_flight.size())
             .arg(m_heldFromFlight)
-            .arg(name(settledWindow(Look::Only)), name(QGuiApplication::focusWindow()), name(xFocusWindow()),
-                 name(QGuiApplication::modalWindow()), m_loopWaits ? QStringLiteral("yes") : QStringLiteral("no"))
-            .arg(m_unsettled.isValid() ? m_unsettledMs : 0)
+            .arg(name(m_qtWindows.window(m_turns.settled(m_clock.elapsed(), KeyTurns::Look::Only))),
+                 name(QGuiApplication::focusWindow()), name(m_qtWindows.xFocusWindow()),
+                 name(QGuiApplication::modalWindow()), m_turns.loopWaiting() ? QStringLiteral("yes") : QStringLiteral("no"))
+            .arg(m_turns.unsettledMs())
             .arg(holder);
     }
 };

@@ -44,6 +44,9 @@ class QWindow;
 // letter typed without Alt. Alt plus a letter or digit that no
 // shortcut, mnemonic or menu took types nothing.
 //
+// When and where each input goes, and what is done while none is settled,
+// are the line's turns (keyturns.h, with a picture of their states).
+//
 // The line takes every key from the server's record of keys (keyrecord.h):
 // a key the server gave to no window of the program (one window hid and the
 // next had not yet been given the keyboard) goes in the line in its place in
