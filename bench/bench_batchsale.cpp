@@ -8,7 +8,10 @@
 // Then the batch sale window itself, as the operator sells: opened by its key
 // (Ctrl+P), the range and the registration boxes filled, Enter on 保存 timed
 // to the box that counts the cards sold (the question before the sale
-// answered at once), beside the floor selling as many cards.
+// answered at once), beside the floor selling as many cards. And 取消 in
+// the progress dialog of a range of 3,000 cards with 密码保护, clicked with
+// the mouse while the passwords are hashed: from the click to the dialog
+// gone (nothing of the range is written).
 //
 //   bench_batchsale [--db FILE] [--cards N] [--rounds N] [--window-rounds N]
 // The window part runs on X (an Xvfb of its own when no DISPLAY is set).
@@ -31,6 +34,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -215,6 +221,67 @@ private:
     bench::Application &m_app;
 };
 
+constexpr qint64 kCancelledRange = 3000;
+
+// Sells a range of kCancelledRange cards from `first` with 密码保护 through
+// the window, and clicks 取消 in its progress dialog once the passwords are
+// being hashed: the seconds from the click to the dialog gone, or -1 when
+// it never went.
+double cancelProtectedRange(bench::Application &app, const QString &file, cards::Tform_dorv_plsk *window,
+                            const std::function<QWidget *()> &page, qint64 first)
+{
+    window->rangeForm()->Edit21->setText(QString::number(first));
+    window->rangeForm()->Edit20->setText(QString::number(first + kCancelledRange - 1));
+    window->rangeForm()->ComboBox9->setCurrentIndex(window->rangeForm()->ComboBox9->findText("空"));
+    Ui::Tform_dorv_sk *f = window->form();
+    f->Edit16->setText("200");
+    f->Edit2->setText("100");
+    f->Edit3->setText("1");
+    f->Edit4->setText("李四");
+    f->CheckBox7->setChecked(true);
+    f->Edit6->setText("8888");
+    f->BitBtn1->setFocus();
+    app.settle(page);
+
+    // The dialog's bar runs twice: over the numbers looked up (a few
+    // milliseconds), then from 0 again over the passwords hashed (tens of
+    // milliseconds a card): a dialog shown for 300 ms hashes.
+    QElapsedTimer clicked, seen;
+    double gone = -1;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clicked.isValid())
+            return;
+        for (QProgressDialog *d : window->findChildren<QProgressDialog *>()) {
+            if (!d->isVisible())
+                continue;
+            if (!seen.isValid())
+                seen.start();
+            QPushButton *cancel = d->findChild<QPushButton *>();
+            if (!cancel || seen.elapsed() < 300 || d->value() < 2)
+                continue;
+            QObject::connect(d, &QObject::destroyed, [&] { gone = double(clicked.nsecsElapsed()) / 1e9; });
+            bench::keyboard().click(cancel->mapToGlobal(cancel->rect().center()), [&] { clicked.start(); });
+            poll.stop();
+            return;
+        }
+    });
+    poll.start();
+    app.pressAndWait(bench::keyboard(), QKeyCombination(Qt::Key_Return), page);
+    poll.stop();
+    platform::db::Connection conn(file);
+    conn.open();
+    const QVariantList written = platform::db::aggregate(
+        conn, QStringLiteral("select count(*) from card where kh >= '%1' and kh <= '%2'")
+                  .arg(first)
+                  .arg(first + kCancelledRange - 1));
+    conn.close();
+    if (written.value(0).toLongLong() != 0)
+        die("a cancelled batch sale wrote cards");
+    return gone;
+}
+
 int main(int argc, char *argv[])
 {
     bench::desktopByDefault();
@@ -312,7 +379,7 @@ int main(int argc, char *argv[])
 
     SaleDialogs dialogs(app);
     platform::setDialogs(&dialogs);
-    QList<double> windowSales, windowFrames, windowFloors, windowLoads;
+    QList<double> windowSales, windowFrames, windowFloors, windowLoads, windowCancels;
     {
         bench::MainProgram program(file, work + "/folder");
         cards::Tform_dorv_plsk *window = nullptr;
@@ -361,6 +428,15 @@ int main(int argc, char *argv[])
                         windowLoads.last());
             std::fflush(stdout);
         }
+        for (int r = 0; r < windowRounds; ++r) {
+            const double gone = cancelProtectedRange(app, file, window, page, next);
+            next += kCancelledRange;
+            if (gone < 0)
+                die("取消 did not end the protected batch sale");
+            windowCancels << gone;
+            std::printf("cancel round %d: the click to the progress dialog gone %.1f ms\n", r + 1, gone * 1e3);
+            std::fflush(stdout);
+        }
         delete window;
     }
     const double ws = bench::medianOf(windowSales), wf = bench::medianOf(windowFloors);
@@ -375,6 +451,10 @@ int main(int argc, char *argv[])
                 " looks up the numbers of the range sold already before the sale, with its progress bar, and\n"
                 " would store photos and print after it: none are asked for here)\n",
                 windowRounds, cards, qPrintable(bench::loadText(windowLoads)));
+    const double cancel = bench::medianOf(windowCancels);
+    const bool cancelMet = cancel <= 0.3;
+    std::printf("%-44s %8.1fms %30s %s\n", "取消 while hashing: the click to the dialog gone", cancel * 1e3, "<= 300",
+                cancelMet ? "ok" : "MISSED");
     QDir(work).removeRecursively();
-    return perRound <= 1.5 && windowMet ? 0 : 2;
+    return perRound <= 1.5 && windowMet && cancelMet ? 0 : 2;
 }
