@@ -4,6 +4,7 @@
 #include "core/captionmode.h"
 #include "core/form_data.h"
 #include "core/mainwindow/form_main.h"
+#include "core/operators/form_user.h"
 #include "core/ownerwindowlock.h"
 #include "core/tabbedchildwindow.h"
 #include "platform/system/clock.h"
@@ -13,14 +14,17 @@
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 #include "ui_form_main.h"
+#include "ui_form_user.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace core;
@@ -283,6 +287,73 @@ private slots:
         box->setEditText("层");
         p.main->ComboBox1Change();
         QCOMPARE(p.scalar("select count(*) from kjczmxb").toInt(), 1);
+    }
+
+    // The box the operator left outside the pages keeps the main window's
+    // focus while the program is in the back, however short: the page in
+    // front, activated again as the program comes back, does not take it for
+    // the box it had last, whether the main window was in front or another
+    // window of the program, which then closes and hands the keyboard back.
+    void quickOperationBoxKeepsTheFocusWhileTheProgramIsInTheBack_data()
+    {
+        QTest::addColumn<bool>("overAnotherWindow");
+        QTest::newRow("main window in front") << false;
+        QTest::newRow("another window in front") << true;
+    }
+    void quickOperationBoxKeepsTheFocusWhileTheProgramIsInTheBack()
+    {
+        QFETCH(bool, overAnotherWindow);
+        ProgramFolder folder;
+        RecordingShell shell;
+        ScriptedDialogs dialogs;
+        MainProgram p;
+        p.main->show();
+        TForm_user *login = p.main->loginWindow();
+        QVERIFY(login);
+        login->form()->ComboBox1->setEditText(QStringLiteral("超级管理员"));
+        login->BitBtn1Click();
+        QVERIFY(p.main->isEnabled());
+        // A page in front whose second box had the focus last.
+        auto *page = new ProbeWindow;
+        auto *rows = new QVBoxLayout(page);
+        auto *first = new QLineEdit;
+        auto *second = new QLineEdit;
+        rows->addWidget(first);
+        rows->addWidget(second);
+        p.main->showTabbedWindow(page, "磁卡资料查询");
+        QApplication::setActiveWindow(p.main.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+        first->setFocus(Qt::OtherFocusReason);
+        second->setFocus(Qt::TabFocusReason);
+        QComboBox *quick = p.main->form()->ComboBox1;
+        quick->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), quick);
+
+        QWidget other;
+        (new QVBoxLayout(&other))->addWidget(new QLineEdit);
+        QWidget *front = p.main.get();
+        if (overAnotherWindow) {
+            other.show();
+            QApplication::setActiveWindow(&other);
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            front = &other;
+        }
+        // No window of the program has the keyboard for a moment; the
+        // application is told it went to the back and came to the front.
+        QApplication::setActiveWindow(nullptr);
+        QEvent deactivate(QEvent::ApplicationDeactivate);
+        QCoreApplication::sendEvent(qApp, &deactivate);
+        QEvent activate(QEvent::ApplicationActivate);
+        QCoreApplication::sendEvent(qApp, &activate);
+        QApplication::setActiveWindow(front);
+        QVERIFY(QTest::qWaitForWindowActive(front));
+        QCOMPARE(p.main->focusWidget(), quick);
+        if (overAnotherWindow) {
+            other.close();
+            QTRY_VERIFY(p.main->isActiveWindow());
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), quick);
+        QVERIFY(!second->hasFocus());
     }
 
     void shortcutsRunTheFirstItemInMenuOrder()

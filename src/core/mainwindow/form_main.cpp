@@ -292,11 +292,16 @@ void Tform_main::givePageItsFocus(QMdiSubWindow *sub)
     const auto box = sub->property("korvanta.focusBox").value<QPointer<QWidget>>();
     if (!box || !box->isVisible() || !box->isEnabled() || !sub->isAncestorOf(box))
         return;
-    QWidget *focus = QApplication::focusWidget();
+    if (QWidget *keyboard = QApplication::focusWidget(); keyboard && keyboard->window() != this)
+        return; // another window has the keyboard
+    // Where this window's focus is, also while no window of the program has
+    // the keyboard: the client area activates its page again whenever the
+    // program comes back to the front (also after a moment in the back with
+    // another of its windows in front), and a box the operator left outside
+    // the pages keeps the focus then.
+    QWidget *focus = focusWidget();
     if (focus == box.data())
         return;
-    if (focus && focus->window() != this)
-        return; // another window has the keyboard
     if (focus && !ui->ClientArea->isAncestorOf(focus))
         return; // the operator is outside the pages (the quick-operation box, the tab strip)
     box->setFocus(Qt::OtherFocusReason);
