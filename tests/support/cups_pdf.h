@@ -6,7 +6,8 @@ namespace testsupport {
 // The default printer of the tests is a cups-pdf printer that writes each job
 // as a PDF file into the PDF folder of the job owner's home. Waits until a PDF there holds the marker text
 // (jobs of tests running side by side are told apart by their content) and
-// returns its text as pdftotext reads it, or an empty text after the timeout.
+// returns its text as pdftotext reads it, or an empty text once the print
+// queue has not moved for the timeout.
 QString waitForPrintedText(const QString &marker, int timeoutMs = 30000);
 
 // That folder: the home the user database gives (which need not be $HOME) + "/PDF".
