@@ -66,10 +66,12 @@ QString waitForPrintedText(const QString &marker, int timeoutMs)
                 break;
             if (seen.value(fi.absoluteFilePath(), -1) == fi.size())
                 continue;
-            seen.insert(fi.absoluteFilePath(), fi.size());
             const QString text = pdfText(fi.absoluteFilePath());
             if (text.contains(marker))
                 return text;
+            // A file still being written reads as nothing: it is read again.
+            if (!text.isEmpty())
+                seen.insert(fi.absoluteFilePath(), fi.size());
         }
         const int now = oldestActiveJob();
         if (now != head && now != 0)

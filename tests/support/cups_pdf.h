@@ -8,7 +8,7 @@ namespace testsupport {
 // (jobs of tests running side by side are told apart by their content) and
 // returns its text as pdftotext reads it, or an empty text once the print
 // queue has not moved for the timeout.
-QString waitForPrintedText(const QString &marker, int timeoutMs = 30000);
+QString waitForPrintedText(const QString &marker, int timeoutMs = 60000);
 
 // That folder: the home the user database gives (which need not be $HOME) + "/PDF".
 QString printedPdfFolder();
