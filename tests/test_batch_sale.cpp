@@ -172,6 +172,19 @@ private slots:
         QVERIFY(w->isVisible());
     }
 
+    // The range row sits across the top of the group: the window, at its
+    // own fixed size, fits a 1024-wide screen with its frame.
+    void theWindowFitsA1024WideScreen()
+    {
+        Program p;
+        Tform_dorv_plsk *w = p.open();
+        w->layout()->activate();
+        QVERIFY2(w->width() <= 1000, qPrintable(QStringLiteral("%1 wide").arg(w->width())));
+        const QRect range = w->rangeForm()->GroupBox9->parentWidget()->geometry();
+        const QRect amount = w->form()->Edit16->geometry();
+        QVERIFY2(range.bottom() < amount.top(), "the range row lies above the sale amount");
+    }
+
     void thePrefixIsNoWidth_data()
     {
         QTest::addColumn<QString>("prefix");

@@ -138,8 +138,25 @@ Tform_dorv_plsk::Tform_dorv_plsk(core::Services &services, QWidget *parent)
     // turn, and every row, receipt and print of that card reads it there.
     f->Label1->hide();
     f->Edit1->hide();
-    if (auto *grid = qobject_cast<QGridLayout *>(f->GroupBox1->layout()))
-        grid->addWidget(boxes, 0, 0, 1, 2);
+    // The range takes a row of its own across the top of the group, so the
+    // columns below keep their widths and the window fits a 1024-wide screen.
+    if (auto *grid = qobject_cast<QGridLayout *>(f->GroupBox1->layout())) {
+        struct Placed {
+            QLayoutItem *item;
+            int row, column, rows, columns;
+        };
+        QList<Placed> items;
+        while (grid->count() > 0) {
+            Placed p{};
+            grid->getItemPosition(0, &p.row, &p.column, &p.rows, &p.columns);
+            p.item = grid->takeAt(0);
+            items << p;
+        }
+        const int columns = grid->columnCount();
+        for (const Placed &p : items)
+            grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+        grid->addWidget(boxes, 0, 0, 1, columns);
+    }
     f->Label26->hide();
     f->Label29->hide();
 
