@@ -51,7 +51,8 @@ QString turnText(const KeyTurns::Turn &turn, bool click = false)
 
 // Steps: "at 120" (the time now), "show D" / "show D modal" (shown to be
 // worked in), "hide D", "focus D" / "focus -" (Qt's focus window), "x D"
-// (the X keyboard), "popup D" / "popup -", "wait" (a loop waits), "tick",
+// (the X keyboard), "close D" (the window manager is asked to close it),
+// "popup D" / "popup -", "wait" (a loop waits), "tick",
 // "in" / "char" (the input went in; a character into a plain box), "key",
 // "click", "back" (a key sent back came back), "keys until T" (a loop waits
 // and the head key asks for its turn every 10 ms until it goes or T).
@@ -88,6 +89,8 @@ QString run(const QStringList &steps)
         } else if (w[0] == "focus") {
             windows.focusWindow = arg;
             turns.focusChanged(arg);
+        } else if (w[0] == "close") {
+            turns.closeAsked(arg, windows.now);
         } else if (w[0] == "x") {
             windows.xWindow = arg;
         } else if (w[0] == "popup") {
@@ -187,6 +190,17 @@ private slots:
             << "- - mouse";
         QTest::newRow("a key back after its window settled goes to the window settled now")
             << QStringList{"focus M", "wait", "key", "show D", "focus D", "back"} << "M D";
+        QTest::newRow("keys typed after a window's close was asked wait for the window behind it")
+            << QStringList{"focus M", "show D", "focus D", "wait", "key", "in", "close D", "wait", "key", "back",
+                           "at 400", "key", "hide D", "focus M", "key"}
+            << "D - - - M";
+        QTest::newRow("a window asked to close that stays takes the keys after 1 s, and is given nothing meanwhile")
+            << QStringList{"focus M", "show D", "focus D", "wait", "key", "in", "close D", "keys until 3000"}
+            << "D D@1010";
+        QTest::newRow("a window asked to close again after it came back")
+            << QStringList{"focus M", "show D", "focus D", "close D", "at 2000", "wait", "key", "in", "close D",
+                           "wait", "key"}
+            << "D -";
         QTest::newRow("a key back with nothing settled and nothing forced waits again")
             << QStringList{"focus M", "wait", "key", "focus -", "back"} << "M -";
     }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -36,6 +37,18 @@ namespace {
 Q_LOGGING_CATEGORY(lcKeyline, "korvanta.keyline", QtWarningMsg)
 // Every input and where it went, for tracing a lost key.
 Q_LOGGING_CATEGORY(lcKeys, "korvanta.keyline.keys", QtWarningMsg)
+
+// The events that tell a window's parent of the window name the parent and
+// then the window, at the same places.
+template <typename Told>
+constexpr bool namesParentThenWindow()
+{
+    return offsetof(Told, event) == offsetof(xcb_map_notify_event_t, event)
+        && offsetof(Told, window) == offsetof(xcb_map_notify_event_t, window);
+}
+static_assert(namesParentThenWindow<xcb_configure_notify_event_t>() && namesParentThenWindow<xcb_unmap_notify_event_t>()
+              && namesParentThenWindow<xcb_destroy_notify_event_t>() && namesParentThenWindow<xcb_reparent_notify_event_t>()
+              && namesParentThenWindow<xcb_gravity_notify_event_t>() && namesParentThenWindow<xcb_circulate_notify_event_t>());
 
 constexpr int kTickMs = 10;
 constexpr std::size_t kMaxFlight = 256; // characters sent back at once
@@ -262,6 +275,20 @@ public:
         case XCB_FOCUS_OUT:
             focusReport(*reinterpret_cast<xcb_focus_in_event_t *>(event));
             return false;
+        case XCB_CLIENT_MESSAGE:
+            return windowManagerRequest(*reinterpret_cast<xcb_client_message_event_t *>(event));
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_GRAVITY_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY: {
+            // What the root is told of its children came for the line alone
+            // (these events all name the window told and then the window).
+            const auto *told = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+            return m_watchingRoot && told->event == m_root && told->window != m_root;
+        }
         case XCB_MAPPING_NOTIFY:
             if (reinterpret_cast<xcb_mapping_notify_event_t *>(event)->request == XCB_MAPPING_KEYBOARD)
                 readKeyboardMap();
@@ -373,10 +400,15 @@ private:
             std::free(error);
             return;
         }
-        // The root's focus reports, beside the events the program asks of it.
+        // The root's focus reports, beside the events the program asks of
+        // it, and what is told of the root's children: among it, the
+        // requests sent to the window manager (the close of a window asked
+        // by a taskbar), in their place among the keys.
+        readWindowManagerRequests();
         xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
             m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr);
-        const uint32_t rootMask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_FOCUS_CHANGE;
+        const uint32_t rootMask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_FOCUS_CHANGE
+            | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         std::free(attributes);
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootMask);
         m_wmWindow = windowManagerWindow();
@@ -384,10 +416,49 @@ private:
             const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
             xcb_change_window_attributes(m_connection, m_wmWindow, XCB_CW_EVENT_MASK, &mask);
         }
+        m_watchingRoot = true;
         m_record.setHolder(holderNow());
         readModifierMap();
         m_recording = true;
         xcb_flush(m_connection);
+    }
+
+    // The requests a program sends the window manager through the root, by
+    // their atoms; the first is the close of a window.
+    void readWindowManagerRequests()
+    {
+        static const char *const names[] = {
+            "_NET_CLOSE_WINDOW",      "_NET_ACTIVE_WINDOW",       "_NET_WM_STATE",
+            "WM_CHANGE_STATE",        "_NET_WM_MOVERESIZE",       "_NET_MOVERESIZE_WINDOW",
+            "_NET_RESTACK_WINDOW",    "_NET_REQUEST_FRAME_EXTENTS", "_NET_WM_DESKTOP",
+            "_NET_WM_FULLSCREEN_MONITORS", "_KDE_WM_CHANGE_STATE"};
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (const char *name : names)
+            cookies.push_back(xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name));
+        m_wmRequests.clear();
+        for (const xcb_intern_atom_cookie_t cookie : cookies) {
+            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
+            m_wmRequests.push_back(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
+            std::free(reply);
+        }
+    }
+
+    // A request to the window manager, which the program sees as it watches
+    // the root (its own included): the close of one of the program's
+    // windows is noted. None of them is for Qt, which would take them as
+    // messages to the window they name.
+    bool windowManagerRequest(const xcb_client_message_event_t &e)
+    {
+        if (!m_watchingRoot || e.type == XCB_ATOM_NONE
+            || std::find(m_wmRequests.begin(), m_wmRequests.end(), e.type) == m_wmRequests.end())
+            return false;
+        if (e.type == m_wmRequests.front()) {
+            if (QWindow *window = QtWindows::programWindow(e.window)) {
+                qCDebug(lcKeys, "the window manager is asked to close \"%s\"", qPrintable(window->title()));
+                m_turns.closeAsked(m_qtWindows.idOf(window), m_clock.elapsed());
+            }
+        }
+        return true;
     }
 
     // The window manager's own window, which it gives the keyboard to when
@@ -854,6 +925,8 @@ private:
     bool m_recording = false;    // the server reports the record
     xcb_window_t m_root = XCB_NONE;
     xcb_window_t m_wmWindow = XCB_NONE; // the window manager's own window
+    bool m_watchingRoot = false; // the root's children are watched (the line asked it)
+    std::vector<xcb_atom_t> m_wmRequests; // see readWindowManagerRequests()
     QElapsedTimer m_expectedSince; // the record expects a key's own report
     QElapsedTimer m_clock;       // the turns' time
     QtWindows m_qtWindows;

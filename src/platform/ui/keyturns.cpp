@@ -18,6 +18,17 @@ void KeyTurns::focusChanged(WindowId window)
         m_lastFocus = window;
 }
 
+void KeyTurns::closeAsked(WindowId window, int64_t now)
+{
+    m_closing = window;
+    m_closingAt = now;
+}
+
+WindowId KeyTurns::closing(int64_t now) const
+{
+    return m_closing && m_windows.visible(m_closing) && now - m_closingAt <= kClosingMs ? m_closing : 0;
+}
+
 void KeyTurns::loopWaits()
 {
     m_loopWaits = true;
@@ -79,24 +90,29 @@ WindowId KeyTurns::settled(int64_t now, Look look)
     // The next modal window that blocks one is activated once again.
     if (look == Look::Settle)
         m_activated = 0;
+    // The keys typed after its close was asked are the next window's.
+    if (focus == closing(now))
+        return 0;
     return focus;
 }
 
-WindowId KeyTurns::meant() const
+WindowId KeyTurns::meant(int64_t now) const
 {
     if (const WindowId popup = m_windows.popup())
         return popup;
     // Asked in turn: the window system is asked for its keyboard only when
-    // it comes to that.
-    if (const WindowId modal = usable(m_windows.modal()))
+    // it comes to that. A window that closes is meant by none of them.
+    const WindowId closes = closing(now);
+    const auto open = [&](WindowId window) { return window != closes ? usable(window) : 0; };
+    if (const WindowId modal = open(m_windows.modal()))
         return modal;
-    if (const WindowId opened = usable(m_opened))
+    if (const WindowId opened = open(m_opened))
         return opened;
-    if (const WindowId focus = usable(m_windows.focus()))
+    if (const WindowId focus = open(m_windows.focus()))
         return focus;
-    if (const WindowId x = usable(m_windows.xFocus()))
+    if (const WindowId x = open(m_windows.xFocus()))
         return x;
-    return usable(m_lastFocus);
+    return open(m_lastFocus);
 }
 
 WindowId KeyTurns::unsettled(int64_t now)
@@ -118,7 +134,7 @@ WindowId KeyTurns::unsettled(int64_t now)
             && !m_windows.popup();
         if (m_unsettledMs < (lost ? kLostMs : kRefocusMs))
             return 0;
-        const WindowId window = meant();
+        const WindowId window = meant(now);
         if (!window)
             return 0; // no window of the program is shown: the keys wait for one
         m_givenAgain = true;
@@ -128,7 +144,7 @@ WindowId KeyTurns::unsettled(int64_t now)
     }
     if (m_unsettledMs < m_givenAgainAt + kDeliverMs)
         return 0;
-    const WindowId window = meant();
+    const WindowId window = meant(now);
     if (window) {
         m_windows.keysGoAnyway(window, !m_forcedTold);
         m_forcedTold = true;

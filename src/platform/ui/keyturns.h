@@ -20,7 +20,11 @@
 //     window; a modal window that blocks it is activated once (once again
 //     for the next modal window) and the keys wait for it;
 //   - a window just shown to be worked in takes the keys once it has the
-//     focus: until then, for at most kOpeningMs, nothing is settled.
+//     focus: until then, for at most kOpeningMs, nothing is settled;
+//   - a window the window manager was asked to close (its close box, a
+//     taskbar) takes no keys typed after the asking while it closes: for
+//     at most kClosingMs, it is not settled, nor the window meant; the keys
+//     wait for the window that comes next.
 // Keys wait and nothing is settled (the unsettled clock runs; only the time
 // the program's loops turn counts, a step at most kStepMs):
 //
@@ -71,12 +75,14 @@ public:
     static constexpr int64_t kRefocusMs = 300;  // keys wait for a window: it is given the keyboard
     static constexpr int64_t kDeliverMs = 1000; // ... and then they go to it anyway
     static constexpr int64_t kStepMs = 50;      // the most a loop's step counts
+    static constexpr int64_t kClosingMs = 1000; // a window asked to close takes no keys
 
     explicit KeyTurns(Windows &windows) : m_windows(windows) {}
 
     // What happens, with the time now in milliseconds where it counts.
     void shown(WindowId window, int64_t now); // shown to be worked in
     void focusChanged(WindowId window);       // Qt's focus window, when there is one
+    void closeAsked(WindowId window, int64_t now); // the window manager is asked to close it
     void loopWaits();
     void loopAwake() { m_loopWaits = false; }
     // The line's tick while inputs wait: true when the window shown while
@@ -117,8 +123,9 @@ private:
     // window, which takes clicks while the program works.
     WindowId clickTarget() const { return m_loopWaits ? 0 : busyWindow(); }
     WindowId unsettled(int64_t now);
-    WindowId meant() const;
+    WindowId meant(int64_t now) const;
     WindowId usable(WindowId window) const { return m_windows.visible(window) ? window : 0; }
+    WindowId closing(int64_t now) const;
 
     Windows &m_windows;
     bool m_loopWaits = false;   // between a loop's wait and the next input's turn
@@ -130,6 +137,8 @@ private:
     int64_t m_openedAt = 0;
     WindowId m_activated = 0;   // the modal window asked to take the keyboard
     WindowId m_lastFocus = 0;
+    WindowId m_closing = 0;     // asked to close at m_closingAt
+    int64_t m_closingAt = 0;
     WindowId m_forced = 0;      // keys on their way to a window not settled
     int64_t m_unsettledSince = -1; // the last step of the unsettled clock; -1: settled
     int64_t m_unsettledMs = 0;
