@@ -277,6 +277,10 @@ public:
             return false;
         case XCB_CLIENT_MESSAGE:
             return windowManagerRequest(*reinterpret_cast<xcb_client_message_event_t *>(event));
+        case XCB_CREATE_NOTIFY: {
+            const auto *made = reinterpret_cast<const xcb_create_notify_event_t *>(event);
+            return m_watchingRoot && made->parent == m_root;
+        }
         case XCB_CONFIGURE_NOTIFY:
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
