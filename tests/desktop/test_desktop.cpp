@@ -1160,7 +1160,8 @@ private slots:
                     .arg(platform::keyline::describe(),
                          focusName(),
                          counter->form()->Edit1->text(), screenshot("counter"),
-                         operatorLog.mid(operatorLog.size() - 12).join('\n'));
+                         operatorLog.mid(operatorLog.size() - 12).join('\n'))
+                + QStringLiteral("\nthe line's last steps:\n") + platform::keyline::recentSteps();
             qWarning("%s", qPrintable(report));
             QFAIL(qPrintable(report));
         }
@@ -1197,7 +1198,8 @@ private slots:
                                              .arg(postedNow() - kSwipes - 1)
                                              .arg(kAhead)
                                              .arg(missing.join(", "), platform::keyline::describe(),
-                                                  screenshot("counter-ahead")));
+                                                  screenshot("counter-ahead"))
+                           + QStringLiteral("\nthe line's last steps:\n") + platform::keyline::recentSteps());
         QStringList amounts;
         for (int k = 0; k < kAhead; ++k) {
             const QString kh = card(kAheadFirst + k);

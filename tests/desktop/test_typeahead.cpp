@@ -295,7 +295,8 @@ class TestTypeahead : public QObject {
             .arg(row.name, slow ? QStringLiteral("slow") : QStringLiteral("quick"), typed.join(QStringLiteral(" · ")),
                  difference(expected, found), whereTheFocusIs(), modalText(), platform::keyline::describe(),
                  desktop::screenshot(QStringLiteral("typeahead-row%1").arg(index)),
-                 unseen.isEmpty() ? QString() : QStringLiteral("\n") + unseen);
+                 unseen.isEmpty() ? QString() : QStringLiteral("\n") + unseen)
+            + QStringLiteral("\nthe line's last steps:\n") + platform::keyline::recentSteps();
     }
 
     // Closes whatever a row left open and brings the main window forward.

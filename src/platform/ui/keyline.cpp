@@ -50,6 +50,33 @@ static_assert(namesParentThenWindow<xcb_configure_notify_event_t>() && namesPare
               && namesParentThenWindow<xcb_destroy_notify_event_t>() && namesParentThenWindow<xcb_reparent_notify_event_t>()
               && namesParentThenWindow<xcb_gravity_notify_event_t>() && namesParentThenWindow<xcb_circulate_notify_event_t>());
 
+// The line's last steps, as the trace gives them, kept while the trace is
+// off: a test that fails reads them (recentSteps()).
+constexpr std::size_t kKeptSteps = 400;
+std::deque<QString> &keptSteps()
+{
+    static std::deque<QString> steps;
+    return steps;
+}
+void keepStep(const QString &step)
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    std::deque<QString> &steps = keptSteps();
+    if (steps.size() >= kKeptSteps)
+        steps.pop_front();
+    steps.push_back(QStringLiteral("%1 ms: %2").arg(clock.elapsed()).arg(step));
+}
+// A step of the line: traced when the trace is on, kept otherwise.
+#define LINE_STEP(...)                                                                                               \
+    do {                                                                                                             \
+        if (lcKeys().isDebugEnabled())                                                                               \
+            qCDebug(lcKeys, __VA_ARGS__);                                                                            \
+        else                                                                                                         \
+            keepStep(QString::asprintf(__VA_ARGS__));                                                                \
+    } while (0)
+
 constexpr int kTickMs = 10;
 constexpr std::size_t kMaxFlight = 256; // characters sent back at once
 // A key of the record whose own report has not come in this time (it comes
@@ -261,7 +288,7 @@ public:
             if (!(key.response_type & 0x80) && m_recording) {
                 const Stroke stroke{type == XCB_KEY_PRESS, key.detail, key.time};
                 if (m_record.reported(stroke, key.state)) {
-                    qCDebug(lcKeys, "%s: a copy of a key taken from the record, dropped", qPrintable(traced(key)));
+                    LINE_STEP("%s: a copy of a key taken from the record, dropped", qPrintable(traced(key)));
                     return true;
                 }
                 takeOverdue();
@@ -334,13 +361,13 @@ protected:
         }
         if (type == QEvent::KeyPress && answerAtOnce(watched, static_cast<QKeyEvent *>(event)))
             return true;
-        if (type == QEvent::KeyPress && lcKeys().isDebugEnabled() && watched->isWidgetType())
+        if (type == QEvent::KeyPress && watched->isWidgetType())
         {
             const auto *key = static_cast<QKeyEvent *>(event);
             const QString text = key->text().size() == 1 && key->text().at(0).isPrint()
                 ? key->text()
                 : QStringLiteral("0x%1").arg(key->key(), 0, 16);
-            qCDebug(lcKeys, "key %s%s reaches %s", qPrintable(text), key->isAutoRepeat() ? " (a repeat)" : "",
+            LINE_STEP("key %s%s reaches %s", qPrintable(text), key->isAutoRepeat() ? " (a repeat)" : "",
                     qPrintable(watched->objectName()));
         }
         return type == QEvent::KeyPress && isStrayAltKey(watched, static_cast<QKeyEvent *>(event));
@@ -458,7 +485,7 @@ private:
             return false;
         if (e.type == m_wmRequests.front()) {
             if (QWindow *window = QtWindows::programWindow(e.window)) {
-                qCDebug(lcKeys, "the window manager is asked to close \"%s\"", qPrintable(window->title()));
+                LINE_STEP("the window manager is asked to close \"%s\"", qPrintable(window->title()));
                 m_turns.closeAsked(m_qtWindows.idOf(window), m_clock.elapsed());
             }
         }
@@ -532,7 +559,7 @@ private:
             m_record.focusIn(window, detail);
         else
             m_record.focusOut(window, detail);
-        qCDebug(lcKeys, "focus %s window 0x%x (detail %d, mode %d): the keyboard is %s",
+        LINE_STEP("focus %s window 0x%x (detail %d, mode %d): the keyboard is %s",
                 (e.response_type & 0x7f) == XCB_FOCUS_IN ? "in to" : "out of", e.event, e.detail, e.mode,
                 m_record.holder() == KeyRecord::Holder::Program  ? "the program's window's"
                     : m_record.holder() == KeyRecord::Holder::Astray ? "astray"
@@ -586,7 +613,7 @@ private:
         event.child = XCB_NONE;
         event.state = state;
         event.same_screen = 1;
-        qCDebug(lcKeys, "%s: %s, taken from the record", qPrintable(traced(event)), why);
+        LINE_STEP("%s: %s, taken from the record", qPrintable(traced(event)), why);
         input(event);
     }
 
@@ -706,7 +733,7 @@ private:
             const KeyTurns::Turn turn = m_turns.backTurn(isButton(sent), m_clock.elapsed());
             QWindow *target = m_qtWindows.window(turn.window);
             if (m_heldFromFlight || !turn.go || (!isButton(sent) && !target)) {
-                qCDebug(lcKeys, "%s: back, waits again", qPrintable(traced(sent)));
+                LINE_STEP("%s: back, waits again", qPrintable(traced(sent)));
                 holdAgain(sent);
                 flightLanded();
                 keepTicking();
@@ -733,13 +760,13 @@ private:
             const WindowId settled = m_turns.settled(m_clock.elapsed());
             QWindow *target = m_qtWindows.window(settled);
             if (target && m_turns.hasTurn(settled) && event.event == xcb_window_t(target->winId())) {
-                qCDebug(lcKeys, "%s: in as it came, %s", qPrintable(traced(event)), qPrintable(focusText()));
+                LINE_STEP("%s: in as it came, %s", qPrintable(traced(event)), qPrintable(focusText()));
                 m_turns.tookTurn(changesNothing(event, target));
                 goesIn(event);
                 return false;
             }
         }
-        qCDebug(lcKeys, "%s: waits (%zu ahead)", qPrintable(traced(event)), m_line.size() + m_flight.size());
+        LINE_STEP("%s: waits (%zu ahead)", qPrintable(traced(event)), m_line.size() + m_flight.size());
         m_line.push_back(event);
         keepTicking();
         return true;
@@ -764,7 +791,7 @@ private:
     // goes to `target` (its focus box), whichever window it was sent to.
     bool handOn(xcb_key_press_event_t &event, QWindow *target)
     {
-        qCDebug(lcKeys, "%s: back, in to \"%s\", %s", qPrintable(traced(event)),
+        LINE_STEP("%s: back, in to \"%s\", %s", qPrintable(traced(event)),
                 target ? qPrintable(target->title()) : "the window under the mouse", qPrintable(focusText()));
         m_turns.tookTurn(changesNothing(event, target));
         if (isButton(event)) {
@@ -796,7 +823,7 @@ private:
             return false;
         // The window it was sent to went away meanwhile: a key waits for the
         // next one, a click on it is gone with it.
-        qCDebug(lcKeys, "%s: sending failed", qPrintable(traced(sent->event)));
+        LINE_STEP("%s: sending failed", qPrintable(traced(sent->event)));
         if (!isButton(sent->event))
             holdAgain(sent->event);
         m_flight.erase(sent);
@@ -901,7 +928,7 @@ private:
             }
             // No event mask: the server gives it to the program that made the
             // window, whatever events the window asks for.
-            qCDebug(lcKeys, "%s: sent back to \"%s\"", qPrintable(traced(event)),
+            LINE_STEP("%s: sent back to \"%s\"", qPrintable(traced(event)),
                     click ? "the window under the mouse" : qPrintable(target->title()));
             const xcb_void_cookie_t cookie =
                 xcb_send_event(m_connection, 0, event.event, 0, reinterpret_cast<const char *>(&event));
@@ -989,6 +1016,14 @@ void install()
     qApp->installEventFilter(line);
     if (xConnection())
         qApp->installNativeEventFilter(line);
+}
+
+QString recentSteps()
+{
+    QStringList steps;
+    for (const QString &step : keptSteps())
+        steps << step;
+    return steps.join(QLatin1Char('\n'));
 }
 
 QString describe()

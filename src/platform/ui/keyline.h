@@ -74,6 +74,10 @@ void install();
 // failure report.
 QString describe();
 
+// The line's last steps (each input, where it went and why), kept while its
+// trace (korvanta.keyline.keys) is off, for the report of a failure.
+QString recentSteps();
+
 // Gives the window system's keyboard to `window` at once, before a window that
 // has it goes away, so that keys typed meanwhile are sent to the program
 // instead of the desktop's root window (the window manager hands the keyboard
